@@ -1,0 +1,53 @@
+#include "app/brand_profile.h"
+
+#include <algorithm>
+
+#include "app/deployment.h"
+#include "app/embedded_ca.h"
+
+namespace qv {
+
+DeploymentValues DeploymentValues::compiled_in() {
+  DeploymentValues v;
+  v.site_url = deployment::kSiteUrl;
+  v.engine_url = deployment::kEngineUrl;
+  v.gateway_url = deployment::kGatewayUrl;
+  v.signup_url = deployment::kSignupUrl;
+  v.claude_install_script_url = deployment::kClaudeInstallScriptUrl;
+  v.claude_download_url = deployment::kClaudeDownloadUrl;
+  v.codex_install_script_url = deployment::kCodexInstallScriptUrl;
+  v.codex_store_url = deployment::kCodexStoreUrl;
+  v.whatsapp_origin = deployment::kWhatsappOrigin;
+  v.support_phone = deployment::kSupportPhone;
+  if (deployment::kTrustTestAuthority) v.extra_ca_pem = std::string(embedded::kTestAuthorityPem);
+  return v;
+}
+
+BrandProfile BrandProfile::from(DeploymentValues values) {
+  BrandProfile p;
+  p.brand_id = "quorvane";
+  p.brand_name = "Quorvane";
+  p.app_name = "Quorvane Setup";
+  p.site_url = values.site_url;
+  p.tools_page_url = values.site_url + "/ferramentas.html";
+  p.claude_config_url = values.site_url + "/claude/config.json";
+  p.codex_config_url = values.engine_url + "/codex/config.json";
+  p.install_log_prefix = "quorvane-install-";
+  p.trial_marker = "período de teste gratuito";
+  p.gateway_base_url = values.gateway_url;
+  p.gateway_api_url = values.gateway_url + "/v1";
+  p.enabled_targets = {TargetId::claude_cli, TargetId::claude_app};
+  p.deployment = std::move(values);
+  return p;
+}
+
+const BrandProfile& BrandProfile::compiled_in() {
+  static const BrandProfile profile = from(DeploymentValues::compiled_in());
+  return profile;
+}
+
+bool BrandProfile::is_enabled(TargetId id) const {
+  return std::ranges::find(enabled_targets, id) != enabled_targets.end();
+}
+
+}  // namespace qv

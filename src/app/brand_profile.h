@@ -1,0 +1,56 @@
+#pragma once
+// The compiled-in brand constants. Every brand word and address comes from here.
+
+#include <string>
+#include <vector>
+
+#include "app/target_id.h"
+
+namespace qv {
+
+// Addresses whose host depends on where the build is deployed (production or local tests).
+struct DeploymentValues {
+  std::string site_url;     // brand site origin, https, no path
+  std::string engine_url;   // engine site origin (serves the Codex document)
+  std::string gateway_url;  // inference gateway origin
+  std::string signup_url;   // sign-up function address
+  std::string claude_install_script_url;
+  std::string claude_download_url;
+  std::string codex_install_script_url;
+  std::string codex_store_url;
+  std::string whatsapp_origin;
+  std::string support_phone;
+  // PEM text whose certificates are trusted in addition to (or, when `ca_replaces_roots`,
+  // instead of) the built-in public roots. Empty: the built-in roots alone.
+  std::string extra_ca_pem;
+  bool ca_replaces_roots = false;
+
+  // The values this executable was built with.
+  static DeploymentValues compiled_in();
+};
+
+struct BrandProfile {
+  std::string brand_id;
+  std::string brand_name;
+  std::string app_name;
+  std::string site_url;
+  std::string tools_page_url;
+  std::string claude_config_url;
+  std::string codex_config_url;
+  std::string install_log_prefix;
+  std::string trial_marker;
+  std::string gateway_base_url;
+  std::string gateway_api_url;
+  std::vector<TargetId> enabled_targets;
+  DeploymentValues deployment;
+
+  static BrandProfile from(DeploymentValues values);
+  // The profile of this build.
+  static const BrandProfile& compiled_in();
+
+  bool is_enabled(TargetId id) const;
+};
+
+inline constexpr const char* kAppVersion = "0.1.0";
+
+}  // namespace qv

@@ -1,0 +1,13 @@
+#include "app/command_set.h"
+
+#include "bridge/site_commands.h"
+
+namespace qv {
+
+CommandTable build_command_table() {
+  CommandTable table;
+  register_site_commands(table);
+  return table;
+}
+
+}  // namespace qv

@@ -1,0 +1,76 @@
+#include "bridge/blocking_pool.h"
+
+#include <thread>
+
+namespace qv {
+
+struct BlockingPool::State {
+  std::chrono::milliseconds idle_retire;
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable all_gone;
+  std::deque<std::function<void()>> queue;
+  std::size_t workers = 0;
+  std::size_t idle = 0;
+  bool stopping = false;
+};
+
+BlockingPool::BlockingPool(std::chrono::milliseconds idle_retire)
+    : state_(std::make_shared<State>()) {
+  state_->idle_retire = idle_retire;
+}
+
+BlockingPool::~BlockingPool() {
+  std::unique_lock lock(state_->mutex);
+  state_->stopping = true;
+  state_->wake.notify_all();
+  // Queued and running tasks finish first; a worker stuck in a long child process keeps the
+  // shared state alive on its own and is not waited for past a short grace period.
+  state_->all_gone.wait_for(lock, std::chrono::seconds(2), [&] { return state_->workers == 0; });
+}
+
+void BlockingPool::submit(std::function<void()> task) {
+  std::lock_guard lock(state_->mutex);
+  state_->queue.push_back(std::move(task));
+  // Every queued task needs a worker of its own: idle workers not yet woken count once.
+  if (state_->queue.size() <= state_->idle) {
+    state_->wake.notify_one();
+    return;
+  }
+  ++state_->workers;
+  std::thread(&BlockingPool::work, state_).detach();
+}
+
+std::size_t BlockingPool::worker_count() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->workers;
+}
+
+void BlockingPool::work(std::shared_ptr<State> state) {
+  std::unique_lock lock(state->mutex);
+  for (;;) {
+    if (state->queue.empty()) {
+      if (state->stopping) break;
+      ++state->idle;
+      const bool woke = state->wake.wait_for(lock, state->idle_retire, [&] {
+        return !state->queue.empty() || state->stopping;
+      });
+      --state->idle;
+      if (!woke) break;
+      continue;
+    }
+    auto task = std::move(state->queue.front());
+    state->queue.pop_front();
+    lock.unlock();
+    try {
+      task();
+    } catch (...) {
+      // The bridge turns a failed body into a rejection; nothing may end the worker.
+    }
+    lock.lock();
+  }
+  --state->workers;
+  if (state->workers == 0) state->all_gone.notify_all();
+}
+
+}  // namespace qv

@@ -1,0 +1,81 @@
+#pragma once
+// The one failure record every command (except sign-up) rejects with.
+// The Portuguese message is composed only when the error is written to the bridge.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace qv {
+
+enum class ErrorKind : std::uint8_t {
+  io,
+  invalid_existing,
+  invalid_remote_config,
+  install_failed,
+  install_timeout,
+  unsupported,
+  keystore,
+  registry,
+  no_key,
+  invalid_key,
+  paths,
+  probe,
+  not_installed,
+  needs_admin,
+  in_use,
+  failed,
+  open_failed,
+};
+
+inline constexpr int kErrorKindCount = 17;
+
+std::string_view to_string(ErrorKind kind);
+// The kind's fixed Portuguese text; empty for `invalid_key`, whose message is the detail alone.
+std::string_view kind_text(ErrorKind kind);
+// Kinds whose bridge record always carries `leftovers`.
+bool carries_leftovers(ErrorKind kind);
+
+class SetupError {
+ public:
+  // A kind whose message is its fixed text alone (or text + detail when a detail is given).
+  static SetupError of(ErrorKind kind, std::string detail = {});
+  // `io` failure: "Falha ao acessar o arquivo: PATH (SYSTEM TEXT)".
+  static SetupError io(std::string path, std::string system_text);
+
+  ErrorKind kind() const { return kind_; }
+  const std::string& detail() const { return detail_; }
+  const std::vector<std::string>& leftovers() const { return leftovers_; }
+  void set_leftovers(std::vector<std::string> paths) { leftovers_ = std::move(paths); }
+
+  // The composed, ready-to-show Portuguese sentence.
+  std::string message() const;
+  // {"kind", "message", "leftovers"?} in that order.
+  nlohmann::ordered_json to_json() const;
+
+  friend bool operator==(const SetupError&, const SetupError&) = default;
+
+ private:
+  SetupError(ErrorKind kind, std::string detail, std::string path)
+      : kind_(kind), detail_(std::move(detail)), path_(std::move(path)) {}
+
+  ErrorKind kind_;
+  std::string detail_;  // for io: the system error text
+  std::string path_;    // io only
+  std::vector<std::string> leftovers_;
+};
+
+template <typename T>
+using Result = std::expected<T, SetupError>;
+
+using Status = Result<void>;
+
+inline std::unexpected<SetupError> fail(ErrorKind kind, std::string detail = {}) {
+  return std::unexpected(SetupError::of(kind, std::move(detail)));
+}
+
+}  // namespace qv

@@ -1,0 +1,74 @@
+#include "shell/dev_call.h"
+
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <optional>
+
+#include "bridge/bridge.h"
+#include "bridge/queue_main_thread.h"
+#include "platform/url_launcher.h"
+
+namespace qv::dev {
+namespace {
+
+// Progress events go to stderr, one JSON line each, whole lines even from several threads.
+class StderrEvents final : public EventChannel {
+ public:
+  std::expected<void, std::string> send_event(std::string_view name,
+                                              const Json& payload) override {
+    Json line;
+    line["event"] = std::string(name);
+    line["payload"] = payload;
+    const std::string text = to_wire(line) + "\n";
+    std::lock_guard lock(mutex_);
+    if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size()) {
+      return std::unexpected("stderr não aceitou o evento");
+    }
+    std::fflush(stderr);
+    return {};
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+void write_line(const Json& value) {
+  std::cout << to_wire(value) << '\n' << std::flush;
+}
+
+}  // namespace
+
+int run_call(const CommandTable& table, const BrandProfile& brand, int argc, char** argv) {
+  if (argc < 1) {
+    std::cerr << "usage: quorvane-setup-dev call COMMAND [JSON-ARGS]\n";
+    return 2;
+  }
+  const std::string name = argv[0];
+  Json args = Json::object();
+  if (argc >= 2) {
+    args = Json::parse(argv[1], nullptr, false);
+    if (args.is_discarded()) {
+      std::cerr << "call: the arguments are not valid JSON\n";
+      return 2;
+    }
+  }
+
+  BlockingPool pool;
+  QueueMainThread main_thread;
+  StderrEvents events;
+  Bridge bridge(table, pool, main_thread, brand, events, platform::system_url_opener());
+
+  std::optional<CommandOutcome> outcome;
+  bridge.call(name, std::move(args), [&](CommandOutcome answer) { outcome = std::move(answer); });
+  main_thread.run_until([&] { return outcome.has_value(); });
+
+  if (*outcome) {
+    write_line(**outcome);
+    return 0;
+  }
+  write_line(outcome->error().value);
+  return 1;
+}
+
+}  // namespace qv::dev

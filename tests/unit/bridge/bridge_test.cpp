@@ -1,0 +1,162 @@
+#include "bridge/bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "app/command_set.h"
+#include "bridge/queue_main_thread.h"
+
+namespace qv {
+namespace {
+
+class RecordingEvents final : public EventChannel {
+ public:
+  std::expected<void, std::string> send_event(std::string_view name, const Json& payload) override {
+    if (refuse) return std::unexpected("janela fechada");
+    std::lock_guard lock(mutex);
+    sent.push_back(std::string(name) + " " + to_wire(payload));
+    return {};
+  }
+  bool refuse = false;
+  std::mutex mutex;
+  std::vector<std::string> sent;
+};
+
+class RecordingOpener final : public UrlOpener {
+ public:
+  std::expected<void, std::string> open_url(const std::string& address) override {
+    opened.push_back(address);
+    if (fail) return std::unexpected("no browser");
+    return {};
+  }
+  bool fail = false;
+  std::vector<std::string> opened;
+};
+
+struct Harness {
+  CommandTable table = build_command_table();
+  BlockingPool pool;
+  QueueMainThread main_thread;
+  RecordingEvents events;
+  RecordingOpener opener;
+  Bridge bridge{table, pool, main_thread, BrandProfile::compiled_in(), events, opener};
+
+  CommandOutcome call(std::string_view name, Json args = Json::object()) {
+    std::optional<CommandOutcome> outcome;
+    bridge.call(name, std::move(args), [&](CommandOutcome o) { outcome = std::move(o); });
+    main_thread.run_until([&] { return outcome.has_value(); });
+    return *outcome;
+  }
+};
+
+TEST(Bridge, GetUrlsAnswersTheThreeSiteAddresses) {
+  Harness h;
+  auto urls = h.call("get_urls");
+  ASSERT_TRUE(urls.has_value());
+  const auto& brand = BrandProfile::compiled_in();
+  EXPECT_EQ(to_wire(*urls), to_wire(Json{{"site", brand.site_url},
+                                         {"setup", brand.site_url + "/ferramentas.html"},
+                                         {"api", brand.gateway_api_url}}));
+}
+
+TEST(Bridge, OpenSetupPageOpensTheToolsPageOrRejectsWithThePlainServiceError) {
+  Harness h;
+  auto opened = h.call("open_setup_page");
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_TRUE(opened->is_null());
+  EXPECT_EQ(h.opener.opened, std::vector<std::string>{BrandProfile::compiled_in().tools_page_url});
+
+  h.opener.fail = true;
+  auto refused = h.call("open_setup_page");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().value, Json("no browser"));
+}
+
+TEST(Bridge, UnknownCommandIsAPlainTextRejection) {
+  Harness h;
+  auto outcome = h.call("launch_rockets");
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_TRUE(outcome.error().value.is_string());
+}
+
+TEST(Bridge, ABodyThatThrowsRejectsAsInterruptedWork) {
+  Harness h;
+  h.table.add({.name = "explodes",
+               .mode = Command::Mode::blocking,
+               .run = [](const Json&, CommandContext&) -> CommandOutcome {
+                 throw std::runtime_error("boom");
+               },
+               .interrupted = {}});
+  auto outcome = h.call("explodes");
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_EQ(to_wire(outcome.error().value),
+            R"({"kind":"install_failed","message":"A instalação falhou: A tarefa em segundo plano foi interrompida"})");
+}
+
+TEST(Bridge, UndeliverableProgressGoesToStderrAndWorkGoesOn) {
+  Harness h;
+  h.events.refuse = true;
+  h.table.add({.name = "reports",
+               .mode = Command::Mode::blocking,
+               .run = [](const Json&, CommandContext& context) -> CommandOutcome {
+                 context.progress.emit(TargetId::claude_cli, ProgressStep::installing, "Instalando",
+                                       5);
+                 return Json("done");
+               },
+               .interrupted = {}});
+  testing::internal::CaptureStderr();
+  auto outcome = h.call("reports");
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(*outcome, Json("done"));
+  EXPECT_EQ(err, "falha ao emitir progresso: janela fechada\n");
+}
+
+TEST(Bridge, ProgressEventPayloadKeepsMemberOrderAndNullElapsed) {
+  ProgressEvent tick{TargetId::claude_app, ProgressStep::uninstalling, "Desinstalando", 10};
+  EXPECT_EQ(to_wire(tick.to_json()),
+            R"({"target":"claude_app","step":"uninstalling","message":"Desinstalando","elapsed_secs":10})");
+  ProgressEvent done{TargetId::claude_cli, ProgressStep::configured, "", std::nullopt};
+  EXPECT_EQ(to_wire(done.to_json()),
+            R"({"target":"claude_cli","step":"configured","message":"","elapsed_secs":null})");
+}
+
+// A body blocked for a long time (an install) must not delay another command's body.
+TEST(Bridge, ABlockedBodyNeverStarvesOthers) {
+  Harness h;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  h.table.add({.name = "long_install",
+               .mode = Command::Mode::blocking,
+               .run = [released](const Json&, CommandContext&) -> CommandOutcome {
+                 released.wait();
+                 return Json("installed");
+               },
+               .interrupted = {}});
+  h.table.add({.name = "quick",
+               .mode = Command::Mode::blocking,
+               .run = [](const Json&, CommandContext&) -> CommandOutcome { return Json("ok"); },
+               .interrupted = {}});
+  int slow_answers = 0;
+  for (int i = 0; i < 4; ++i) {
+    h.bridge.call("long_install", Json::object(), [&](CommandOutcome o) {
+      EXPECT_EQ(o.value(), Json("installed"));
+      ++slow_answers;
+    });
+  }
+  // Several quick calls while four bodies are blocked, each answered while the others wait.
+  for (int i = 0; i < 8; ++i) {
+    auto quick = h.call("quick");
+    EXPECT_EQ(quick.value(), Json("ok"));
+  }
+  EXPECT_EQ(slow_answers, 0);
+  release.set_value();
+  h.main_thread.run_until([&] { return slow_answers == 4; });
+}
+
+}  // namespace
+}  // namespace qv
