@@ -1,0 +1,40 @@
+#pragma once
+// UTF-8 text as the product handles it: strict decoding (no overlong forms, no surrogates, nothing
+// past U+10FFFF), the Unicode White_Space property, and lengths in UTF-16 code units (the unit
+// Windows counts in).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qv::utf8 {
+
+inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
+
+struct DecodedCharacter {
+  char32_t code_point = 0;  // kReplacementCharacter when `valid` is false
+  std::size_t size = 0;     // bytes taken from the text: 1 for an invalid byte
+  bool valid = false;
+};
+
+// The character that starts at byte `pos` (pos < text.size()). An invalid or truncated sequence
+// yields a single invalid byte, so a caller walking the text always advances.
+DecodedCharacter decode_at(std::string_view text, std::size_t pos);
+
+bool is_valid(std::string_view text);
+
+// The character's encoding, appended to `out`.
+void append(std::string& out, char32_t code_point);
+
+// Characters with the Unicode White_Space property (ASCII controls, NEL, NBSP, the U+2000 block
+// spaces, the line and paragraph separators, ideographic space...). U+200B and U+FEFF are not.
+bool is_white_space(char32_t code_point);
+
+// `text` without White_Space characters at either end. Invalid bytes are kept as they are.
+std::string_view trim_white_space(std::string_view text);
+
+// UTF-16 code units needed for `text`: 2 for a character beyond U+FFFF, 1 otherwise (an invalid
+// byte counts as the one replacement character it would become).
+std::size_t utf16_length(std::string_view text);
+
+}  // namespace qv::utf8

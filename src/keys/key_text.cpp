@@ -1,0 +1,32 @@
+#include "keys/key_text.h"
+
+#include <vector>
+
+#include "bridge/utf8.h"
+
+namespace qv {
+
+Result<std::string> check_key(std::string_view text) {
+  const std::string_view key = utf8::trim_white_space(text);
+  if (key.empty()) return fail(ErrorKind::invalid_key, std::string(kEmptyKeyText));
+  if (key.find_first_of("<>") != std::string_view::npos) {
+    return fail(ErrorKind::invalid_key, std::string(kExampleKeyText));
+  }
+  return std::string(key);
+}
+
+std::string mask_key(std::string_view key) {
+  constexpr std::size_t kShown = 4;
+  std::vector<char32_t> characters;
+  for (std::size_t pos = 0; pos < key.size();) {
+    const auto c = utf8::decode_at(key, pos);
+    characters.push_back(c.code_point);
+    pos += c.size;
+  }
+  std::string masked = "sk-****";
+  const std::size_t first = characters.size() > kShown ? characters.size() - kShown : 0;
+  for (std::size_t i = first; i < characters.size(); ++i) utf8::append(masked, characters[i]);
+  return masked;
+}
+
+}  // namespace qv
