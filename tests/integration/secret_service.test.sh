@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The key store against a real Secret Service: a gnome-keyring of its own in a private D-Bus
+# session (store, read back, replace, clear, clear when absent, concurrent use, the length limit),
+# the entry as other Secret Service tools see it, and no Secret Service to talk to. Every key the
+# test program uses contains "Zq9x"; that marker must never reach the output.
+set -euo pipefail
+
+program="${QV_BUILD_DIR:?}/tests/integration-programs/secret_service"
+marker="Zq9x"
+
+if [[ ${1:-} == --inside-session ]]; then
+  # A fresh keyring, unlocked with a throwaway password (an empty one would leave it locked).
+  eval "$(printf 'test-only-password' | gnome-keyring-daemon --unlock --daemonize --components=secrets)"
+  export GNOME_KEYRING_CONTROL
+  timeout 120 "$program" --gtest_filter='ReachableSecretService.*:LeaveKeyForOtherTools.*'
+
+  # Other tools find the entry under the same service, account and label, exactly once.
+  found=$(secret-tool lookup service "Quorvane Setup" account api-key)
+  if [[ $found != "sk-test-${marker}-shared" ]]; then
+    echo "secret-tool lookup service 'Quorvane Setup' account api-key does not give the stored key"
+    exit 1
+  fi
+  listing=$(secret-tool search --all service "Quorvane Setup" account api-key 2>&1)
+  labels=$(grep -c '^label = api-key\.Quorvane Setup$' <<<"$listing" || true)
+  items=$(grep -c '^\[' <<<"$listing" || true)
+  if [[ $labels != 1 || $items != 1 ]]; then
+    echo "expected one item labelled 'api-key.Quorvane Setup', found $items items, $labels labelled so"
+    exit 1
+  fi
+  secret-tool clear service "Quorvane Setup" account api-key
+  exit 0
+fi
+
+for tool in dbus-run-session dbus-daemon gnome-keyring-daemon secret-tool timeout; do
+  command -v "$tool" >/dev/null || {
+    echo "missing $tool (scripts/install-deps.sh installs it)"
+    exit 1
+  }
+done
+[[ -x $program ]] || {
+  echo "missing $program"
+  exit 1
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+log="$work/output.log"
+status=0
+
+# Everything the keyring or an activated service writes stays in the work folder: an old login
+# keyring would ask for a password, and a shared runtime folder would join another test's daemon.
+mkdir -p "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
+unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME GNOME_KEYRING_CONTROL DISPLAY WAYLAND_DISPLAY
+
+run() {
+  local title=$1
+  shift
+  echo "== $title" >>"$log"
+  if ! "$@" >>"$log" 2>&1; then
+    echo "FAILED: $title" >>"$log"
+    status=1
+  fi
+}
+
+run "gnome-keyring in a private session" \
+  timeout 300 dbus-run-session -- bash "$0" --inside-session
+
+run "session bus address that leads nowhere" \
+  env DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus-here" \
+  timeout 120 "$program" --gtest_filter='UnreachableSecretService.*'
+
+# A bus whose configuration has no service folders, so nothing can be activated on it.
+cat >"$work/bare-bus.conf" <<'CONF'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+run "session bus without a Secret Service" \
+  timeout 120 dbus-run-session --config-file="$work/bare-bus.conf" -- \
+  "$program" --gtest_filter='UnreachableSecretService.*'
+
+if grep -q "$marker" "$log"; then
+  echo "FAILED: a key appeared in the output (the output is withheld)"
+  exit 1
+fi
+cat "$log"
+passed=$(grep -c '^\[  PASSED  \] [1-9]' "$log" || true)
+if [[ $status == 0 && $passed != 3 ]]; then
+  echo "FAILED: expected three test runs to pass, $passed did"
+  status=1
+fi
+exit "$status"
