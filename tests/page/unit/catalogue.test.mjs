@@ -1,0 +1,103 @@
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { test } from 'node:test';
+
+import {
+  BASE_TABLES,
+  adaptArticleO,
+  buildCatalogue,
+  formatMessage,
+  translate,
+} from '../../../ui/assets/catalogue/catalogue.js';
+import { brand } from './support.mjs';
+
+const fixtures = new URL('../fixtures/', import.meta.url);
+const keyList = readFileSync(new URL('message-keys.txt', fixtures), 'utf8').split('\n').filter(Boolean);
+const quoted = JSON.parse(readFileSync(new URL('quoted-texts.json', fixtures), 'utf8'));
+const placeholders = (text) => [...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m) => m[1]).sort();
+const WJ = '\u2060';
+
+test('every language has exactly the listed keys with the same placeholders', () => {
+  assert.equal(keyList.length, 305);
+  const built = buildCatalogue(brand);
+  for (const [language, table] of Object.entries(BASE_TABLES)) {
+    assert.deepEqual(Object.keys(table), keyList, `${language} keys`);
+    assert.deepEqual(Object.keys(built[language]).sort(), [...keyList].sort(), `${language} built keys`);
+  }
+  for (const key of keyList) {
+    const expected = placeholders(BASE_TABLES['pt-BR'][key]);
+    for (const language of ['en', 'es']) {
+      assert.deepEqual(placeholders(BASE_TABLES[language][key]), expected, `${language} ${key}`);
+    }
+  }
+  for (const table of Object.values(built)) {
+    for (const text of Object.values(table)) assert.ok(!text.includes('{brand}'), text);
+  }
+});
+
+test('the quoted texts and the brand overrides are the catalogue texts, character for character', () => {
+  for (const [language, pairs] of Object.entries(quoted.base)) {
+    for (const [key, text] of Object.entries(pairs)) {
+      assert.equal(BASE_TABLES[language][key], text, `${language} ${key}`);
+    }
+  }
+  const built = buildCatalogue(brand);
+  for (const [language, pairs] of Object.entries(quoted.overrides)) {
+    for (const [key, text] of Object.entries(pairs)) assert.equal(built[language][key], text, `${language} ${key}`);
+  }
+});
+
+test('building puts in the name and gives Portuguese texts the brand article', () => {
+  const built = buildCatalogue(brand);
+  const cases = [
+    ['status.configured', 'Configurado com o Quorvane'],
+    ['status.other', 'Configurado sem o Quorvane'],
+    ['removeAll.row.done', 'Quorvane removido'],
+    ['account.removeAll', 'Remover o Quorvane de tudo'],
+    ['remove.done.title', 'O Quorvane saiu do {tool}'],
+    ['claude_cli.remove.body', 'Saem do settings.json as entradas do Quorvane (endereço, chave e modelo). Se havia valores antes, eles voltam. O resto do arquivo fica igual, e um backup é salvo.'],
+    ['flow.diskKey.rejected', 'A chave {masked} que está no {tool} foi recusada pelo Quorvane. Ela pode ter sido cancelada ou trocada. Crie uma conta ou cole a chave atual.'],
+    ['contact.desc', 'Fale com a equipe Quorvane no WhatsApp.'],
+    ['status.needsKey', 'Precisa da chave Quorvane'],
+    ['app.title', 'Quorvane Setup'],
+  ];
+  for (const [key, text] of cases) assert.equal(built['pt-BR'][key], text, key);
+  assert.equal(built.en['status.configured'], 'Set up with Quorvane');
+  assert.equal(built.es['removeAll.row.done'], 'Quorvane quitado');
+});
+
+test('the article rules touch only the words next to the name', () => {
+  const cases = [
+    ['com a Quorvane e com a chave', 'com o Quorvane e com a chave'],
+    ['Sem a Quorvane', 'Sem o Quorvane'], // not rule 1 (lower case only), but the lone "a" of rule 4
+    ['tecom a Quorvane', 'tecom o Quorvane'], // "com" inside a word: rule 4 still sees the lone "a"
+    ['roda Quorvane', 'roda Quorvane'],
+    ['da Quorvane', 'do Quorvane'],
+    ['(da Quorvane)', '(do Quorvane)'],
+    ['apela Quorvane', 'apela Quorvane'],
+    ['pela Quorvane', 'pelo Quorvane'],
+    ['a Quorvane', 'o Quorvane'],
+    ['(a Quorvane)', '(o Quorvane)'],
+    ['casa Quorvane', 'casa Quorvane'],
+    ['A Quorvane saiu', 'O Quorvane saiu'],
+    ['Quorvane removida e a removida', 'Quorvane removido e a removida'],
+    ['a chave da conta', 'a chave da conta'],
+  ];
+  for (const [input, expected] of cases) assert.equal(adaptArticleO(input, 'Quorvane'), expected, input);
+});
+
+test('formatting fills named values, keeps unknown placeholders and joins masked keys', () => {
+  const cases = [
+    ['Chave {masked}', undefined, 'Chave {masked}'],
+    ['Chave {masked}', {}, 'Chave {masked}'],
+    ['{n} de {ok}', { n: 2, ok: 0 }, '2 de 0'],
+    ['{tool} {other}', { tool: 'Claude Code' }, 'Claude Code {other}'],
+    ['Chave {masked}', { masked: 'sk-****abcd' }, `Chave sk-${WJ}****abcd`],
+    ['{oldMasked}/{masked}', { masked: 'sk-a-b-c', oldMasked: 'sk-x' }, `sk-${WJ}x/sk-${WJ}a-b-c`],
+    ['{masked}', { masked: 'nohyphen' }, 'nohyphen'],
+    ['{path}', { path: 'C:\\a-b' }, 'C:\\a-b'],
+  ];
+  for (const [text, params, expected] of cases) assert.equal(formatMessage(text, params), expected, text);
+  const built = buildCatalogue(brand);
+  assert.equal(translate(built['pt-BR'], 'action.open.aria', { tool: 'Claude Code' }), 'Abrir o Claude Code');
+});

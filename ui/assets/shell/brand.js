@@ -1,0 +1,74 @@
+// The page's brand profile: names, addresses and the brand's own texts laid over the catalogue.
+
+/** @typedef {'claude_cli' | 'codex_cli' | 'claude_app' | 'codex_app'} TargetId */
+
+/**
+ * Addresses that depend on where the build is deployed.
+ * @typedef {object} PageDeployment
+ * @property {string} siteOrigin   brand site, scheme and host, no trailing slash
+ * @property {string} whatsappOrigin
+ * @property {string} supportPhone digits only
+ * @property {string} gatewayHost  host part of the gateway address
+ */
+
+/**
+ * @typedef {object} PageBrandProfile
+ * @property {string} id
+ * @property {string} name
+ * @property {string} siteOrigin
+ * @property {string} whatsappUrl
+ * @property {readonly TargetId[]} toolIds
+ * @property {string} signupPageUrl
+ * @property {string} loginPageUrl
+ * @property {string} pricingUrl
+ * @property {string} gatewayHost
+ * @property {string} ptArticle
+ * @property {Readonly<Record<string, Readonly<Record<string, string>>>>} messages
+ */
+
+const SUPPORT_GREETING = 'Oi%21%20Vim%20pelo%20Quorvane%20Setup%20e%20preciso%20de%20ajuda.';
+
+/**
+ * @param {PageDeployment} deployment
+ * @returns {PageBrandProfile}
+ */
+export function makePageBrand(deployment) {
+  const siteOrigin = deployment.siteOrigin.replace(/\/+$/, '');
+  return Object.freeze({
+    id: 'quorvane',
+    name: 'Quorvane',
+    siteOrigin,
+    whatsappUrl: `${deployment.whatsappOrigin.replace(/\/+$/, '')}/${deployment.supportPhone}?text=${SUPPORT_GREETING}`,
+    toolIds: Object.freeze(/** @type {TargetId[]} */ (['claude_cli', 'claude_app'])),
+    signupPageUrl: `${siteOrigin}/cadastro.html`,
+    loginPageUrl: `${siteOrigin}/login.html`,
+    pricingUrl: `${siteOrigin}/#pricing`,
+    gatewayHost: deployment.gatewayHost,
+    ptArticle: 'o',
+    messages: Object.freeze({
+      'pt-BR': Object.freeze({
+        'home.heading': 'Use o Claude com a sua chave Quorvane',
+        'card.account.desc.new': 'O cadastro é no site do Quorvane. Depois, cole a chave aqui.',
+        'account.trial_ended.body':
+          'Para continuar usando o Claude pelo Quorvane, assine um plano. Depois de assinar, volte aqui e confira.',
+      }),
+      en: Object.freeze({
+        'home.heading': 'Use Claude with your Quorvane key',
+        'card.account.desc.new': 'Sign up on the Quorvane website, then paste your key here.',
+        'account.trial_ended.body':
+          'To keep using Claude through Quorvane, subscribe to a plan. After subscribing, come back here and check.',
+      }),
+      es: Object.freeze({
+        'home.heading': 'Usa Claude con tu clave Quorvane',
+        'card.account.desc.new': 'El registro se hace en el sitio de Quorvane. Después, pega tu clave aquí.',
+        'account.trial_ended.body':
+          'Para seguir usando Claude con Quorvane, suscríbete a un plan. Después de suscribirte, vuelve aquí y revisa.',
+      }),
+    }),
+  });
+}
+
+/** @param {PageBrandProfile} brand */
+export function languagePreferenceKey(brand) {
+  return `${brand.id}-setup.language`;
+}
