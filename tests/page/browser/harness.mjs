@@ -1,0 +1,159 @@
+// Runs the page in headless Chromium with its files served from the source tree and the native
+// side replaced by a scripted double, so that screens can be driven answer by answer.
+import { readFile } from 'node:fs/promises';
+import { extname, join, normalize } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { chromium } from 'playwright-core';
+
+const UI_DIR = fileURLToPath(new URL('../../../ui/', import.meta.url));
+export const ORIGIN = 'http://page.test';
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.woff2': 'font/woff2',
+  '.txt': 'text/plain; charset=utf-8',
+};
+
+export const DEPLOYMENT = {
+  siteOrigin: 'https://127.0.0.1:47801',
+  whatsappOrigin: 'https://wa.me',
+  supportPhone: '5511940028922',
+  gatewayHost: '127.0.0.1',
+};
+
+const DEPLOYMENT_MODULE = `export const deployment = Object.freeze(${JSON.stringify(DEPLOYMENT)});\n`;
+
+// The double: every call is recorded with what the screen showed at that moment; answers come
+// from `window.__qvScript` (a function per command) or wait until the test releases them.
+const DOUBLE_TRANSPORT = `
+const double = window.__qvDouble;
+export function invoke(command, args = {}) { return double.invoke(command, args); }
+export function listen(event, handler) { return double.listen(event, handler); }
+export function openUrl(address) { return double.invoke('__open_url', { address }); }
+export function appVersion() { return Promise.resolve('0.1.0'); }
+`;
+
+function installDouble(script) {
+  const calls = [];
+  const held = [];
+  const handlers = new Map();
+  window.__qvCalls = calls;
+  window.__qvHeld = held;
+  window.__qvDouble = {
+    invoke(command, args) {
+      calls.push({ command, args, rendered: document.querySelector('.grid') !== null });
+      const rule = script[command];
+      if (rule === undefined || rule === 'missing') return Promise.reject(`unknown command: ${command}`);
+      if (rule === 'hold') return new Promise((resolve, reject) => held.push({ command, args, resolve, reject }));
+      if (rule && typeof rule === 'object' && 'reject' in rule) return Promise.reject(rule.reject);
+      const value = rule && typeof rule === 'object' && 'perTarget' in rule ? rule.perTarget[args.id] : rule?.resolve;
+      if (value && typeof value === 'object' && 'reject' in value) return Promise.reject(value.reject);
+      return Promise.resolve(value);
+    },
+    listen(event, handler) {
+      handlers.set(event, handler);
+      return () => handlers.delete(event);
+    },
+  };
+  // Answers a held call: the first one of that command (and target, when given).
+  window.__qvRelease = (command, outcome, id) => {
+    const at = held.findIndex((h) => h.command === command && (id === undefined || h.args.id === id));
+    if (at < 0) throw new Error(`no held call of ${command} ${id ?? ''}`);
+    const [call] = held.splice(at, 1);
+    if ('reject' in outcome) call.reject(outcome.reject);
+    else call.resolve(outcome.resolve);
+  };
+}
+
+export async function launch() {
+  return chromium.launch({
+    executablePath: process.env.QV_CHROMIUM ?? '/usr/bin/chromium',
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--no-first-run',
+      '--disable-sync',
+    ],
+  });
+}
+
+/**
+ * Opens the page with a scripted native side.
+ * script: command → 'hold' | 'missing' | { resolve } | { reject } | { perTarget: { id: value | { reject } } }
+ */
+export async function openPage(browser, { script = {}, language, reducedMotion = 'no-preference' } = {}) {
+  const context = await browser.newContext({ viewport: { width: 960, height: 600 }, reducedMotion });
+  const page = await context.newPage();
+  const consoleLines = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') consoleLines.push(message.text());
+  });
+  page.on('pageerror', (error) => consoleLines.push(`pageerror: ${error.message}`));
+  await page.addInitScript(installDouble, script);
+  if (language !== undefined) {
+    await page.addInitScript((value) => localStorage.setItem('quorvane-setup.language', value), language);
+  }
+  await page.route(`${ORIGIN}/**`, async (route) => {
+    const path = new URL(route.request().url()).pathname;
+    if (path === '/assets/transport.js') {
+      return route.fulfill({ body: DOUBLE_TRANSPORT, contentType: TYPES['.js'] });
+    }
+    if (path === '/assets/shell/deployment.js') {
+      return route.fulfill({ body: DEPLOYMENT_MODULE, contentType: TYPES['.js'] });
+    }
+    const relative = normalize(path === '/' ? 'index.html' : path.slice(1));
+    if (relative.startsWith('..')) return route.fulfill({ status: 404 });
+    try {
+      const body = await readFile(join(UI_DIR, relative));
+      return route.fulfill({ body, contentType: TYPES[extname(relative)] ?? 'application/octet-stream' });
+    } catch {
+      return route.fulfill({ status: 404, body: 'not found' });
+    }
+  });
+  await page.goto(`${ORIGIN}/`);
+  await page.waitForSelector('.screen');
+  return { page, context, consoleLines };
+}
+
+export const calls = (page) => page.evaluate(() => window.__qvCalls.map(({ command, args, rendered }) => ({ command, args, rendered })));
+export const release = (page, command, outcome, id) =>
+  page.evaluate(([c, o, i]) => window.__qvRelease(c, o, i ?? undefined), [command, outcome, id ?? null]);
+
+/** The texts a tool card shows: status line, main button, its state and the link. */
+export async function cardTexts(page, id) {
+  return page.locator(`.card[data-target="${id}"]`).evaluate((card) => ({
+    status: card.querySelector('.card__status')?.textContent ?? '',
+    action: card.querySelector('.btn')?.textContent ?? '',
+    disabled: card.querySelector('.btn')?.disabled ?? null,
+    link: card.querySelector('.card__link')?.textContent ?? null,
+  }));
+}
+
+export async function accountTexts(page) {
+  return page.locator('.card--account').evaluate((card) => ({
+    title: card.querySelector('.card__title')?.textContent ?? '',
+    status: card.querySelector('.card__status')?.textContent ?? '',
+    action: card.querySelector('.btn')?.textContent ?? '',
+    disabled: card.querySelector('.btn')?.disabled ?? null,
+    link: card.querySelector('.card__link')?.textContent ?? null,
+    ink: card.classList.contains('card--ink'),
+  }));
+}
+
+const AXE_SOURCE = readFile(fileURLToPath(new URL('../../../node_modules/axe-core/axe.min.js', import.meta.url)), 'utf8');
+
+/** Serious and critical accessibility findings on the page as it is now. */
+export async function axeFindings(page) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: await AXE_SOURCE });
+  const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  return results.violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
+
+export const WJ = '\u2060';

@@ -1,0 +1,165 @@
+// The home screen: the account card, one card per shown tool, other tools and the contact strip.
+import { accountCard } from '../account/account-card-view.js';
+import { banner, statusLine } from '../shell/blocks.js';
+import { h } from '../shell/dom.js';
+import { glyph, whatsappGlyph } from '../shell/glyphs.js';
+import { keyAccess } from '../shell/state.js';
+import { topbar } from '../shell/topbar.js';
+import { toolCardModel } from './card-model.js';
+import { detectTarget, openTarget } from './detection.js';
+
+/** @typedef {import('../shell/page.js').Page} Page */
+/** @typedef {import('./card-model.js').CardIntent} CardIntent */
+
+/**
+ * @param {Page} page
+ * @param {string} id
+ * @param {CardIntent} intent
+ */
+function act(page, id, intent) {
+  const target = /** @type {import('../shell/brand.js').TargetId} */ (id);
+  switch (intent) {
+    case 'wait':
+      return;
+    case 'retry':
+      void detectTarget(page.ctx, id, { silent: false });
+      return;
+    case 'get_key':
+      page.openExternal(page.ctx.brand.signupPageUrl);
+      return;
+    case 'fix_key':
+      page.navigate({ name: 'account' });
+      return;
+    case 'subscribe':
+      page.openExternal(page.ctx.brand.pricingUrl);
+      return;
+    case 'open_detail':
+    case 'manage':
+      page.navigate({ name: 'tool', id: target });
+      return;
+    case 'open':
+      void openTarget(page.ctx, id);
+      return;
+    case 'open_error':
+      page.navigate({ name: 'tool', id: target, panel: 'open_error' });
+      return;
+  }
+}
+
+/**
+ * @param {Page} page
+ * @param {string} id
+ */
+export function toolCard(page, id) {
+  const state = page.state;
+  const model = toolCardModel({
+    status: state.detect[id],
+    access: keyAccess(state.account),
+    open: state.open[id],
+    verdict: state.diskKey[id].verdict,
+  });
+  const tool = page.toolName(id);
+  return h(
+    'article',
+    { class: 'card', 'data-target': id },
+    h('p', { class: 'card__overline' }, page.t(`card.${id}.overline`)),
+    h('h2', { class: 'card__title' }, page.t(`card.${id}.title`)),
+    h('p', { class: 'card__desc' }, page.t(`card.${id}.desc`)),
+    statusLine(model.glyph, page.t(model.statusKey), model.tone, 'card__status'),
+    h(
+      'div',
+      { class: 'card__foot' },
+      h(
+        'button',
+        {
+          type: 'button',
+          class: 'btn btn--primary',
+          disabled: model.disabled,
+          'aria-label': model.intent === 'open' ? page.t('action.open.aria', { tool }) : null,
+          onClick: () => act(page, id, model.intent),
+        },
+        page.t(model.actionKey),
+      ),
+      model.link &&
+        h(
+          'button',
+          {
+            type: 'button',
+            class: 'linkbtn card__link',
+            onClick: () => model.link && act(page, id, model.link.intent),
+          },
+          page.t(model.link.key),
+        ),
+    ),
+  );
+}
+
+/** @param {Page} page */
+function othersCard(page) {
+  return h(
+    'article',
+    { class: 'card card--others' },
+    h('p', { class: 'card__overline' }, page.t('card.others.overline')),
+    h('h2', { class: 'card__title' }, page.t('card.others.title')),
+    h('p', { class: 'card__desc' }, page.t('card.others.desc')),
+    h(
+      'div',
+      { class: 'card__foot card__foot--end' },
+      h(
+        'button',
+        { type: 'button', class: 'btn btn--secondary', onClick: () => page.openSetupPage() },
+        page.t('card.others.action'),
+        glyph('external'),
+      ),
+    ),
+  );
+}
+
+/** @param {Page} page */
+function contactStrip(page) {
+  return h(
+    'aside',
+    { class: 'contact', 'aria-label': page.t('contact.title') },
+    h('span', { class: 'contact__logo', 'aria-hidden': 'true' }, whatsappGlyph()),
+    h(
+      'p',
+      { class: 'contact__text' },
+      h('strong', { class: 'contact__title' }, page.t('contact.title')),
+      ` ${page.t('contact.desc')}`,
+    ),
+    h(
+      'button',
+      {
+        type: 'button',
+        class: 'btn btn--secondary btn--compact',
+        onClick: () => page.openExternal(page.ctx.brand.whatsappUrl),
+      },
+      page.t('contact.action'),
+      glyph('external'),
+    ),
+  );
+}
+
+/** @param {Page} page */
+export function homeScreen(page) {
+  const notice = page.state.homeNotice;
+  return h(
+    'div',
+    { class: 'screen screen--home' },
+    topbar(page, { back: false }),
+    h(
+      'div',
+      { class: 'home' },
+      h('h1', { class: 'home__heading' }, page.t('home.heading')),
+      notice ? banner(notice, 'warn') : h('p', { class: 'home__sub' }, page.t('home.subheading')),
+      h(
+        'div',
+        { class: 'grid' },
+        accountCard(page),
+        ...page.ctx.brand.toolIds.map((id) => toolCard(page, id)),
+        othersCard(page),
+      ),
+      contactStrip(page),
+    ),
+  );
+}

@@ -1,0 +1,45 @@
+// Start-up: the brand, the native side, the page.
+import { makePageBrand } from './shell/brand.js';
+import { deployment } from './shell/deployment.js';
+import { logFailure } from './shell/errors.js';
+import { Page } from './shell/page.js';
+import { initialPageState } from './shell/state.js';
+import { Store } from './shell/store.js';
+import { screens } from './screens.js';
+import * as transport from './transport.js';
+
+/** Text waits for the faces it is set in rather than showing a fallback first. */
+function fontsReady() {
+  const faces = ['400 14px Montserrat', '800 14px Montserrat', '400 14px Inter', '600 14px Inter', '600 14px Fraunces'];
+  return Promise.all(faces.map((face) => document.fonts.load(face).catch(() => []))).then(() => undefined);
+}
+
+async function main() {
+  const brand = makePageBrand(deployment);
+  /** @type {import('./shell/context.js').PageContext} */
+  const ctx = {
+    store: new Store(initialPageState(brand.toolIds)),
+    services: {
+      invoke: transport.invoke,
+      listen: transport.listen,
+      openUrl: transport.openUrl,
+      appVersion: transport.appVersion,
+      writeClipboard: (text) => navigator.clipboard.writeText(text),
+      storage: window.localStorage,
+    },
+    brand,
+    now: () => Date.now(),
+    log: (text, error) => logFailure(text, error),
+    setTimer: (fn, ms) => window.setTimeout(fn, ms),
+    diskChecks: new Map(),
+  };
+  const root = document.getElementById('app');
+  if (!root) return;
+  await fontsReady();
+  const page = new Page(ctx, root, screens);
+  // Lets tests and benchmarks reach the running page.
+  /** @type {any} */ (window).__qvPage = page;
+  await page.start();
+}
+
+void main();

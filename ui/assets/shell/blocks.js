@@ -1,0 +1,86 @@
+// Building blocks every screen shares: banners, progress, rails, code blocks, status lines and
+// the live announcer.
+import { UiTimings } from './constants.js';
+import { h } from './dom.js';
+import { glyph } from './glyphs.js';
+
+/** @typedef {import('./page.js').Page} Page */
+
+/**
+ * @param {string} text
+ * @param {'error' | 'warn'} [tone]
+ */
+export function banner(text, tone = 'error') {
+  return h('p', { class: `banner banner--${tone}`, role: 'alert' }, text);
+}
+
+/**
+ * @param {Page} page
+ * @param {string} label the step the indicator stands for
+ */
+export function progressIndicator(page, label) {
+  return h(
+    'div',
+    { class: 'progress', role: 'progressbar', 'aria-label': label },
+    h('div', { class: 'progress__bar' }),
+    h('span', { class: 'progress__text' }, page.t('flow.installing.inProgress')),
+  );
+}
+
+/** @typedef {'done' | 'current' | 'todo' | 'skipped'} RailState */
+
+/**
+ * @param {Page} page
+ * @param {string} title
+ * @param {{ label: string, state: RailState }[]} steps
+ */
+export function rail(page, title, steps) {
+  return h(
+    'ol',
+    { class: 'rail', 'aria-label': title },
+    ...steps.map((step, index) => {
+      const marked = step.state === 'done' || step.state === 'skipped';
+      const hint =
+        step.state === 'done' ? page.t('flow.step.done') : step.state === 'skipped' ? page.t('flow.step.skipped') : null;
+      return h(
+        'li',
+        { class: `rail__item rail__item--${step.state}`, 'aria-current': step.state === 'current' ? 'step' : null },
+        h('span', { class: 'rail__marker', 'aria-hidden': 'true' }, marked ? '✓' : String(index + 1)),
+        h('span', { class: 'rail__label' }, step.label, hint && h('span', { class: 'rail__hint' }, hint)),
+      );
+    }),
+  );
+}
+
+/**
+ * A command in monospace with a compact copy button whose label confirms the copy for a while.
+ * @param {Page} page
+ * @param {string} command
+ */
+export function codeBlock(page, command) {
+  const button = h('button', { type: 'button', class: 'btn btn--secondary btn--compact' }, page.t('flow.done.copy'));
+  button.addEventListener('click', () => {
+    void page.copyText(command).then(() => {
+      button.textContent = page.t('flow.done.copied');
+      page.ctx.setTimer(() => {
+        button.textContent = page.t('flow.done.copy');
+      }, UiTimings.copiedFeedbackMs);
+    });
+  });
+  return h('div', { class: 'codeblock' }, h('code', { class: 'codeblock__code' }, command), button);
+}
+
+/**
+ * @param {import('./glyphs.js').GlyphName} name
+ * @param {string} text
+ * @param {'plain' | 'ok' | 'error'} tone
+ * @param {string} [className]
+ */
+export function statusLine(name, text, tone, className = 'status') {
+  return h('p', { class: `${className} ${className}--${tone}`, role: 'status' }, glyph(name), h('span', {}, text));
+}
+
+/** @param {string} text */
+export function announcer(text) {
+  return h('p', { class: 'sr-only', role: 'status', 'aria-live': 'polite' }, text);
+}

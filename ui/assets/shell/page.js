@@ -1,0 +1,213 @@
+// The page: language, render cycle, routes and their controllers, Escape and window focus.
+import { checkStoredKey, checkStoredKeyIfDue } from '../account/key-checks.js';
+import { buildCatalogue, translate } from '../catalogue/catalogue.js';
+import { detectAll } from '../home/detection.js';
+import { homeScreen } from '../home/home-screen.js';
+import { languagePreferenceKey } from './brand.js';
+import { h, FOCUSABLE } from './dom.js';
+import { failureText } from './errors.js';
+import { chooseLanguage } from './language.js';
+import { routeSignature } from './state.js';
+import { topbar } from './topbar.js';
+
+/** @typedef {import('./context.js').PageContext} PageContext */
+/** @typedef {import('./state.js').Route} Route */
+/** @typedef {import('./constants.js').Language} Language */
+
+/**
+ * A screen that keeps its own element while its route signature stays the same.
+ * @typedef {object} ScreenController
+ * @property {HTMLElement} element
+ * @property {() => void} repaint
+ * @property {() => void} dispose
+ * @property {boolean} reactive
+ */
+
+/** @typedef {(page: Page, route: Route) => ScreenController} ScreenFactory */
+
+export class Page {
+  /**
+   * @param {PageContext} ctx
+   * @param {HTMLElement} root the `app` element
+   * @param {Partial<Record<Route['name'], ScreenFactory>>} screens controllers of the non-home routes
+   */
+  constructor(ctx, root, screens = {}) {
+    this.ctx = ctx;
+    this.root = root;
+    this.screens = screens;
+    this.catalogue = buildCatalogue(ctx.brand);
+    /** @type {Language} */
+    this.language = chooseLanguage(this.readPreference());
+    this.openDialogs = 0;
+    /** @type {ScreenController | null} */
+    this.controller = null;
+    /** @type {string | null} */
+    this.signature = null;
+    /** @type {Language | null} */
+    this.renderedLanguage = null;
+    this.rendering = false;
+    this.renderAgain = false;
+  }
+
+  /** Start-up, in order: language, render on change, Escape, window focus, first render, key check. */
+  start() {
+    document.documentElement.lang = this.language;
+    this.ctx.store.onChange = () => this.render();
+    document.addEventListener('keydown', (event) => this.onKeyDown(event));
+    window.addEventListener('focus', () => this.onWindowFocus());
+    this.render();
+    return checkStoredKey(this.ctx, { silent: false });
+  }
+
+  get state() {
+    return this.ctx.store.state;
+  }
+
+  /**
+   * @param {string} key
+   * @param {import('../catalogue/catalogue.js').MessageParams} [params]
+   */
+  t(key, params) {
+    return translate(this.catalogue[this.language], key, params);
+  }
+
+  /** @param {string} id */
+  toolName(id) {
+    return this.t(`tool.${id}`);
+  }
+
+  readPreference() {
+    try {
+      return this.ctx.services.storage.getItem(languagePreferenceKey(this.ctx.brand));
+    } catch {
+      return null;
+    }
+  }
+
+  /** @param {Language} language */
+  setLanguage(language) {
+    try {
+      this.ctx.services.storage.setItem(languagePreferenceKey(this.ctx.brand), language);
+    } catch {
+      // The choice still holds for this run.
+    }
+    this.language = language;
+    document.documentElement.lang = language;
+    this.render();
+  }
+
+  /** @param {string} address */
+  openExternal(address) {
+    Promise.resolve()
+      .then(() => this.ctx.services.openUrl(address))
+      .catch((error) => this.ctx.log(failureText.browser(), error));
+  }
+
+  openSetupPage() {
+    this.ctx.services.invoke('open_setup_page').catch((error) => this.ctx.log(failureText.setupPage(), error));
+  }
+
+  /** @param {string} text */
+  async copyText(text) {
+    try {
+      await this.ctx.services.writeClipboard(text);
+    } catch (error) {
+      this.ctx.log(failureText.copy(), error);
+      throw error;
+    }
+  }
+
+  /** @param {Route} route */
+  navigate(route) {
+    this.ctx.store.navigate(route);
+  }
+
+  render() {
+    if (this.rendering) {
+      this.renderAgain = true;
+      return;
+    }
+    this.rendering = true;
+    try {
+      do {
+        this.renderAgain = false;
+        this.renderOnce();
+      } while (this.renderAgain);
+    } finally {
+      this.rendering = false;
+    }
+  }
+
+  renderOnce() {
+    const focused = focusIdentity(this.root);
+    document.title = this.t('app.title');
+    const route = this.state.route;
+    const signature = routeSignature(route);
+    const routeChanged = signature !== this.signature;
+    if (routeChanged) {
+      this.controller?.dispose();
+      this.controller = route.name === 'home' ? null : this.createController(route);
+      this.signature = signature;
+    }
+    if (routeChanged && route.name === 'home') void detectAll(this.ctx, { silent: true });
+
+    const languageChanged = this.renderedLanguage !== null && this.renderedLanguage !== this.language;
+    this.renderedLanguage = this.language;
+    let screen;
+    if (this.controller) {
+      if (languageChanged || this.controller.reactive) this.controller.repaint();
+      screen = h('div', { class: 'screen' }, topbar(this, { back: true }), this.controller.element);
+    } else {
+      screen = homeScreen(this);
+    }
+    if (routeChanged) screen.classList.add('screen--enter');
+    this.root.replaceChildren(screen);
+    if (!routeChanged && focused) restoreFocus(this.root, focused);
+  }
+
+  /** @param {Route} route */
+  createController(route) {
+    const factory = this.screens[route.name];
+    if (factory) return factory(this, route);
+    // A route whose screen this build lacks shows its frame only.
+    return { element: h('div', { class: 'detail-host' }), repaint() {}, dispose() {}, reactive: false };
+  }
+
+  /** @param {KeyboardEvent} event */
+  onKeyDown(event) {
+    if (event.key !== 'Escape') return;
+    if (this.state.busy || this.state.route.name === 'home' || this.openDialogs > 0) return;
+    this.ctx.store.goHome();
+  }
+
+  onWindowFocus() {
+    void checkStoredKeyIfDue(this.ctx);
+    if (!this.state.busy) void detectAll(this.ctx, { silent: true });
+  }
+}
+
+/** @param {Element} el */
+function identityOf(el) {
+  const label = el.id || el.getAttribute('aria-label') || (el.textContent ?? '').trim();
+  return `${el.tagName}|${label}`;
+}
+
+/** @param {HTMLElement} root */
+function focusIdentity(root) {
+  const active = document.activeElement;
+  if (!active || !root.contains(active) || !active.matches(FOCUSABLE)) return null;
+  return identityOf(active);
+}
+
+/**
+ * @param {HTMLElement} root
+ * @param {string} identity
+ */
+function restoreFocus(root, identity) {
+  for (const el of root.querySelectorAll(FOCUSABLE)) {
+    if (identityOf(el) === identity) {
+      /** @type {HTMLElement} */ (el).focus({ preventScroll: true });
+      return;
+    }
+  }
+}

@@ -1,0 +1,49 @@
+// The bar at the top of every screen: back, logo, key strip, language and help.
+import { keyStrip } from '../account/key-strip.js';
+import { LANGUAGES } from './constants.js';
+import { h } from './dom.js';
+import { logo } from './glyphs.js';
+
+/** @type {Record<import('./constants.js').Language, string>} */
+const MENU_LABELS = { 'pt-BR': 'PT', en: 'EN', es: 'ES' };
+
+/**
+ * @param {import('./page.js').Page} page
+ * @param {{ back: boolean }} options
+ */
+export function topbar(page, { back }) {
+  const left = h(
+    'div',
+    { class: 'topbar__group' },
+    back &&
+      h(
+        'button',
+        {
+          type: 'button',
+          class: 'linkbtn linkbtn--back',
+          disabled: page.state.busy,
+          onClick: () => page.ctx.store.goHome(),
+        },
+        h('span', { 'aria-hidden': 'true' }, '←'),
+        ` ${page.t('nav.home')}`,
+      ),
+    logo(page.ctx.brand.name),
+  );
+  const select = h(
+    'select',
+    { class: 'select', 'aria-label': page.t('header.lang') },
+    ...LANGUAGES.map((code) => h('option', { value: code, selected: code === page.language }, MENU_LABELS[code])),
+  );
+  select.addEventListener('change', () => page.setLanguage(/** @type {import('./constants.js').Language} */ (select.value)));
+  const help = h(
+    'button',
+    { type: 'button', class: 'linkbtn', onClick: () => page.openSetupPage() },
+    page.t('header.help'),
+  );
+  return h(
+    'header',
+    { class: 'topbar' },
+    left,
+    h('div', { class: 'topbar__group' }, keyStrip(page), select, help),
+  );
+}
