@@ -6,16 +6,14 @@
 set -euo pipefail
 
 program="${QV_BUILD_DIR:?}/tests/integration-programs/secret_service"
+: "${QV_SOURCE_DIR:?}"
 marker="Zq9x"
 
-if [[ ${1:-} == --inside-session ]]; then
-  # A fresh keyring, unlocked with a throwaway password (an empty one would leave it locked).
-  eval "$(printf 'test-only-password' | gnome-keyring-daemon --unlock --daemonize --components=secrets)"
-  export GNOME_KEYRING_CONTROL
+if [[ ${1:-} == --with-keyring ]]; then
   timeout 120 "$program" --gtest_filter='ReachableSecretService.*:LeaveKeyForOtherTools.*'
 
   # Other tools find the entry under the same service, account and label, exactly once.
-  found=$(secret-tool lookup service "Quorvane Setup" account api-key)
+  found=$(secret-tool lookup service "Quorvane Setup" account api-key || true)
   if [[ $found != "sk-test-${marker}-shared" ]]; then
     echo "secret-tool lookup service 'Quorvane Setup' account api-key does not give the stored key"
     exit 1
@@ -31,7 +29,7 @@ if [[ ${1:-} == --inside-session ]]; then
   exit 0
 fi
 
-for tool in dbus-run-session dbus-daemon gnome-keyring-daemon secret-tool timeout; do
+for tool in dbus-run-session gnome-keyring-daemon secret-tool timeout; do
   command -v "$tool" >/dev/null || {
     echo "missing $tool (scripts/install-deps.sh installs it)"
     exit 1
@@ -47,12 +45,10 @@ trap 'rm -rf "$work"' EXIT
 log="$work/output.log"
 status=0
 
-# Everything the keyring or an activated service writes stays in the work folder: an old login
-# keyring would ask for a password, and a shared runtime folder would join another test's daemon.
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
-unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME GNOME_KEYRING_CONTROL DISPLAY WAYLAND_DISPLAY
+# Nothing a test starts may reach the desktop's own session, keyring or display.
+mkdir -p "$work/home"
+export HOME="$work/home"
+unset GNOME_KEYRING_CONTROL DISPLAY WAYLAND_DISPLAY
 
 run() {
   local title=$1
@@ -65,7 +61,7 @@ run() {
 }
 
 run "gnome-keyring in a private session" \
-  timeout 300 dbus-run-session -- bash "$0" --inside-session
+  "$QV_SOURCE_DIR/tests/integration/support/in-private-keyring.sh" bash "$0" --with-keyring
 
 run "session bus address that leads nowhere" \
   env DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus-here" \

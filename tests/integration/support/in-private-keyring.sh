@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs a command with a Secret Service of its own: a private D-Bus session with a fresh, unlocked
+# gnome-keyring whose files live in a temporary folder (an old login keyring would ask for a
+# password; a shared runtime folder would join another test's daemon). The command keeps its own
+# HOME; the keyring goes away with the session.
+# Usage: in-private-keyring.sh COMMAND [ARGS...]
+set -euo pipefail
+
+if [[ -z ${QV_PRIVATE_KEYRING_DIR:-} ]]; then
+  for tool in dbus-run-session gnome-keyring-daemon timeout; do
+    command -v "$tool" >/dev/null || {
+      echo "in-private-keyring: missing $tool (scripts/install-deps.sh installs it)" >&2
+      exit 1
+    }
+  done
+  keyring_dir=$(mktemp -d)
+  trap 'rm -rf "$keyring_dir"' EXIT
+  status=0
+  QV_PRIVATE_KEYRING_DIR="$keyring_dir" timeout 600 dbus-run-session -- bash "$0" "$@" || status=$?
+  exit "$status"
+fi
+
+mkdir -p "$QV_PRIVATE_KEYRING_DIR/home" "$QV_PRIVATE_KEYRING_DIR/runtime"
+chmod 700 "$QV_PRIVATE_KEYRING_DIR/runtime"
+# The password only unlocks this throwaway keyring; an empty one would leave it locked.
+eval "$(printf 'test-only-password' |
+  env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u GNOME_KEYRING_CONTROL \
+    HOME="$QV_PRIVATE_KEYRING_DIR/home" XDG_RUNTIME_DIR="$QV_PRIVATE_KEYRING_DIR/runtime" \
+    gnome-keyring-daemon --unlock --daemonize --components=secrets)"
+export GNOME_KEYRING_CONTROL
+unset QV_PRIVATE_KEYRING_DIR
+exec "$@"
