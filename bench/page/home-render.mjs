@@ -1,9 +1,11 @@
 // A full render of the home screen (top bar with key strip, four cards, contact strip) in
-// headless Chromium: the median of many renders, each followed by style and layout.
+// headless Chromium, each render followed by style and layout, in a task of its own. Reports the
+// median wall time and the median thread time of those tasks from Chromium's trace (thread time
+// leaves out the time the renderer waited for a core, which matters on a shared machine).
 // Usage: node bench/page/home-render.mjs [renders]
 import { launch, openPage } from '../../tests/page/browser/harness.mjs';
 
-const renders = Number(process.argv[2] ?? 500);
+const renders = Number(process.argv[2] ?? 300);
 const script = {
   key_status: { resolve: { status: 'ok', key_masked: 'sk-****7f3a' } },
   detect_target: {
@@ -14,35 +16,45 @@ const script = {
   },
 };
 
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return (s[Math.floor((s.length - 1) / 2)] + s[Math.ceil((s.length - 1) / 2)]) / 2;
+};
+
 const browser = await launch();
 try {
   const { page } = await openPage(browser, { script, reducedMotion: 'reduce' });
   await page.waitForSelector('.keystrip__value');
   await page.waitForFunction(() => !document.querySelector('.card .btn:disabled'));
-  const result = await page.evaluate((n) => {
-    const app = window.__qvPage;
+  await browser.startTracing(page, { categories: ['toplevel', 'blink.user_timing', 'devtools.timeline'] });
+  const wall = await page.evaluate(async (n) => {
     const times = [];
-    const renderOnly = [];
     for (let i = 0; i < n; i += 1) {
-      const start = performance.now();
-      app.render();
-      const built = performance.now();
-      document.body.getBoundingClientRect(); // style and layout of the new screen
-      void document.body.offsetHeight;
-      times.push(performance.now() - start);
-      renderOnly.push(built - start);
+      await new Promise((resolve) =>
+        setTimeout(() => {
+          performance.mark('qv-render');
+          const start = performance.now();
+          window.__qvPage.render();
+          void document.body.offsetHeight; // style and layout of the new screen
+          times.push(performance.now() - start);
+          resolve(undefined);
+        }, 0),
+      );
     }
-    const median = (xs) => {
-      const s = [...xs].sort((a, b) => a - b);
-      return (s[Math.floor((s.length - 1) / 2)] + s[Math.ceil((s.length - 1) / 2)]) / 2;
-    };
-    const p90 = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * 0.9)];
-    return { n, withLayout: median(times), withLayoutP90: p90(times), buildOnly: median(renderOnly) };
+    return times;
   }, renders);
-  const browserVersion = browser.version();
-  console.log(`home render, ${result.n} renders, Chromium ${browserVersion}`);
-  console.log(`  median with style and layout: ${result.withLayout.toFixed(3)} ms (p90 ${result.withLayoutP90.toFixed(3)} ms)`);
-  console.log(`  median building the DOM only: ${result.buildOnly.toFixed(3)} ms`);
+  const trace = JSON.parse((await browser.stopTracing()).toString('utf8'));
+  const events = trace.traceEvents ?? trace;
+  const marks = events.filter((e) => e.name === 'qv-render');
+  const tasks = events.filter((e) => e.ph === 'X' && e.name === 'ThreadControllerImpl::RunTask' && typeof e.tdur === 'number');
+  const threadMs = [];
+  for (const mark of marks) {
+    const task = tasks.find((t) => t.tid === mark.tid && t.ts <= mark.ts && mark.ts <= t.ts + t.dur);
+    if (task) threadMs.push(task.tdur / 1000);
+  }
+  console.log(`home render, ${renders} renders, Chromium ${browser.version()}`);
+  console.log(`  median wall time with style and layout: ${median(wall).toFixed(2)} ms`);
+  if (threadMs.length) console.log(`  median thread time of the render task:   ${median(threadMs).toFixed(2)} ms (${threadMs.length} tasks)`);
 } finally {
   await browser.close();
 }
