@@ -1,0 +1,176 @@
+#include "net/remote_config.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+#include "bridge/utf8.h"
+#include "net/http_client.h"
+
+namespace qv {
+namespace {
+
+bool is_provider_char(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return std::isalnum(byte) != 0 || c == '-' || c == '_';
+}
+
+std::string built_in_warning(const SetupError& error) {
+  return std::string(kBuiltInConfigWarning) + " (" + error.message() + ")";
+}
+
+Result<Json> read_env(const Json& document) {
+  const auto member = document.find("env");
+  if (member == document.end() || member->is_null()) return Json::object();
+  if (!member->is_object()) return fail(ErrorKind::invalid_remote_config, "env");
+  return *member;
+}
+
+Result<CodexRemoteConfig> read_codex_document(const Json& document) {
+  CodexRemoteConfig config;
+  auto provider = required_text_member(document, "provider");
+  if (!provider) return std::unexpected(provider.error());
+  if (!std::ranges::all_of(*provider, is_provider_char)) {
+    return fail(ErrorKind::invalid_remote_config, "provider");
+  }
+  config.provider = std::move(*provider);
+  auto base_url = read_base_url(document);
+  if (!base_url) return std::unexpected(base_url.error());
+  config.base_url = std::move(*base_url);
+  for (auto [name, field] :
+       {std::pair{"model", &config.model}, std::pair{"wireApi", &config.wire_api},
+        std::pair{"envKey", &config.env_key}}) {
+    auto text = required_text_member(document, name);
+    if (!text) return std::unexpected(text.error());
+    *field = std::move(*text);
+  }
+  return config;
+}
+
+// The lower-case host of an absolute address; empty when there is none.
+std::string host_of(std::string_view address) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  if (!url) return {};
+  const std::string text(address);
+  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return {};
+  }
+  char* host = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || host == nullptr) return {};
+  std::string lower(host);
+  curl_free(host);
+  std::ranges::transform(lower, lower.begin(), [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
+  return lower;
+}
+
+}  // namespace
+
+std::string without_trailing_slashes(std::string_view text) {
+  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+  return std::string(text);
+}
+
+Result<Json> fetch_remote_document(const std::string& address, const DeploymentValues& deployment,
+                                   net::Millis timeout) {
+  auto client = net::HttpClient::create(deployment);
+  if (!client) return fail(ErrorKind::invalid_remote_config, client.error());
+  auto reply = client->send({.method = "GET",
+                             .url = address,
+                             .headers = {},
+                             .body = {},
+                             .timeout = timeout,
+                             .body_policy = net::BodyPolicy::always});
+  if (!reply) return fail(ErrorKind::invalid_remote_config, reply.error());
+  if (reply->status >= 400 && reply->status <= 599) {
+    return fail(ErrorKind::invalid_remote_config, net::status_failure_text(reply->status));
+  }
+  if (!reply->body_complete) return fail(ErrorKind::invalid_remote_config, reply->body_error);
+  try {
+    return Json::parse(reply->body);
+  } catch (const Json::exception& error) {
+    return fail(ErrorKind::invalid_remote_config, error.what());
+  }
+}
+
+Result<std::string> required_text_member(const Json& document, std::string_view name) {
+  if (document.is_object()) {
+    const auto member = document.find(name);
+    if (member != document.end() && member->is_string()) {
+      const std::string_view trimmed =
+          utf8::trim_white_space(member->get_ref<const std::string&>());
+      if (!trimmed.empty()) return std::string(trimmed);
+    }
+  }
+  return fail(ErrorKind::invalid_remote_config, std::string(name));
+}
+
+Result<std::string> read_base_url(const Json& document) {
+  auto text = required_text_member(document, "baseUrl");
+  if (!text) return text;
+  if (text->size() < 8 || !text->starts_with("https://")) {
+    return fail(ErrorKind::invalid_remote_config, "baseUrl");
+  }
+  return without_trailing_slashes(*text);
+}
+
+ClaudeRemoteConfig built_in_claude_config(const BrandProfile& brand) {
+  ClaudeRemoteConfig config;
+  config.base_url = without_trailing_slashes(brand.gateway_base_url);
+  config.env = Json::object();
+  config.env["ANTHROPIC_MODEL"] = "Opus 5.5";
+  config.env["ANTHROPIC_SMALL_FAST_MODEL"] = "Sonnet 5.5";
+  config.env["ANTHROPIC_DEFAULT_OPUS_MODEL"] = "Opus 5.5";
+  config.env["ANTHROPIC_DEFAULT_SONNET_MODEL"] = "Sonnet 5.5";
+  config.env["ANTHROPIC_DEFAULT_HAIKU_MODEL"] = "Haiku";
+  return config;
+}
+
+CodexRemoteConfig built_in_codex_config(const BrandProfile& brand) {
+  CodexRemoteConfig config;
+  config.provider = "vantrel";
+  config.base_url = without_trailing_slashes(brand.gateway_base_url) + "/v1";
+  config.model = "gpt-6-luna";
+  config.wire_api = "responses";
+  config.env_key = "VANTREL_API_KEY";
+  return config;
+}
+
+ClaudeRemoteConfig load_claude_remote_config(const BrandProfile& brand, net::Millis timeout) {
+  auto read = [&]() -> Result<ClaudeRemoteConfig> {
+    auto document = fetch_remote_document(brand.claude_config_url, brand.deployment, timeout);
+    if (!document) return std::unexpected(document.error());
+    auto base_url = read_base_url(*document);
+    if (!base_url) return std::unexpected(base_url.error());
+    auto env = read_env(*document);
+    if (!env) return std::unexpected(env.error());
+    return ClaudeRemoteConfig{
+        .base_url = std::move(*base_url), .env = std::move(*env), .warning = {}};
+  };
+  auto config = read();
+  if (config) return std::move(*config);
+  ClaudeRemoteConfig fallback = built_in_claude_config(brand);
+  fallback.warning = built_in_warning(config.error());
+  return fallback;
+}
+
+CodexRemoteConfig load_codex_remote_config(const BrandProfile& brand, net::Millis timeout) {
+  auto document = fetch_remote_document(brand.codex_config_url, brand.deployment, timeout);
+  auto config = document ? read_codex_document(*document)
+                         : Result<CodexRemoteConfig>(std::unexpected(document.error()));
+  if (config) return std::move(*config);
+  // All five fields together: never a mix of document and built-in values.
+  CodexRemoteConfig fallback = built_in_codex_config(brand);
+  fallback.warning = built_in_warning(config.error());
+  return fallback;
+}
+
+bool is_gateway_address(std::string_view address, const BrandProfile& brand) {
+  const std::string host = host_of(address);
+  return !host.empty() && host == host_of(brand.gateway_base_url);
+}
+
+}  // namespace qv
