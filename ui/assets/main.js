@@ -14,6 +14,32 @@ function fontsReady() {
   return Promise.all(faces.map((face) => document.fonts.load(face).catch(() => []))).then(() => undefined);
 }
 
+/**
+ * Writes to the clipboard; where the web view offers no clipboard API (pages not served from a
+ * secure origin), a selected text area and the copy command do the same.
+ * @param {string} text
+ */
+async function writeClipboard(text) {
+  if (navigator.clipboard?.writeText) {
+    try {
+      await navigator.clipboard.writeText(text);
+      return;
+    } catch {
+      // Fall through to the copy command.
+    }
+  }
+  const area = document.createElement('textarea');
+  area.value = text;
+  area.setAttribute('readonly', '');
+  area.style.position = 'fixed';
+  area.style.opacity = '0';
+  document.body.append(area);
+  area.select();
+  const copied = document.execCommand('copy');
+  area.remove();
+  if (!copied) throw new Error('clipboard unavailable');
+}
+
 async function main() {
   const brand = makePageBrand(deployment);
   /** @type {import('./shell/context.js').PageContext} */
@@ -24,7 +50,7 @@ async function main() {
       listen: transport.listen,
       openUrl: transport.openUrl,
       appVersion: transport.appVersion,
-      writeClipboard: (text) => navigator.clipboard.writeText(text),
+      writeClipboard,
       storage: window.localStorage,
     },
     brand,
