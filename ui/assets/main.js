@@ -28,6 +28,7 @@ async function writeClipboard(text) {
       // Fall through to the copy command.
     }
   }
+  const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
   const area = document.createElement('textarea');
   area.value = text;
   area.setAttribute('readonly', '');
@@ -37,6 +38,7 @@ async function writeClipboard(text) {
   area.select();
   const copied = document.execCommand('copy');
   area.remove();
+  previous?.focus({ preventScroll: true });
   if (!copied) throw new Error('clipboard unavailable');
 }
 
