@@ -87,7 +87,8 @@ export async function launch() {
  * script: command → 'hold' | 'missing' | { resolve } | { reject } | { perTarget: { id: value | { reject } } }
  */
 export async function openPage(browser, { script = {}, language, reducedMotion = 'no-preference' } = {}) {
-  const context = await browser.newContext({ viewport: { width: 960, height: 600 }, reducedMotion });
+  // Tests run snippets inside the page, which the page's own content policy would refuse.
+  const context = await browser.newContext({ viewport: { width: 960, height: 600 }, reducedMotion, bypassCSP: true });
   const page = await context.newPage();
   const consoleLines = [];
   page.on('console', (message) => {
