@@ -35,6 +35,39 @@ export function openUrl(address) { return double.invoke('__open_url', { address 
 export function appVersion() { return Promise.resolve('0.1.0'); }
 `;
 
+/**
+ * One file of the page: the source tree's, except the transport (a double) and the deployment
+ * values (fixed local ones).
+ */
+export async function pageFile(path, transportModule) {
+  const js = TYPES['.js'];
+  if (path === '/assets/transport.js') return { status: 200, body: transportModule, contentType: js };
+  if (path === '/assets/shell/deployment.js') return { status: 200, body: DEPLOYMENT_MODULE, contentType: js };
+  const relative = normalize(path === '/' ? 'index.html' : path.slice(1));
+  if (relative.startsWith('..')) return { status: 404, body: 'not found', contentType: TYPES['.txt'] };
+  try {
+    const body = await readFile(join(UI_DIR, relative));
+    return { status: 200, body, contentType: TYPES[extname(relative)] ?? 'application/octet-stream' };
+  } catch {
+    return { status: 404, body: 'not found', contentType: TYPES['.txt'] };
+  }
+}
+
+/** A transport whose every command answers at once from a fixed table (command → result). */
+export function fixedTransport(answers) {
+  return `
+const answers = ${JSON.stringify(answers)};
+export function invoke(command, args = {}) {
+  const answer = answers[command];
+  const value = answer && typeof answer === 'object' && 'perTarget' in answer ? answer.perTarget[args.id] : answer;
+  return value === undefined ? Promise.reject('unknown command: ' + command) : Promise.resolve(value);
+}
+export function listen() { return () => {}; }
+export function openUrl() { return Promise.resolve(); }
+export function appVersion() { return Promise.resolve('0.1.0'); }
+`;
+}
+
 function installDouble(script) {
   const calls = [];
   const held = [];
@@ -100,21 +133,8 @@ export async function openPage(browser, { script = {}, language, reducedMotion =
     await page.addInitScript((value) => localStorage.setItem('quorvane-setup.language', value), language);
   }
   await page.route(`${ORIGIN}/**`, async (route) => {
-    const path = new URL(route.request().url()).pathname;
-    if (path === '/assets/transport.js') {
-      return route.fulfill({ body: DOUBLE_TRANSPORT, contentType: TYPES['.js'] });
-    }
-    if (path === '/assets/shell/deployment.js') {
-      return route.fulfill({ body: DEPLOYMENT_MODULE, contentType: TYPES['.js'] });
-    }
-    const relative = normalize(path === '/' ? 'index.html' : path.slice(1));
-    if (relative.startsWith('..')) return route.fulfill({ status: 404 });
-    try {
-      const body = await readFile(join(UI_DIR, relative));
-      return route.fulfill({ body, contentType: TYPES[extname(relative)] ?? 'application/octet-stream' });
-    } catch {
-      return route.fulfill({ status: 404, body: 'not found' });
-    }
+    const { status, body, contentType } = await pageFile(new URL(route.request().url()).pathname, DOUBLE_TRANSPORT);
+    return route.fulfill({ status, body, contentType });
   });
   await page.goto(`${ORIGIN}/`);
   await page.waitForSelector('.screen');
