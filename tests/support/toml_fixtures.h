@@ -17,8 +17,11 @@ struct TomlFixture {
 };
 
 inline std::filesystem::path toml_fixture_dir() {
-  const char* source = std::getenv("QV_SOURCE_DIR");
-  return std::filesystem::path(source ? source : ".") / "tests" / "fixtures" / "toml";
+  if (const char* source = std::getenv("QV_SOURCE_DIR")) {
+    return std::filesystem::path(source) / "tests" / "fixtures" / "toml";
+  }
+  // This header sits in tests/support of the source tree.
+  return std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "toml";
 }
 
 inline std::vector<TomlFixture> toml_fixtures() {
