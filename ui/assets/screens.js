@@ -1,4 +1,7 @@
 // The screens of the routes other than home, by route name.
+import { pasteScreen } from './account/paste-screen.js';
 
 /** @type {Partial<Record<import('./shell/state.js').Route['name'], import('./shell/page.js').ScreenFactory>>} */
-export const screens = {};
+export const screens = {
+  paste: pasteScreen,
+};

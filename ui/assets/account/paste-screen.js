@@ -1,0 +1,134 @@
+// The screen where a user pastes a key they already have.
+import { banner } from '../shell/blocks.js';
+import { UiTimings } from '../shell/constants.js';
+import { h } from '../shell/dom.js';
+import { checkPastedKey, submitPastedKey } from './paste-key.js';
+
+/** @typedef {import('../shell/page.js').Page} Page */
+/** @typedef {import('../shell/page.js').ScreenController} ScreenController */
+
+const INPUT_ID = 'paste-key-input';
+const NOTE_ID = 'paste-key-note';
+const TITLE_ID = 'paste-key-title';
+
+/**
+ * @param {Page} page
+ * @param {import('../shell/state.js').Route} route
+ * @returns {ScreenController}
+ */
+export function pasteScreen(page, route) {
+  const origin = route.name === 'paste' ? route.origin : null;
+  const element = h('div', { class: 'detail-host' });
+  let value = '';
+  let reveal = false;
+  let testing = false;
+  /** @type {string | null} */
+  let error = null;
+  let disposed = false;
+
+  /** @param {string | null} text */
+  const showError = (text) => {
+    error = text;
+    testing = false;
+    repaint();
+  };
+
+  const submit = async () => {
+    if (testing) return;
+    const checked = checkPastedKey(value);
+    if ('error' in checked) return showError(page.t(checked.error));
+    testing = true;
+    error = null;
+    repaint();
+    const outcome = await submitPastedKey(page.ctx, checked.key);
+    if (disposed) return;
+    if (!outcome.stored) return showError('errorKey' in outcome ? page.t(outcome.errorKey) : outcome.errorText);
+    value = '';
+    testing = false;
+    page.navigate({ name: 'key_ready', origin, masked: outcome.masked, untested: outcome.untested });
+  };
+
+  function repaint() {
+    const input = h('input', {
+      id: INPUT_ID,
+      class: `field__input field__input--mono${error ? ' field__input--error' : ''}`,
+      type: reveal ? 'text' : 'password',
+      autocomplete: 'off',
+      autocapitalize: 'off',
+      autocorrect: 'off',
+      spellcheck: 'false',
+      'aria-invalid': error ? 'true' : null,
+      'aria-describedby': NOTE_ID,
+      disabled: testing,
+      onInput: (/** @type {Event} */ event) => {
+        value = /** @type {HTMLInputElement} */ (event.target).value;
+      },
+      onKeyDown: (/** @type {KeyboardEvent} */ event) => {
+        if (event.key !== 'Enter') return;
+        event.preventDefault();
+        void submit();
+      },
+    });
+    // A property, not an attribute: the typed key never lands in the markup.
+    input.value = value;
+    const toggle = h(
+      'button',
+      {
+        type: 'button',
+        class: 'linkbtn',
+        'aria-controls': INPUT_ID,
+        'aria-pressed': reveal ? 'true' : 'false',
+        onClick: () => {
+          reveal = !reveal;
+          repaint();
+        },
+      },
+      page.t(reveal ? 'paste.hide' : 'paste.show'),
+    );
+    const note = error
+      ? h('p', { id: NOTE_ID, class: 'field__error' }, error)
+      : h('p', { id: NOTE_ID, class: 'field__help' }, page.t('paste.help'));
+    element.replaceChildren(
+      h(
+        'section',
+        { class: 'detail__pane detail__pane--solo', 'aria-live': 'polite', 'aria-labelledby': TITLE_ID },
+        h('h1', { id: TITLE_ID, class: 'pane__title pane__title--big' }, page.t('paste.title')),
+        h(
+          'div',
+          { class: 'field' },
+          h('label', { class: 'field__label', for: INPUT_ID }, page.t('paste.label')),
+          h('div', { class: 'field__row' }, input, toggle),
+          note,
+        ),
+        testing && banner(page.t('paste.testing'), 'warn'),
+        h(
+          'div',
+          { class: 'actions' },
+          h(
+            'button',
+            { type: 'button', class: 'btn btn--secondary', disabled: testing, onClick: () => page.ctx.store.goHome() },
+            page.t('flow.back'),
+          ),
+          h(
+            'button',
+            { type: 'button', class: 'btn btn--primary', disabled: testing, onClick: () => void submit() },
+            page.t('paste.submit'),
+          ),
+        ),
+      ),
+    );
+    page.ctx.setTimer(() => {
+      if (!disposed && input.isConnected) input.focus({ preventScroll: true });
+    }, UiTimings.focusDelayMs);
+  }
+
+  repaint();
+  return {
+    element,
+    repaint,
+    dispose() {
+      disposed = true;
+    },
+    reactive: false,
+  };
+}
