@@ -1,0 +1,144 @@
+#include "targets/claude_cli_env.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "bridge/utf8.h"
+#include "net/remote_config.h"
+
+namespace qv {
+namespace {
+
+// The value of `name` when `env` is an object holding it as a string.
+const std::string* env_text(const Json& env, std::string_view name) {
+  if (!env.is_object()) return nullptr;
+  auto found = env.find(name);
+  if (found == env.end() || !found->is_string()) return nullptr;
+  return found->get_ptr<const std::string*>();
+}
+
+// Interim copies of the shared ordered-object rules (a new name is appended, an existing one keeps
+// its place; a removed member's gap takes the last member), until the settings-file module
+// offers them.
+void put_member(Json& object, const std::string& name, Json value) {
+  object[name] = std::move(value);
+}
+
+void remove_member(Json& object, std::string_view name) {
+  auto found = object.find(name);
+  if (found == object.end()) return;
+  const std::string last_name = std::prev(object.end()).key();
+  if (last_name != name) {
+    Json last = std::move(std::prev(object.end()).value());
+    object.erase(last_name);
+    // Rebuild the member list so the last member takes the removed one's position.
+    Json rebuilt = Json::object();
+    for (auto& member : object.items()) {
+      if (member.key() == name) {
+        rebuilt[last_name] = std::move(last);
+      } else {
+        rebuilt[member.key()] = std::move(member.value());
+      }
+    }
+    object = std::move(rebuilt);
+  } else {
+    object.erase(last_name);
+  }
+}
+
+bool is_blank(std::string_view text) {
+  return utf8::trim_white_space(text).empty();
+}
+
+bool contains_name(const std::vector<std::string>& names, std::string_view name) {
+  return std::ranges::find(names, name) != names.end();
+}
+
+}  // namespace
+
+GatewayState claude_env_gateway_state(const Json& env, const BrandProfile& brand) {
+  const std::string* address = env_text(env, kClaudeBaseUrlName);
+  if (address == nullptr) return GatewayState::none;
+  if (is_gateway_address(*address, brand)) return GatewayState::ours;
+  if (is_blank(*address)) return GatewayState::none;
+  return GatewayState::other;
+}
+
+KeyState claude_env_key_state(const Json& env) {
+  const std::string* key = env_text(env, kClaudeAuthTokenName);
+  if (key == nullptr || is_blank(*key)) return {std::nullopt, IncompleteReason::missing_api_key};
+  return {*key, std::nullopt};
+}
+
+std::vector<std::string> claude_managed_keys(const Json& remote_env) {
+  std::vector<std::string> names;
+  if (remote_env.is_object()) {
+    for (const auto& member : remote_env.items()) names.push_back(member.key());
+  }
+  names.emplace_back(kClaudeBaseUrlName);
+  names.emplace_back(kClaudeAuthTokenName);
+  return names;
+}
+
+Json claude_record_after_configure(const Json& env, bool already_ours,
+                                   const std::vector<std::string>& managed, const Json& record) {
+  Json updated = record.is_object() ? record : Json::object();
+
+  if (!already_ours) {
+    Json previous = Json::object();
+    for (const std::string& name : managed) {
+      auto found = env.find(name);
+      if (found != env.end()) put_member(previous, name, *found);
+    }
+    put_member(updated, "previous", std::move(previous));
+  }
+
+  std::vector<std::string> written_names;
+  if (auto found = updated.find("written"); found != updated.end() && found->is_array()) {
+    for (const Json& element : *found) {
+      if (element.is_string() && !contains_name(written_names, element.get<std::string>())) {
+        written_names.push_back(element.get<std::string>());
+      }
+    }
+  }
+  for (const std::string& name : managed) {
+    if (!contains_name(written_names, name)) written_names.push_back(name);
+  }
+  put_member(updated, "written", Json(written_names));
+  return updated;
+}
+
+void write_claude_env(Json& env, const ClaudeRemoteConfig& remote, const std::string& key) {
+  if (remote.env.is_object()) {
+    for (const auto& member : remote.env.items()) put_member(env, member.key(), member.value());
+  }
+  put_member(env, std::string(kClaudeBaseUrlName), remote.base_url);
+  put_member(env, std::string(kClaudeAuthTokenName), key);
+}
+
+void restore_claude_env(Json& settings, const Json& record) {
+  Json& env = settings["env"];
+
+  std::vector<std::string> names(kClaudeBuiltInModelNames.begin(), kClaudeBuiltInModelNames.end());
+  names.emplace_back(kClaudeBaseUrlName);
+  names.emplace_back(kClaudeAuthTokenName);
+  if (record.is_object()) {
+    if (auto written = record.find("written"); written != record.end() && written->is_array()) {
+      for (const Json& element : *written) {
+        if (element.is_string()) names.push_back(element.get<std::string>());
+      }
+    }
+  }
+  for (const std::string& name : names) remove_member(env, name);
+
+  if (record.is_object()) {
+    if (auto previous = record.find("previous");
+        previous != record.end() && previous->is_object()) {
+      for (const auto& member : previous->items()) put_member(env, member.key(), member.value());
+    }
+  }
+
+  if (env.empty()) remove_member(settings, "env");
+}
+
+}  // namespace qv
