@@ -1,0 +1,60 @@
+#include "net/installer_identity.h"
+
+#include <cctype>
+#include <optional>
+
+namespace qv {
+namespace {
+
+constexpr const char* kVersionKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+constexpr std::size_t kMaxLabelLength = 40;
+
+std::optional<platform::RegistryValue> read_value(platform::Registry& registry, const char* name) {
+  auto value = registry.read(platform::RegistryHive::local_machine, kVersionKey, name);
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+std::string number_or(platform::Registry& registry, const char* name, std::uint32_t fallback) {
+  const auto value = read_value(registry, name);
+  if (value && value->type == platform::RegistryType::number32) {
+    return std::to_string(static_cast<std::uint32_t>(value->number));
+  }
+  return std::to_string(fallback);
+}
+
+// Only ASCII letters, digits, blank, "-" and "." survive, and at most 40 of them: the label
+// travels in a header and in the service's logs.
+std::string filtered(std::string_view raw) {
+  std::string label;
+  for (char c : raw) {
+    if (label.size() == kMaxLabelLength) break;
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80 && (std::isalnum(byte) != 0 || c == ' ' || c == '-' || c == '.')) label += c;
+  }
+  return label;
+}
+
+}  // namespace
+
+std::string windows_version_label(platform::Registry& registry) {
+  // A key that cannot be opened fails every read; the first one tells.
+  auto major = registry.read(platform::RegistryHive::local_machine, kVersionKey,
+                             "CurrentMajorVersionNumber");
+  if (!major) return filtered("10.0.0");
+  std::string raw = number_or(registry, "CurrentMajorVersionNumber", 10) + "." +
+                    number_or(registry, "CurrentMinorVersionNumber", 0) + ".";
+  const auto build = read_value(registry, "CurrentBuildNumber");
+  if (build && (build->type == platform::RegistryType::text ||
+                build->type == platform::RegistryType::expandable_text)) {
+    raw += build->text;
+  }
+  return filtered(raw);
+}
+
+std::string installer_identity(const BrandProfile& brand, platform::Registry& registry) {
+  return brand.brand_id + "/" + kAppVersion + " (ps1; windows " + windows_version_label(registry) +
+         ")";
+}
+
+}  // namespace qv

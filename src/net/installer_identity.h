@@ -1,0 +1,19 @@
+#pragma once
+// The text that identifies this installer to the sign-up service, e.g.
+// "quorvane/0.1.0 (ps1; windows 10.0.22631)". Recomputed for every sign-up client.
+
+#include <string>
+
+#include "app/brand_profile.h"
+#include "platform/registry.h"
+
+namespace qv {
+
+// The Windows version label from "SOFTWARE\Microsoft\Windows NT\CurrentVersion": major, minor and
+// build, with defaults for what cannot be read, then filtered to at most 40 safe characters.
+std::string windows_version_label(platform::Registry& registry);
+
+// Brand id, version, channel and platform: "<brand>/<version> (ps1; windows <label>)".
+std::string installer_identity(const BrandProfile& brand, platform::Registry& registry);
+
+}  // namespace qv
