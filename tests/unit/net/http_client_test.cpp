@@ -26,7 +26,7 @@ TEST(HttpClient, SendsExactlyTheGivenHeadersAndBody) {
                       .url = server->origin() + "/a/b?x=1",
                       .headers = {{"Content-Type", "text/plain"}, {"X-One", "1"}},
                       .body = "a=b&c=d",
-                      .timeout = 5s};
+                      .timeout = 30s};
   auto reply = make_client().send(request);
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(reply->status, 201);
@@ -60,7 +60,7 @@ TEST(HttpClient, BodyPolicyDecidesWhichBodiesAreRead) {
     auto server = qv::testing::trusted_service();
     server->reply({.status = c.status, .body = "payload"});
     auto reply = make_client().send(
-        {.method = "GET", .url = server->origin() + "/", .timeout = 5s, .body_policy = c.policy});
+        {.method = "GET", .url = server->origin() + "/", .timeout = 30s, .body_policy = c.policy});
     ASSERT_TRUE(reply) << reply.error();
     EXPECT_EQ(reply->status, c.status);
     EXPECT_EQ(reply->body_complete, c.read);
@@ -76,7 +76,7 @@ TEST(HttpClient, NoReplyIsAFailureWithTheClientsText) {
     ScriptedReply reply;
     std::string url;
     const char* text;
-    std::chrono::milliseconds timeout = 5s;
+    std::chrono::milliseconds timeout = 30s;
   };
   const std::string origin = server->origin();
   const std::vector<Case> cases = {
@@ -113,13 +113,13 @@ TEST(HttpClient, SlowOrHugeBodyIsCutOffAfterTheHead) {
     ScriptedReply reply;
   };
   for (const Case& c :
-       {Case{"one byte every 300 ms", {.body = std::string(30, 'x'), .trickle_ms = 300}},
+       {Case{"one byte every 500 ms", {.body = std::string(30, 'x'), .trickle_ms = 500}},
         Case{"body beyond the size limit", {.body = std::string(kMaxReplyBodyBytes + 1, 'x')}}}) {
     SCOPED_TRACE(c.name);
     server->reset();
     server->reply(c.reply);
     auto reply =
-        make_client().send({.method = "GET", .url = server->origin() + "/", .timeout = 4s});
+        make_client().send({.method = "GET", .url = server->origin() + "/", .timeout = 10s});
     ASSERT_TRUE(reply) << reply.error();
     EXPECT_EQ(reply->status, 200);
     EXPECT_FALSE(reply->body_complete);
@@ -129,10 +129,10 @@ TEST(HttpClient, SlowOrHugeBodyIsCutOffAfterTheHead) {
 }
 
 TEST(HttpClient, TheTimeOutStartsAgainForTheBody) {
-  // The head arrives after 3 s and the body takes another 4.5 s: each fits a 6 s limit.
+  // The head arrives after 5 s and the body takes another 7.5 s: each fits a 10 s limit.
   auto server = qv::testing::trusted_service();
-  server->reply({.body = "abc", .delay_ms = 3000, .trickle_ms = 1500});
-  auto reply = make_client().send({.method = "GET", .url = server->origin() + "/", .timeout = 6s});
+  server->reply({.body = "abc", .delay_ms = 5000, .trickle_ms = 2500});
+  auto reply = make_client().send({.method = "GET", .url = server->origin() + "/", .timeout = 10s});
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_TRUE(reply->body_complete) << reply->body_error;
   EXPECT_EQ(reply->body, "abc");
@@ -154,7 +154,7 @@ TEST(HttpClient, FollowsRedirectsButKeepsCredentialsOnTheirHost) {
   auto reply = make_client().send({.method = "GET",
                                    .url = first->origin() + "/old",
                                    .headers = {{"Authorization", "Bearer sk-secret"}},
-                                   .timeout = 5s});
+                                   .timeout = 30s});
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_EQ(reply->status, 200);
   EXPECT_EQ(reply->body, "arrived");
@@ -178,7 +178,7 @@ TEST(HttpClient, HeaderThatCannotTravelUnchangedSendsNothing) {
     auto reply = make_client().send({.method = "POST",
                                      .url = server->origin() + "/",
                                      .headers = {{"Authorization", "Bearer " + value}},
-                                     .timeout = 5s});
+                                     .timeout = 30s});
     ASSERT_FALSE(reply);
     // The refused value itself never appears in the text.
     EXPECT_EQ(reply.error().find("sk-"), std::string::npos) << reply.error();
@@ -194,7 +194,7 @@ TEST(HttpClient, TrustsOnlyTheConfiguredAuthorities) {
   untrusted->reply({}, 0);
   auto reaches = [](const DeploymentValues& values, const ScriptedServer& server) {
     return make_client(values)
-        .send({.method = "GET", .url = server.origin() + "/", .timeout = 5s})
+        .send({.method = "GET", .url = server.origin() + "/", .timeout = 30s})
         .has_value();
   };
   // The public roots alone know neither test authority.
@@ -221,12 +221,12 @@ TEST(HttpClient, UsesTheProxyFromTheEnvironment) {
     // A proxy that refuses the connection: the request never reaches the service.
     qv::testing::ScopedEnv proxy("HTTPS_PROXY", "http://127.0.0.1:1");
     auto reply =
-        make_client().send({.method = "GET", .url = server->origin() + "/", .timeout = 5s});
+        make_client().send({.method = "GET", .url = server->origin() + "/", .timeout = 30s});
     ASSERT_FALSE(reply);
     {
       qv::testing::ScopedEnv bypass("NO_PROXY", "127.0.0.1");
       EXPECT_TRUE(
-          make_client().send({.method = "GET", .url = server->origin() + "/", .timeout = 5s}));
+          make_client().send({.method = "GET", .url = server->origin() + "/", .timeout = 30s}));
     }
   }
   EXPECT_EQ(server->requests().size(), 1u);

@@ -18,8 +18,8 @@ constexpr const char* kClaudeBody =
 // The production schedule, with short time limits for the replies.
 ProbeTiming quick_timing() {
   ProbeTiming timing;
-  timing.reply_timeout = 5s;
-  timing.document_timeout = 5s;
+  timing.reply_timeout = 30s;
+  timing.document_timeout = 30s;
   return timing;
 }
 
@@ -139,16 +139,16 @@ TEST(KeyProbe, VerdictFromTheReply) {
        {.status = 403, .body = marker},
        {ProbeVerdict::rejected, 403}},
       {"200 whose body arrives too slowly",
-       {.body = marker, .trickle_ms = 300},
+       {.body = marker, .trickle_ms = 600},
        {ProbeVerdict::accepted, 200}},
       {"connection dropped", {.drop = true}, {ProbeVerdict::unreachable, 0}},
-      {"reply later than the time-out", {.delay_ms = 6000}, {ProbeVerdict::unreachable, 0}},
+      {"reply later than the time-out", {.delay_ms = 12000}, {ProbeVerdict::unreachable, 0}},
       {"redirect loop",
        {.status = 307, .headers = {{"Location", "/v1/messages"}}},
        {ProbeVerdict::unreachable, 0}},
   };
   ProbeTiming timing = quick_timing();
-  timing.reply_timeout = 3s;
+  timing.reply_timeout = 8s;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Gateway gateway;

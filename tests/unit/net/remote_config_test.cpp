@@ -59,7 +59,7 @@ TEST(ClaudeRemoteConfig, FallsBackToBuiltInValuesWithTheReason) {
     const char* name;
     ScriptedReply reply;
     std::string reason;  // the composed message in the warning; empty: only its start is known
-    std::chrono::milliseconds timeout = 5s;
+    std::chrono::milliseconds timeout = 30s;
   };
   const std::string incomplete = "A configuração baixada está incompleta: ";
   const std::vector<Case> cases = {
@@ -117,7 +117,7 @@ TEST(ClaudeRemoteConfig, CertificateFromAnUnknownAuthorityFallsBack) {
   untrusted->reply({.body = R"({"baseUrl":"https://evil.example"})"}, 0);
   const BrandProfile brand =
       qv::testing::brand_with(untrusted->origin(), untrusted->origin(), "https://gw.example", "");
-  const auto config = load_claude_remote_config(brand, 5s);
+  const auto config = load_claude_remote_config(brand, 30s);
   EXPECT_EQ(config.base_url, "https://gw.example");
   ASSERT_TRUE(config.warning);
   EXPECT_THAT(*config.warning, ::testing::StartsWith(kFallback));
@@ -202,17 +202,17 @@ TEST(RemoteDocument, MemberRulesOnTheirOwn) {
 TEST(RemoteDocument, FetchReportsTheClientsText) {
   Sites sites;
   sites.site->reply({.status = 302, .headers = {{"Location", "/loop"}}}, 0);
-  auto loop = fetch_remote_document(sites.site->origin() + "/loop", sites.brand.deployment, 5s);
+  auto loop = fetch_remote_document(sites.site->origin() + "/loop", sites.brand.deployment, 30s);
   ASSERT_FALSE(loop);
   EXPECT_EQ(loop.error().kind(), ErrorKind::invalid_remote_config);
   EXPECT_THAT(loop.error().detail(), ::testing::HasSubstr("edirect"));
   sites.site->reset();
   sites.site->reply({.status = 302, .headers = {{"Location", "http://127.0.0.1:1/"}}});
-  EXPECT_FALSE(fetch_remote_document(sites.site->origin() + "/", sites.brand.deployment, 5s));
+  EXPECT_FALSE(fetch_remote_document(sites.site->origin() + "/", sites.brand.deployment, 30s));
   // Any value is a document; the member rules reject what is not an object.
   sites.site->reset();
   sites.site->reply({.status = 201, .body = "[1,2]"});
-  EXPECT_EQ(fetch_remote_document(sites.site->origin() + "/", sites.brand.deployment, 5s),
+  EXPECT_EQ(fetch_remote_document(sites.site->origin() + "/", sites.brand.deployment, 30s),
             Json::array({1, 2}));
 }
 

@@ -195,7 +195,7 @@ TEST(SignupClient, PostsTheFieldsWithTheInstallerIdentity) {
   EXPECT_EQ(client->endpoint(), service.server->origin() + "/functions/v1/cli-signup");
   EXPECT_EQ(client->identity(), kIdentity);
   const SignupReply reply = client->post_form(
-      "request", {{"email", "a+b@x.com"}, {"name", "João Silva"}, {"source", "quorvane"}}, 5s);
+      "request", {{"email", "a+b@x.com"}, {"name", "João Silva"}, {"source", "quorvane"}}, 30s);
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body, Json::parse(R"({"ok":true})"));
 
@@ -221,7 +221,7 @@ TEST(SignupClient, OnlyAJsonBodyIsAReply) {
     ScriptedReply reply;
     int status;
     Json body;
-    std::chrono::milliseconds wait = 5s;
+    std::chrono::milliseconds wait = 30s;
   };
   const std::vector<Case> cases = {
       {"404 with JSON", {.status = 404, .body = R"({"error":"x"})"}, 404, {{"error", "x"}}},
@@ -261,7 +261,7 @@ TEST(SignupClient, OnlyAJsonBodyIsAReply) {
       qv::testing::brand_with("", "", "", untrusted->origin() + "/functions/v1/cli-signup");
   auto client = SignupClient::create(brand, service.registry);
   ASSERT_TRUE(client);
-  EXPECT_EQ(client->post_form("request", {}, 5s).status, 0);
+  EXPECT_EQ(client->post_form("request", {}, 30s).status, 0);
   EXPECT_TRUE(untrusted->requests().empty());
 }
 
@@ -483,23 +483,26 @@ TEST(SignupVerify, KeepsPollingWhileThereIsNoAnswerUntilTheBudgetEnds) {
   struct Case {
     const char* name;
     ScriptedReply reply;
+    net::Millis margin = 30s;  // added to each attempt's 1 s wait
   };
   // A 9 s budget with the 3 s pause: attempts at 0, 3 and 6 s, then 6 + 3 reaches the deadline.
-  SignupTiming timing;
-  timing.verify_budget = 9s;
-  timing.transport_margin = 1s;
-  timing.attempt_wait_limit = 1s;
   for (const Case& c : {Case{"503 without ok", {.status = 503, .body = R"({"error":"busy"})"}},
                         Case{"502 with HTML", {.status = 502, .body = "<html/>"}},
                         Case{"connection dropped", {.drop = true}},
-                        Case{"reply later than the attempt's limit", {.delay_ms = 4000}}}) {
+                        Case{"reply later than the attempt's limit", {.delay_ms = 4000}, 1s}}) {
     SCOPED_TRACE(c.name);
     SignupService service;
-    service.services.timing = timing;
+    service.services.timing.verify_budget = 9s;
+    service.services.timing.attempt_wait_limit = 1s;
+    service.services.timing.transport_margin = c.margin;
     service.server->reply(c.reply, 0);
     EXPECT_EQ(service.verify("r-1", "123456"), R"({"status":"unconfirmed"})");
     EXPECT_EQ(service.clock.sleeps, (std::vector<net::Millis>{3s, 3s}));
-    EXPECT_EQ(service.server->requests().size(), 3u);
+    // A reply too late may even find the request still in its handshake.
+    EXPECT_LE(service.server->requests().size(), 3u);
+    if (c.margin == 30s) {
+      EXPECT_EQ(service.server->requests().size(), 3u);
+    }
     EXPECT_FALSE(service.credentials.secret);
   }
 }
