@@ -7,12 +7,14 @@
 #include "app/command_set.h"
 #include "shell/dev_call.h"
 #include "shell/dev_deployment.h"
+#include "shell/dev_serve.h"
 
 namespace {
 
 int usage() {
   std::cerr << "usage:\n"
-               "  quorvane-setup-dev call COMMAND [JSON-ARGS]\n";
+               "  quorvane-setup-dev call COMMAND [JSON-ARGS]\n"
+               "  quorvane-setup-dev serve [--port N]\n";
   return 2;
 }
 
@@ -28,5 +30,8 @@ int main(int argc, char** argv) {
   const qv::BrandProfile brand = qv::BrandProfile::from(std::move(*values));
   const qv::CommandTable table = qv::build_command_table();
   if (std::strcmp(argv[1], "call") == 0) return qv::dev::run_call(table, brand, argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "serve") == 0) {
+    return qv::dev::run_serve(table, brand, argc - 2, argv + 2);
+  }
   return usage();
 }

@@ -1,0 +1,193 @@
+// The developer host serves the embedded page, the commands and the events to a browser on this
+// machine, and to nobody else.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { launchChromium } from './chromium.mjs';
+import { startDevServe } from './dev-serve.mjs';
+import { makeSandbox } from './sandbox.mjs';
+
+/**
+ * A raw request, so that Host and Origin can be anything a hostile page or client might send.
+ * @param {number} port
+ * @param {{method?: string, path?: string, headers?: Record<string, string>, body?: string}} request
+ * @returns {Promise<{status: number, body: string}>}
+ */
+function rawRequest(port, { method = 'GET', path = '/', headers = {}, body }) {
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: '127.0.0.1', port, method, path, headers }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (chunk) => {
+        text += chunk;
+      });
+      res.on('end', () => resolve({ status: res.statusCode ?? 0, body: text }));
+    });
+    req.on('error', reject);
+    if (body !== undefined) req.write(body);
+    req.end();
+  });
+}
+
+const GET_URLS = JSON.stringify({ kind: 'invoke', command: 'get_urls', args: {} });
+
+describe('quorvane-setup-dev serve', () => {
+  /** @type {Awaited<ReturnType<typeof makeSandbox>>} */
+  let sandbox;
+  /** @type {Awaited<ReturnType<typeof startDevServe>>} */
+  let serve;
+  /** @type {import('playwright-core').Browser} */
+  let browser;
+
+  before(async () => {
+    sandbox = await makeSandbox();
+    serve = await startDevServe({ env: sandbox.env });
+    browser = await launchChromium();
+  });
+  after(async () => {
+    await browser?.close();
+    await serve?.stop();
+    await sandbox?.cleanup();
+  });
+
+  test('prints a local address that carries a fresh secret', async () => {
+    assert.match(serve.address, /^http:\/\/127\.0\.0\.1:\d+\/\?secret=[0-9a-f]{64}$/);
+    const other = await startDevServe({ env: sandbox.env });
+    try {
+      assert.notEqual(other.secret, serve.secret);
+    } finally {
+      await other.stop();
+    }
+  });
+
+  test('the page calls commands from Chromium and shows the answers', async (t) => {
+    const page = await browser.newPage();
+    const consoleErrors = [];
+    page.on('console', (m) => m.type() === 'error' && consoleErrors.push(m.text()));
+    await page.goto(serve.address);
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.equal(await page.textContent('#app-version'), '0.1.0');
+    assert.equal(await page.textContent('#url-site'), 'https://127.0.0.1:47801');
+    assert.equal(await page.textContent('#url-setup'), 'https://127.0.0.1:47801/ferramentas.html');
+    assert.match((await page.textContent('#url-api')) ?? '', /^https:\/\/127\.0\.0\.1:47803\/v1$/);
+    assert.equal(await page.textContent('#failure'), '');
+    assert.deepEqual(consoleErrors, []);
+
+    // Rejections arrive as their own value: a plain text for an unknown command.
+    const rejection = await page.evaluate(async () => {
+      const { invoke } = await import('/assets/transport.js');
+      return invoke('launch_rockets').then(() => 'resolved', (value) => value);
+    });
+    assert.equal(rejection, 'command launch_rockets not found');
+
+    if (process.env.QV_SCREENSHOT_DIR) {
+      await page.screenshot({ path: `${process.env.QV_SCREENSHOT_DIR}/dev-serve-chromium.png` });
+    }
+    t.diagnostic(`page served at ${serve.origin}`);
+    await page.close();
+  });
+
+  test('the page opens addresses of the patterns and nothing else', async () => {
+    const page = await browser.newPage();
+    await page.goto(serve.address);
+    await page.waitForSelector('body[data-ready="true"]');
+    const outcomes = await page.evaluate(async () => {
+      const { openUrl } = await import('/assets/transport.js');
+      const attempt = (/** @type {string} */ address) =>
+        openUrl(address).then(() => 'opened', (value) => value);
+      return {
+        site: await attempt('https://127.0.0.1:47801/conta'),
+        lookalike: await attempt('https://127.0.0.1:47801.evil.example/'),
+        foreign: await attempt('https://evil.example/'),
+      };
+    });
+    assert.deepEqual(outcomes, {
+      site: 'opened',
+      lookalike: 'endereço não permitido: https://127.0.0.1:47801.evil.example/',
+      foreign: 'endereço não permitido: https://evil.example/',
+    });
+    assert.deepEqual(await sandbox.openedAddresses(), ['https://127.0.0.1:47801/conta']);
+    await page.close();
+  });
+
+  test('calls without the secret are refused', async () => {
+    for (const headers of [{}, { 'X-Quorvane-Secret': 'f'.repeat(64) }, { 'X-Quorvane-Secret': '' }]) {
+      const answer = await rawRequest(serve.port, {
+        method: 'POST',
+        path: '/ipc',
+        headers: { Host: `127.0.0.1:${serve.port}`, 'Content-Type': 'application/json', ...headers },
+        body: GET_URLS,
+      });
+      assert.equal(answer.status, 401, JSON.stringify(headers));
+      const stream = await rawRequest(serve.port, { path: '/ipc/events', headers });
+      assert.equal(stream.status, 401, JSON.stringify(headers));
+    }
+    // A page opened without the secret in its address cannot run commands either.
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(serve.origin + '/');
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.match((await page.textContent('#failure')) ?? '', /^falha de comunicação com o aplicativo: 401/);
+    assert.equal(await page.textContent('#url-api'), '');
+    await context.close();
+  });
+
+  test('requests from a foreign Origin or for a foreign Host are refused', async () => {
+    const withSecret = { 'X-Quorvane-Secret': serve.secret, 'Content-Type': 'application/json' };
+    const own = await rawRequest(serve.port, { method: 'POST', path: '/ipc', headers: withSecret, body: GET_URLS });
+    assert.equal(own.status, 200);
+    assert.match(own.body, /^\{"ok":\{"site":/);
+
+    const refusals = [
+      { headers: { ...withSecret, Origin: 'http://evil.example' }, reason: 'foreign Origin refused' },
+      { headers: { ...withSecret, Origin: `http://127.0.0.1:${serve.port + 1}` }, reason: 'foreign Origin refused' },
+      { headers: { ...withSecret, Origin: 'null' }, reason: 'foreign Origin refused' },
+      { headers: { ...withSecret, Host: `evil.example:${serve.port}` }, reason: 'foreign Host refused' },
+      { headers: { ...withSecret, Host: 'evil.example' }, reason: 'foreign Host refused' },
+    ];
+    for (const { headers, reason } of refusals) {
+      for (const request of [
+        { method: 'POST', path: '/ipc', body: GET_URLS },
+        { method: 'GET', path: '/ipc/events' },
+        { method: 'GET', path: '/' },
+      ]) {
+        const answer = await rawRequest(serve.port, { ...request, headers });
+        assert.equal(answer.status, 403, `${request.method} ${request.path} ${JSON.stringify(headers)}`);
+        assert.equal(answer.body.trim(), reason);
+      }
+    }
+
+    // A page of another site that knows the secret still cannot call: the browser asks first
+    // (the secret header is not a simple one) and the host refuses the foreign origin.
+    const foreign = http.createServer((req, res) => {
+      res.setHeader('Content-Type', 'text/html');
+      res.end('<!doctype html><title>elsewhere</title>');
+    });
+    await new Promise((resolve) => foreign.listen(0, '127.0.0.1', () => resolve(undefined)));
+    try {
+      const address = foreign.address();
+      const foreignPort = typeof address === 'object' && address ? address.port : 0;
+      const page = await browser.newPage();
+      await page.goto(`http://127.0.0.1:${foreignPort}/`);
+      const outcome = await page.evaluate(
+        async ({ target, secret, body }) => {
+          try {
+            const response = await fetch(target, {
+              method: 'POST',
+              headers: { 'X-Quorvane-Secret': secret, 'Content-Type': 'application/json' },
+              body,
+            });
+            return `answered ${response.status}`;
+          } catch (failure) {
+            return `refused: ${failure}`;
+          }
+        },
+        { target: `${serve.origin}/ipc`, secret: serve.secret, body: GET_URLS },
+      );
+      assert.match(outcome, /^refused: TypeError/);
+      await page.close();
+    } finally {
+      foreign.close();
+    }
+  });
+});

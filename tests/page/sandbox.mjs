@@ -1,0 +1,44 @@
+// A throw-away user profile for one test: its own HOME, USERPROFILE and LOCALAPPDATA, and a
+// stand-in for the desktop's address opener (xdg-open) that records what it was asked to open
+// instead of starting a browser.
+import { mkdtemp, mkdir, readFile, rm, writeFile, chmod } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+/**
+ * @returns {Promise<{dir: string, env: NodeJS.ProcessEnv, openedAddresses: () => Promise<string[]>, cleanup: () => Promise<void>}>}
+ */
+export async function makeSandbox() {
+  const dir = await mkdtemp(path.join(tmpdir(), 'qv-page-'));
+  const home = path.join(dir, 'home');
+  const localAppData = path.join(home, 'AppData', 'Local');
+  const bin = path.join(dir, 'bin');
+  const openedLog = path.join(dir, 'opened.txt');
+  await mkdir(localAppData, { recursive: true });
+  await mkdir(bin, { recursive: true });
+  await writeFile(openedLog, '');
+  const opener = path.join(bin, 'xdg-open');
+  await writeFile(opener, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedLog}'\n`);
+  await chmod(opener, 0o755);
+  const env = {
+    ...process.env,
+    HOME: home,
+    USERPROFILE: home,
+    LOCALAPPDATA: localAppData,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_DATA_HOME: path.join(home, '.local', 'share'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    PATH: `${bin}:${process.env.PATH}`,
+  };
+  return {
+    dir,
+    env,
+    openedAddresses: async () => (await readFile(openedLog, 'utf8')).split('\n').filter(Boolean),
+    cleanup: () => rm(dir, { recursive: true, force: true }),
+  };
+}
+
+/** The build folder the tests run against (ctest passes it; a developer's debug build otherwise). */
+export function buildDir() {
+  return process.env.QV_BUILD_DIR ?? path.resolve(import.meta.dirname, '../../build/debug');
+}

@@ -1,0 +1,100 @@
+#include "shell/page_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "app/command_set.h"
+#include "bridge/queue_main_thread.h"
+
+namespace qv {
+namespace {
+
+class NoEvents final : public EventChannel {
+ public:
+  std::expected<void, std::string> send_event(std::string_view, const Json&) override { return {}; }
+};
+
+class RecordingBrowser final : public UrlOpener {
+ public:
+  std::expected<void, std::string> open_url(const std::string& address) override {
+    opened.push_back(address);
+    if (fail) return std::unexpected("nenhum navegador");
+    return {};
+  }
+  bool fail = false;
+  std::vector<std::string> opened;
+};
+
+struct Harness {
+  CommandTable table = build_command_table();
+  BlockingPool pool;
+  QueueMainThread main_thread;
+  NoEvents events;
+  RecordingBrowser browser;
+  Bridge bridge{table, pool, main_thread, BrandProfile::compiled_in(), events, browser};
+  PageRequests requests{bridge, pool, main_thread, browser};
+
+  std::string ask(std::string_view message) {
+    std::optional<std::string> answer;
+    requests.handle(message, [&](std::string envelope) { answer = std::move(envelope); });
+    main_thread.run_until([&] { return answer.has_value(); });
+    return *answer;
+  }
+};
+
+TEST(PageRequests, EachKindOfRequestAnswersItsEnvelope) {
+  const BrandProfile& brand = BrandProfile::compiled_in();
+  const std::string site_page = brand.site_url + "/conta";
+  struct Case {
+    std::string message;
+    std::string envelope;
+  };
+  const Case cases[] = {
+      {R"({"kind":"invoke","command":"get_urls"})",
+       R"({"ok":{"site":")" + brand.site_url + R"(","setup":")" + brand.tools_page_url +
+           R"(","api":")" + brand.gateway_api_url + R"("}})"},
+      {R"({"kind":"invoke","command":"get_urls","args":null})",
+       R"({"ok":{"site":")" + brand.site_url + R"(","setup":")" + brand.tools_page_url +
+           R"(","api":")" + brand.gateway_api_url + R"("}})"},
+      {R"({"kind":"invoke","command":"launch_rockets","args":{}})",
+       R"({"error":"command launch_rockets not found"})"},
+      {R"({"kind":"app_version"})", R"({"ok":"0.1.0"})"},
+      {R"({"kind":"open_url","address":")" + site_page + R"("})", R"({"ok":null})"},
+      {R"({"kind":"open_url","address":"https://evil.example/"})",
+       R"({"error":"endereço não permitido: https://evil.example/"})"},
+      {R"({"kind":"open_url"})", R"({"error":"endereço não permitido: "})"},
+      {R"({"kind":"invoke"})", R"({"error":"pedido da página sem comando"})"},
+      {R"({"kind":"reload"})", R"({"error":"pedido da página desconhecido: reload"})"},
+      {R"({"command":"get_urls"})", R"({"error":"pedido da página inválido"})"},
+      {R"(["invoke"])", R"({"error":"pedido da página inválido"})"},
+      {"not json", R"({"error":"pedido da página inválido"})"},
+  };
+  Harness h;
+  for (const auto& c : cases) EXPECT_EQ(h.ask(c.message), c.envelope) << c.message;
+  // Only the allowed address reached the browser.
+  EXPECT_EQ(h.browser.opened, std::vector<std::string>{site_page});
+}
+
+TEST(PageRequests, ABrowserThatFailsRejectsWithItsText) {
+  Harness h;
+  h.browser.fail = true;
+  EXPECT_EQ(h.ask(R"({"kind":"open_url","address":"ms-settings:appsfeatures"})"),
+            R"({"error":"nenhum navegador"})");
+}
+
+TEST(PageRequests, SetupErrorsTravelAsTheirRecord) {
+  Harness h;
+  h.table.add({.name = "needs_key",
+               .mode = Command::Mode::blocking,
+               .run = [](const Json&, CommandContext&) -> CommandOutcome {
+                 return std::unexpected(Rejection::from(SetupError::of(ErrorKind::no_key)));
+               },
+               .interrupted = {}});
+  EXPECT_EQ(
+      h.ask(R"({"kind":"invoke","command":"needs_key","args":{}})"),
+      R"({"error":{"kind":"no_key","message":"Nenhuma chave Quorvane salva. Crie a conta ou cole sua chave"}})");
+}
+
+}  // namespace
+}  // namespace qv
