@@ -60,37 +60,47 @@ describe('quorvane-setup-dev serve', () => {
     }
   });
 
-  test('the page calls commands from Chromium and shows the answers', async (t) => {
+  test('the embedded page loads whole and calls commands from Chromium', async () => {
     const page = await browser.newPage();
-    const consoleErrors = [];
-    page.on('console', (m) => m.type() === 'error' && consoleErrors.push(m.text()));
+    /** @type {string[]} */
+    const failedLoads = [];
+    page.on('response', (r) => r.status() >= 400 && failedLoads.push(`${r.status()} ${r.url()}`));
+    page.on('requestfailed', (r) => failedLoads.push(`failed ${r.url()}`));
     await page.goto(serve.address);
-    await page.waitForSelector('body[data-ready="true"]');
-    assert.equal(await page.textContent('#app-version'), '0.1.0');
-    assert.equal(await page.textContent('#url-site'), 'https://127.0.0.1:47801');
-    assert.equal(await page.textContent('#url-setup'), 'https://127.0.0.1:47801/ferramentas.html');
-    assert.match((await page.textContent('#url-api')) ?? '', /^https:\/\/127\.0\.0\.1:47803\/v1$/);
-    assert.equal(await page.textContent('#failure'), '');
-    assert.deepEqual(consoleErrors, []);
+    await page.waitForFunction(() => document.getElementById('app')?.childElementCount);
+    // Every file the page asked for was served from the executable (fonts, modules, styles).
+    await page.waitForLoadState('networkidle');
+    assert.deepEqual(failedLoads, []);
 
-    // Rejections arrive as their own value: a plain text for an unknown command.
-    const rejection = await page.evaluate(async () => {
-      const { invoke } = await import('/assets/transport.js');
-      return invoke('launch_rockets').then(() => 'resolved', (value) => value);
+    const answers = await page.evaluate(async () => {
+      const { invoke, appVersion } = await import('/assets/transport.js');
+      const settle = (/** @type {Promise<unknown>} */ p) => p.then((ok) => ({ ok }), (error) => ({ error }));
+      return {
+        version: await appVersion(),
+        urls: await invoke('get_urls'),
+        unknown: await settle(invoke('launch_rockets')),
+      };
     });
-    assert.equal(rejection, 'command launch_rockets not found');
+    assert.deepEqual(answers, {
+      version: '0.1.0',
+      urls: {
+        site: 'https://127.0.0.1:47801',
+        setup: 'https://127.0.0.1:47801/ferramentas.html',
+        api: 'https://127.0.0.1:47803/v1',
+      },
+      // Rejections arrive as their own value: a plain text here.
+      unknown: { error: 'command launch_rockets not found' },
+    });
 
     if (process.env.QV_SCREENSHOT_DIR) {
       await page.screenshot({ path: `${process.env.QV_SCREENSHOT_DIR}/dev-serve-chromium.png` });
     }
-    t.diagnostic(`page served at ${serve.origin}`);
     await page.close();
   });
 
   test('the page opens addresses of the patterns and nothing else', async () => {
     const page = await browser.newPage();
     await page.goto(serve.address);
-    await page.waitForSelector('body[data-ready="true"]');
     const outcomes = await page.evaluate(async () => {
       const { openUrl } = await import('/assets/transport.js');
       const attempt = (/** @type {string} */ address) =>
@@ -126,9 +136,11 @@ describe('quorvane-setup-dev serve', () => {
     const context = await browser.newContext();
     const page = await context.newPage();
     await page.goto(serve.origin + '/');
-    await page.waitForSelector('body[data-ready="true"]');
-    assert.match((await page.textContent('#failure')) ?? '', /^falha de comunicação com o aplicativo: 401/);
-    assert.equal(await page.textContent('#url-api'), '');
+    const refused = await page.evaluate(async () => {
+      const { invoke } = await import('/assets/transport.js');
+      return invoke('get_urls').then(() => 'answered', (value) => value);
+    });
+    assert.equal(refused, 'falha de comunicação com o aplicativo: 401 missing or wrong secret');
     await context.close();
   });
 

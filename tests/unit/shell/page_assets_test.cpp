@@ -1,5 +1,7 @@
 #include "app/page_assets.h"
 
+#include "app/brand_profile.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,6 +21,7 @@ TEST(PageAssets, MediaTypesFollowTheExtension) {
       {"assets/fonts/Inter.woff2", "font/woff2"},
       {"assets/logo.svg", "image/svg+xml"},
       {"assets/icon.png", "image/png"},
+      {"assets/fonts/OFL-inter.txt", "text/plain; charset=utf-8"},
       {"assets/README", "application/octet-stream"},
       {"assets.js/notes", "application/octet-stream"},
       {"assets/archive.js.map", "application/octet-stream"},
@@ -48,7 +51,8 @@ TEST(PageAssets, RequestPathsFindOnlyTheTablesOwnFiles) {
   }
 }
 
-// Every file under ui/ is compiled in, byte for byte, and nothing else is.
+// Every page file under ui/ is compiled in byte for byte; the only other file is the page's view
+// of this build's deployment values.
 TEST(PageAssets, TheBuildCarriesEveryPageFileUnchanged) {
   const std::filesystem::path ui = QV_PAGE_SOURCE_DIR;
   std::set<std::string> on_disk;
@@ -63,11 +67,20 @@ TEST(PageAssets, TheBuildCarriesEveryPageFileUnchanged) {
   std::set<std::string> embedded;
   for (const EmbeddedFile& file : embedded_page_files()) {
     embedded.insert(std::string(file.path));
+    if (file.path == "assets/shell/deployment.js") {
+      const BrandProfile& brand = BrandProfile::compiled_in();
+      EXPECT_NE(file.bytes.find("siteOrigin: '" + brand.site_url + "'"), std::string_view::npos);
+      EXPECT_NE(file.bytes.find("whatsappOrigin: '" + brand.deployment.whatsapp_origin + "'"),
+                std::string_view::npos);
+      EXPECT_EQ(file.bytes.find('@'), std::string_view::npos) << "unfilled placeholder";
+      continue;
+    }
     std::ifstream in(ui / file.path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     EXPECT_EQ(bytes.str(), file.bytes) << file.path;
   }
+  on_disk.insert("assets/shell/deployment.js");
   EXPECT_EQ(embedded, on_disk);
   EXPECT_TRUE(embedded.contains("index.html"));
   EXPECT_TRUE(embedded.contains("assets/transport.js"));

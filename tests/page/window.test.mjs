@@ -1,0 +1,179 @@
+// The desktop window under Xvfb, driven through WebKitWebDriver.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { writeFile } from 'node:fs/promises';
+import { makeSandbox } from './sandbox.mjs';
+import { openWindow, windowBinary, xWindows } from './window-host.mjs';
+
+const SITE = 'https://127.0.0.1:47801';
+
+/**
+ * Starts the window without automation and waits for it to end or for `settle` ms.
+ * @param {NodeJS.ProcessEnv} env
+ * @param {number} settle
+ */
+function startPlainWindow(env, settle) {
+  const child = spawn(windowBinary(), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => {
+    stderr += chunk;
+  });
+  const ended = new Promise((resolve) => child.once('exit', (code) => resolve({ code, stderr })));
+  const outcome = Promise.race([ended, new Promise((resolve) => setTimeout(() => resolve(null), settle))]);
+  return { child, ended, outcome };
+}
+
+// Calls into the page's transport from WebDriver: the page's own module instance.
+const CALL_TRANSPORT = `
+  const [what, argument] = arguments;
+  const done = arguments[arguments.length - 1];
+  import('./assets/transport.js').then(async (transport) => {
+    const settle = (p) => p.then((ok) => ({ ok }), (error) => ({ error }));
+    if (what === 'invoke') return done(await settle(transport.invoke(argument)));
+    if (what === 'openUrl') return done(await settle(transport.openUrl(argument)));
+    if (what === 'appVersion') return done(await settle(transport.appVersion()));
+    done({ error: 'unknown' });
+  }, (failure) => done({ error: 'import failed: ' + failure }));
+`;
+
+describe('the quorvane-setup window', () => {
+  /** @type {Awaited<ReturnType<typeof makeSandbox>>} */
+  let sandbox;
+  /** @type {Awaited<ReturnType<typeof openWindow>>} */
+  let window;
+
+  before(async () => {
+    sandbox = await makeSandbox();
+    window = await openWindow(sandbox.env);
+    // The page has started once its root holds the first screen.
+    const deadline = Date.now() + 30000;
+    while (!(await window.session.execute('return document.getElementById("app")?.childElementCount ?? 0'))) {
+      if (Date.now() > deadline) throw new Error('the page did not start');
+      await new Promise((resume) => setTimeout(resume, 100));
+    }
+  });
+  after(async () => {
+    await window?.close();
+    await sandbox?.cleanup();
+  });
+
+  test('shows the page from memory and calls commands through the bridge', async () => {
+    const { session } = window;
+    assert.equal(await session.send('GET', '/url'), 'quorvane://app/index.html');
+    assert.equal(await session.send('GET', '/title'), 'Quorvane Setup');
+    assert.deepEqual(await session.executeAsync(CALL_TRANSPORT, ['invoke', 'get_urls']), {
+      ok: { site: SITE, setup: `${SITE}/ferramentas.html`, api: 'https://127.0.0.1:47803/v1' },
+    });
+    assert.deepEqual(await session.executeAsync(CALL_TRANSPORT, ['appVersion']), { ok: '0.1.0' });
+    assert.deepEqual(await session.executeAsync(CALL_TRANSPORT, ['invoke', 'launch_rockets']), {
+      error: 'command launch_rockets not found',
+    });
+    // The page's language preference lives in the web view's local storage.
+    assert.equal(
+      await session.execute('localStorage.setItem("qv-probe", "pt-BR"); return localStorage.getItem("qv-probe")'),
+      'pt-BR',
+    );
+    if (process.env.QV_SCREENSHOT_DIR) {
+      await writeFile(`${process.env.QV_SCREENSHOT_DIR}/window.png`, await session.screenshot());
+    }
+  });
+
+  test('opens at 960 x 600 and cannot be made smaller than 800 x 520', async () => {
+    const [shown] = await xWindows(window.display, 'Quorvane Setup');
+    assert.ok(shown, 'no window titled "Quorvane Setup"');
+    assert.equal(shown.width, 960);
+    assert.equal(shown.height, 600);
+    assert.deepEqual(shown.minimum, { width: 800, height: 520 });
+
+    const { session } = window;
+    const small = await session.setWindowRect({ width: 640, height: 400 });
+    assert.deepEqual([small.width, small.height], [800, 520]);
+    const large = await session.setWindowRect({ width: 1100, height: 700 });
+    assert.deepEqual([large.width, large.height], [1100, 700]);
+  });
+
+  test('opens only addresses of the patterns, from calls and from links', async () => {
+    const { session } = window;
+    const refused = ['https://evil.example/', `${SITE}.evil.example/`, `https://user@127.0.0.1:47801/`, 'file:///etc/passwd'];
+    for (const address of refused) {
+      assert.deepEqual(await session.executeAsync(CALL_TRANSPORT, ['openUrl', address]), {
+        error: `endereço não permitido: ${address}`,
+      });
+    }
+    assert.deepEqual(await session.executeAsync(CALL_TRANSPORT, ['openUrl', `${SITE}/conta`]), { ok: null });
+    assert.deepEqual(await session.executeAsync(CALL_TRANSPORT, ['openUrl', 'ms-settings:appsfeatures']), { ok: null });
+
+    // Links that open a new window go to the browser when allowed, and nowhere otherwise; the
+    // page itself never navigates away.
+    await session.execute(`
+      for (const [id, href] of [['allowed', '${SITE}/ajuda'], ['foreign', 'https://evil.example/ajuda']]) {
+        const link = document.createElement('a');
+        link.id = id; link.href = href; link.target = '_blank'; link.textContent = id;
+        link.style.cssText = 'position:fixed;top:' + (id === 'allowed' ? 10 : 40) + 'px;left:10px;z-index:99999';
+        document.body.append(link);
+      }`);
+    await session.click(await session.findElement('#allowed'));
+    await session.click(await session.findElement('#foreign'));
+    const deadline = Date.now() + 10000;
+    while ((await sandbox.openedAddresses()).length < 3 && Date.now() < deadline) {
+      await new Promise((resume) => setTimeout(resume, 50));
+    }
+    assert.deepEqual(await sandbox.openedAddresses(), [`${SITE}/conta`, 'ms-settings:appsfeatures', `${SITE}/ajuda`]);
+    assert.equal(await session.send('GET', '/url'), 'quorvane://app/index.html');
+  });
+
+  test('the page connects nowhere but its own origin', async () => {
+    const outcome = await window.session.executeAsync(`
+      const done = arguments[0];
+      const violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+      fetch('${SITE}/').then(() => 'connected', (e) => e.name).then((result) =>
+        setTimeout(() => done({ result, violations }), 100));
+    `);
+    // Refused by the policy (reported once per policy that applies: the header and the page's own).
+    assert.equal(outcome.result, 'TypeError');
+    assert.ok(outcome.violations.length > 0);
+    assert.deepEqual(new Set(outcome.violations), new Set(['connect-src']));
+  });
+
+  test('a second copy opens a second, independent window', async () => {
+    const env = { ...sandbox.env, DISPLAY: window.display };
+    const second = startPlainWindow(env, 3000);
+    try {
+      assert.equal(await second.outcome, null, 'the second copy ended instead of opening a window');
+      const deadline = Date.now() + 10000;
+      let windows = await xWindows(window.display, 'Quorvane Setup');
+      while (windows.length < 2 && Date.now() < deadline) {
+        await new Promise((resume) => setTimeout(resume, 100));
+        windows = await xWindows(window.display, 'Quorvane Setup');
+      }
+      assert.equal(windows.length, 2);
+      // The first window still answers.
+      assert.deepEqual(await window.session.executeAsync(CALL_TRANSPORT, ['appVersion']), { ok: '0.1.0' });
+    } finally {
+      second.child.kill('SIGTERM');
+      await second.ended;
+    }
+  });
+});
+
+describe('a window that cannot start', () => {
+  test('reports why on stderr, shows nothing and fails', async () => {
+    const sandbox = await makeSandbox();
+    try {
+      const noDisplay = { ...sandbox.env };
+      delete noDisplay.DISPLAY;
+      delete noDisplay.WAYLAND_DISPLAY;
+      for (const env of [noDisplay, { ...noDisplay, DISPLAY: ':65000' }]) {
+        const attempt = startPlainWindow(env, 30000);
+        const outcome = /** @type {{code: number, stderr: string} | null} */ (await attempt.outcome);
+        assert.ok(outcome, 'the window kept running without a display');
+        assert.equal(outcome.code, 1);
+        assert.match(outcome.stderr, /^error while running Quorvane Setup: cannot open the display/m);
+      }
+    } finally {
+      await sandbox.cleanup();
+    }
+  });
+});
