@@ -1,0 +1,58 @@
+#include "system/settings_file.h"
+
+#include "system/backup.h"
+#include "system/utf8.h"
+
+namespace qv {
+
+Result<std::optional<std::string>> read_optional_text(const std::filesystem::path& path,
+                                                      platform::FileSystem& fs) {
+  auto content = fs.read_file(path);
+  if (!content)
+    return std::unexpected(SetupError::io(platform::display_path(path), content.error().text));
+  if (*content && !is_valid_utf8(**content)) {
+    return std::unexpected(
+        SetupError::io(platform::display_path(path), "o conteúdo não é UTF-8 válido"));
+  }
+  return std::move(*content);
+}
+
+Result<Json> parse_settings_object(const std::optional<std::string>& text,
+                                   const std::filesystem::path& path) {
+  if (!text) return Json::object();
+  auto object = parse_json_object(*text);
+  if (!object) return fail(ErrorKind::invalid_existing, platform::display_path(path));
+  return std::move(*object);
+}
+
+Status write_settings_file(const std::filesystem::path& path, std::string_view text,
+                           platform::FileSystem& fs) {
+  const auto parent = path.parent_path();
+  if (!parent.empty()) {
+    auto created = fs.create_directories(parent);
+    if (!created)
+      return std::unexpected(SetupError::io(platform::display_path(parent), created.error().text));
+  }
+  auto written = fs.write_file(path, text);
+  if (!written)
+    return std::unexpected(SetupError::io(platform::display_path(path), written.error().text));
+  return {};
+}
+
+Result<Json> load_settings_object(const std::filesystem::path& path, platform::FileSystem& fs) {
+  auto text = read_optional_text(path, fs);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return parse_settings_object(*text, path);
+}
+
+Result<std::optional<std::filesystem::path>> save_settings_object(const std::filesystem::path& path,
+                                                                  const Json& object,
+                                                                  platform::FileSystem& fs) {
+  auto backup = backup_file(path, fs);
+  if (!backup) return backup;
+  auto written = write_settings_file(path, render_settings_json(object), fs);
+  if (!written) return std::unexpected(std::move(written.error()));
+  return backup;
+}
+
+}  // namespace qv

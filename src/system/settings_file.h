@@ -1,0 +1,44 @@
+#pragma once
+// Reading and writing the tools' JSON settings files. Every function takes the file system to
+// use; the default is the operating system's.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bridge/json.h"
+#include "bridge/setup_error.h"
+#include "platform/file_system.h"
+#include "system/ordered_object.h"
+#include "system/settings_json.h"
+
+namespace qv {
+
+// The whole file as UTF-8 text, or nullopt when there is no file. A folder in its place, a
+// refused read or content that is not valid UTF-8: kind `io` with the path and the reason.
+Result<std::optional<std::string>> read_optional_text(
+    const std::filesystem::path& path, platform::FileSystem& fs = platform::system_file_system());
+
+// The settings object the text holds (nullopt, empty or blank: an empty object). Anything else
+// than a JSON object: kind `invalid_existing` whose detail is the displayed path.
+Result<Json> parse_settings_object(const std::optional<std::string>& text,
+                                   const std::filesystem::path& path);
+
+// Creates the missing parent folders, then replaces the file's content in place. Failure: kind
+// `io` with the folder that could not be created, or the file.
+Status write_settings_file(const std::filesystem::path& path, std::string_view text,
+                           platform::FileSystem& fs = platform::system_file_system());
+
+// read_optional_text, then parse_settings_object.
+Result<Json> load_settings_object(const std::filesystem::path& path,
+                                  platform::FileSystem& fs = platform::system_file_system());
+
+// Backs up the existing file, then writes the rendered object in its place; returns the backup's
+// path (nullopt when there was no file to back up). A failed backup leaves the file untouched; a
+// write that fails after the backup leaves the backup beside the file.
+Result<std::optional<std::filesystem::path>> save_settings_object(
+    const std::filesystem::path& path, const Json& object,
+    platform::FileSystem& fs = platform::system_file_system());
+
+}  // namespace qv

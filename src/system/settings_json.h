@@ -1,0 +1,27 @@
+#pragma once
+// The JSON of the tools' settings files: tolerant reading of what is there and the one fixed
+// layout we write. Pure text functions; the file side is in settings_file.h.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bridge/json.h"
+
+namespace qv {
+
+// Documents nested deeper than this are refused as invalid instead of risking the stack.
+inline constexpr std::size_t kMaxSettingsDepth = 512;
+
+// The object a settings text holds. Leading byte-order marks are dropped and a blank text is an
+// empty object. nullopt when the text is not JSON, nests deeper than kMaxSettingsDepth, or holds
+// anything but an object at the top level.
+std::optional<Json> parse_json_object(std::string_view text);
+
+// The layout the tools' files receive: two-space indentation, "{}" and "[]" for empty containers,
+// members in their order, raw UTF-8 with only the quotation mark, the backslash and control
+// characters escaped, numbers in their shortest exact form, one final line feed.
+std::string render_settings_json(const Json& value);
+
+}  // namespace qv

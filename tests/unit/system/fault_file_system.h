@@ -1,0 +1,129 @@
+#pragma once
+// Test helpers: a scratch folder, exact file reads, and a file system that passes everything to
+// the real one except the operations a test tells it to fail.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace qv::testing {
+
+namespace fs = std::filesystem;
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::random_device random;
+    path_ = fs::temp_directory_path() / ("qv-system-test-" + std::to_string(random()));
+    fs::create_directories(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const fs::path& relative) const { return path_ / relative; }
+
+ private:
+  fs::path path_;
+};
+
+inline void write_bytes(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every entry below `root`, relative, so a test can see that nothing was added or removed.
+inline std::set<std::string> list_tree(const fs::path& root) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    names.insert(fs::relative(entry.path(), root).string());
+  }
+  return names;
+}
+
+enum class FileOp { read, write, create_directories, copy, entry_kind, remove_entry, remove_tree };
+
+class FaultFileSystem final : public platform::FileSystem {
+ public:
+  // Makes `op` on `path` fail with the given system text.
+  void fail(FileOp op, const fs::path& path, std::string text, bool denied_or_busy = false) {
+    faults_.push_back({op, path, platform::FileFailure{std::move(text), denied_or_busy}});
+  }
+  // Operations that changed the disk, in order ("write PATH", "copy FROM", ...).
+  const std::vector<std::string>& changes() const { return changes_; }
+
+  platform::FileResult<std::optional<std::string>> read_file(const fs::path& path) override {
+    if (auto f = fault(FileOp::read, path)) return std::unexpected(*f);
+    return real().read_file(path);
+  }
+  platform::FileResult<void> write_file(const fs::path& path, std::string_view bytes) override {
+    changes_.push_back("write " + path.string());
+    if (auto f = fault(FileOp::write, path)) return std::unexpected(*f);
+    return real().write_file(path, bytes);
+  }
+  platform::FileResult<void> create_directories(const fs::path& path) override {
+    if (auto f = fault(FileOp::create_directories, path)) return std::unexpected(*f);
+    return real().create_directories(path);
+  }
+  platform::FileResult<void> copy_file(const fs::path& from, const fs::path& to) override {
+    changes_.push_back("copy " + from.string());
+    if (auto f = fault(FileOp::copy, from)) return std::unexpected(*f);
+    return real().copy_file(from, to);
+  }
+  platform::FileResult<platform::EntryKind> entry_kind(const fs::path& path,
+                                                       bool follow_links) override {
+    if (auto f = fault(FileOp::entry_kind, path)) return std::unexpected(*f);
+    return real().entry_kind(path, follow_links);
+  }
+  platform::FileResult<void> remove_entry(const fs::path& path) override {
+    changes_.push_back("remove " + path.string());
+    if (auto f = fault(FileOp::remove_entry, path)) return std::unexpected(*f);
+    return real().remove_entry(path);
+  }
+  platform::FileResult<void> remove_tree(const fs::path& path) override {
+    changes_.push_back("remove tree " + path.string());
+    if (auto f = fault(FileOp::remove_tree, path)) return std::unexpected(*f);
+    return real().remove_tree(path);
+  }
+
+ private:
+  struct Fault {
+    FileOp op;
+    fs::path path;
+    platform::FileFailure failure;
+  };
+
+  static platform::FileSystem& real() { return platform::system_file_system(); }
+
+  std::optional<platform::FileFailure> fault(FileOp op, const fs::path& path) const {
+    for (const auto& f : faults_) {
+      if (f.op == op && f.path == path) return f.failure;
+    }
+    return std::nullopt;
+  }
+
+  std::vector<Fault> faults_;
+  std::vector<std::string> changes_;
+};
+
+}  // namespace qv::testing
