@@ -12,9 +12,9 @@ namespace fs = std::filesystem;
 using testing::FaultFileSystem;
 using testing::FileOp;
 using testing::list_tree;
-using testing::read_bytes;
-using testing::ScratchDir;
-using testing::write_bytes;
+using testing::put_file;
+using testing::read_file;
+using testing::TempDir;
 
 TEST(BackupSuffix, IsTheLocalDateAndTimeZeroPadded) {
   const std::vector<std::pair<platform::LocalTime, std::string>> cases = {
@@ -26,27 +26,27 @@ TEST(BackupSuffix, IsTheLocalDateAndTimeZeroPadded) {
 }
 
 TEST(BackupFile, CopiesAnExistingFileBesideIt) {
-  ScratchDir dir;
+  TempDir dir;
   const std::string bytes = "\xEF\xBB\xBF{ \"key\": \"sk-xyz\" }\r\n";
-  write_bytes(dir / "settings.json", bytes);
+  put_file(dir / "settings.json", bytes);
   const platform::LocalTime at{2026, 3, 14, 9, 30, 5};
 
   const auto backup = backup_file(dir / "settings.json", at, platform::system_file_system());
   ASSERT_TRUE(backup.has_value());
   EXPECT_EQ(*backup, dir / "settings.json.bak-20260314-093005");
-  EXPECT_EQ(read_bytes(**backup), bytes);
-  EXPECT_EQ(read_bytes(dir / "settings.json"), bytes);
+  EXPECT_EQ(read_file(**backup), bytes);
+  EXPECT_EQ(read_file(dir / "settings.json"), bytes);
 
   // Within the same second the later copy replaces the earlier one.
-  write_bytes(dir / "settings.json", "{\"second\":true}");
+  put_file(dir / "settings.json", "{\"second\":true}");
   ASSERT_TRUE(backup_file(dir / "settings.json", at, platform::system_file_system()).has_value());
-  EXPECT_EQ(read_bytes(dir / "settings.json.bak-20260314-093005"), "{\"second\":true}");
+  EXPECT_EQ(read_file(dir / "settings.json.bak-20260314-093005"), "{\"second\":true}");
   EXPECT_EQ(list_tree(dir.path()).size(), 2u);
 }
 
 TEST(BackupFile, UsesTheCurrentLocalTime) {
-  ScratchDir dir;
-  write_bytes(dir / "config.toml", "x = 1\n");
+  TempDir dir;
+  put_file(dir / "config.toml", "x = 1\n");
   const std::string before = backup_suffix(platform::local_time_now());
   const auto backup = backup_file(dir / "config.toml");
   const std::string after = backup_suffix(platform::local_time_now());
@@ -59,7 +59,7 @@ TEST(BackupFile, UsesTheCurrentLocalTime) {
 }
 
 TEST(BackupFile, MakesNoCopyWithoutARegularFile) {
-  ScratchDir dir;
+  TempDir dir;
   fs::create_directories(dir / "folder.json");
   fs::create_symlink(dir / "nowhere", dir / "dangling.json");
   for (const char* name : {"missing.json", "folder.json", "dangling.json"}) {
@@ -73,8 +73,8 @@ TEST(BackupFile, MakesNoCopyWithoutARegularFile) {
 }
 
 TEST(BackupFile, FailsWithIoNamingTheFileBeingCopied) {
-  ScratchDir dir;
-  write_bytes(dir / "settings.json", "{}");
+  TempDir dir;
+  put_file(dir / "settings.json", "{}");
   FaultFileSystem faulty;
   faulty.fail(FileOp::copy, dir / "settings.json", "Disk quota exceeded");
   const auto backup = backup_file(dir / "settings.json", faulty);

@@ -1,55 +1,27 @@
 #pragma once
-// Test helpers: a scratch folder, exact file reads, and a file system that passes everything to
-// the real one except the operations a test tells it to fail.
+// Test helpers: writing files with their folders, listing a folder, and a file system that passes
+// everything to the real one except the operations a test tells it to fail.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "support/temp_dir.h"
 
 namespace qv::testing {
 
 namespace fs = std::filesystem;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("qv-system-test-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const fs::path& relative) const { return path_ / relative; }
-
- private:
-  fs::path path_;
-};
-
-inline void write_bytes(const fs::path& path, const std::string& bytes) {
+// Writes the file, creating its folders first.
+inline void put_file(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  write_file(path, bytes);
 }
 
 // Every entry below `root`, relative, so a test can see that nothing was added or removed.

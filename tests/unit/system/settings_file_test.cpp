@@ -14,19 +14,19 @@ namespace fs = std::filesystem;
 using testing::FaultFileSystem;
 using testing::FileOp;
 using testing::list_tree;
-using testing::read_bytes;
-using testing::ScratchDir;
-using testing::write_bytes;
+using testing::put_file;
+using testing::read_file;
+using testing::TempDir;
 
 std::string io_message(const fs::path& path, const std::string& text) {
   return SetupError::io(platform::display_path(path), text).message();
 }
 
 TEST(ReadOptionalText, ReturnsTheExactContentOrNothing) {
-  ScratchDir dir;
+  TempDir dir;
   const std::string bytes = "\xEF\xBB\xBF{\r\n  \"é\": \"😀\"\r\n}";
-  write_bytes(dir / "settings.json", bytes);
-  write_bytes(dir / "empty.json", "");
+  put_file(dir / "settings.json", bytes);
+  put_file(dir / "empty.json", "");
 
   EXPECT_EQ(read_optional_text(dir / "settings.json").value(), bytes);
   EXPECT_EQ(read_optional_text(dir / "empty.json").value(), "");
@@ -35,7 +35,7 @@ TEST(ReadOptionalText, ReturnsTheExactContentOrNothing) {
 }
 
 TEST(ReadOptionalText, FailsWithIoForAnythingButReadableUtf8) {
-  ScratchDir dir;
+  TempDir dir;
   fs::create_directories(dir / "folder.json");
   const std::vector<std::pair<const char*, std::string>> invalid_utf8 = {
       {"stray byte", "{\"a\":\"\xff\"}"},        {"overlong form", "{\"a\":\"\xC0\x80\"}"},
@@ -44,7 +44,7 @@ TEST(ReadOptionalText, FailsWithIoForAnythingButReadableUtf8) {
   };
   for (const auto& [name, bytes] : invalid_utf8) {
     SCOPED_TRACE(name);
-    write_bytes(dir / "bad.json", bytes);
+    put_file(dir / "bad.json", bytes);
     const auto read = read_optional_text(dir / "bad.json");
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().message(),
@@ -56,7 +56,7 @@ TEST(ReadOptionalText, FailsWithIoForAnythingButReadableUtf8) {
   EXPECT_EQ(folder.error().message(), io_message(dir / "folder.json", "Is a directory"));
 
   FaultFileSystem faulty;
-  write_bytes(dir / "locked.json", "{}");
+  put_file(dir / "locked.json", "{}");
   faulty.fail(FileOp::read, dir / "locked.json", "Permission denied", true);
   const auto locked = read_optional_text(dir / "locked.json", faulty);
   ASSERT_FALSE(locked.has_value());
@@ -77,23 +77,23 @@ TEST(ParseSettingsObject, GivesAnObjectOrNamesTheFile) {
 }
 
 TEST(WriteSettingsFile, CreatesFoldersAndReplacesTheFileInPlace) {
-  ScratchDir dir;
+  TempDir dir;
   const fs::path fresh = dir / "a" / "b" / "settings.json";
   ASSERT_TRUE(write_settings_file(fresh, "{}\n").has_value());
-  EXPECT_EQ(read_bytes(fresh), "{}\n");
+  EXPECT_EQ(read_file(fresh), "{}\n");
 
   // A second name for the same file sees the new content: no temporary file, no rename.
   const fs::path existing = dir / "settings.json";
-  write_bytes(existing, "{\n  \"long\": \"previous content\"\n}\n");
+  put_file(existing, "{\n  \"long\": \"previous content\"\n}\n");
   fs::create_hard_link(existing, dir / "other-name.json");
   ASSERT_TRUE(write_settings_file(existing, "{}\n").has_value());
-  EXPECT_EQ(read_bytes(existing), "{}\n");
-  EXPECT_EQ(read_bytes(dir / "other-name.json"), "{}\n");
+  EXPECT_EQ(read_file(existing), "{}\n");
+  EXPECT_EQ(read_file(dir / "other-name.json"), "{}\n");
 }
 
 TEST(WriteSettingsFile, NamesTheFolderOrFileThatFailed) {
-  ScratchDir dir;
-  write_bytes(dir / "blocker", "not a folder");
+  TempDir dir;
+  put_file(dir / "blocker", "not a folder");
   const auto blocked = write_settings_file(dir / "blocker" / "sub" / "settings.json", "{}\n");
   ASSERT_FALSE(blocked.has_value());
   EXPECT_EQ(blocked.error().kind(), ErrorKind::io);
@@ -125,29 +125,29 @@ struct BadFileCase {
 
 TEST(SaveSettingsObject, BadExistingFilesAreLeftExactlyAsTheyWere) {
   const std::vector<BadFileCase> cases = {
-      {"invalid JSON", [](auto& p, auto&) { write_bytes(p, "{\"env\": {,}"); },
+      {"invalid JSON", [](auto& p, auto&) { put_file(p, "{\"env\": {,}"); },
        ErrorKind::invalid_existing},
-      {"array", [](auto& p, auto&) { write_bytes(p, "[]"); }, ErrorKind::invalid_existing},
-      {"null", [](auto& p, auto&) { write_bytes(p, "null"); }, ErrorKind::invalid_existing},
-      {"too deep", [](auto& p, auto&) { write_bytes(p, std::string(100'000, '[')); },
+      {"array", [](auto& p, auto&) { put_file(p, "[]"); }, ErrorKind::invalid_existing},
+      {"null", [](auto& p, auto&) { put_file(p, "null"); }, ErrorKind::invalid_existing},
+      {"too deep", [](auto& p, auto&) { put_file(p, std::string(100'000, '[')); },
        ErrorKind::invalid_existing},
-      {"invalid UTF-8", [](auto& p, auto&) { write_bytes(p, "{\"a\":\"\xff\"}"); }, ErrorKind::io},
+      {"invalid UTF-8", [](auto& p, auto&) { put_file(p, "{\"a\":\"\xff\"}"); }, ErrorKind::io},
       {"a folder", [](auto& p, auto&) { fs::create_directories(p / "inner"); }, ErrorKind::io},
       {"unreadable",
        [](auto& p, FaultFileSystem& faulty) {
-         write_bytes(p, "{}");
+         put_file(p, "{}");
          faulty.fail(FileOp::read, p, "Permission denied", true);
        },
        ErrorKind::io},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
+    TempDir dir;
     const fs::path path = dir / ".claude" / "settings.json";
     FaultFileSystem faulty;
     c.prepare(path, faulty);
     const auto before = list_tree(dir.path());
-    const std::string bytes = fs::is_regular_file(path) ? read_bytes(path) : "";
+    const std::string bytes = fs::is_regular_file(path) ? read_file(path) : "";
 
     const auto result = configure(path, faulty);
     ASSERT_FALSE(result.has_value());
@@ -158,22 +158,22 @@ TEST(SaveSettingsObject, BadExistingFilesAreLeftExactlyAsTheyWere) {
     EXPECT_TRUE(faulty.changes().empty());
     EXPECT_EQ(list_tree(dir.path()), before) << "no backup, nothing new";
     if (fs::is_regular_file(path)) {
-      EXPECT_EQ(read_bytes(path), bytes);
+      EXPECT_EQ(read_file(path), bytes);
     }
   }
 }
 
 TEST(SaveSettingsObject, BacksUpThenRewrites) {
-  ScratchDir dir;
+  TempDir dir;
   const fs::path path = dir / ".claude" / "settings.json";
   const std::string original = "\xEF\xBB\xBF{\"model\":\"x\",\"env\":{\"A\":\"1\"}}";
-  write_bytes(path, original);
+  put_file(path, original);
 
   const auto backup = configure(path, platform::system_file_system());
   ASSERT_TRUE(backup.has_value()) << backup.error().message();
   ASSERT_TRUE(backup->has_value());
-  EXPECT_EQ(read_bytes(**backup), original);
-  EXPECT_EQ(read_bytes(path),
+  EXPECT_EQ(read_file(**backup), original);
+  EXPECT_EQ(read_file(path),
             "{\n  \"model\": \"x\",\n  \"env\": {\n    \"A\": \"1\",\n"
             "    \"ANTHROPIC_BASE_URL\": \"https://gateway.example/v1\"\n  }\n}\n");
 
@@ -185,11 +185,11 @@ TEST(SaveSettingsObject, BacksUpThenRewrites) {
 }
 
 TEST(SaveSettingsObject, KeepsTheBackupWhenTheWriteFailsAndTheFileWhenTheBackupFails) {
-  ScratchDir dir;
+  TempDir dir;
   const fs::path path = dir / "settings.json";
   const std::string original = "{\"a\":1}";
 
-  write_bytes(path, original);
+  put_file(path, original);
   FaultFileSystem write_fails;
   write_fails.fail(FileOp::write, path, "Input/output error");
   const auto after_backup = configure(path, write_fails);
@@ -198,7 +198,7 @@ TEST(SaveSettingsObject, KeepsTheBackupWhenTheWriteFailsAndTheFileWhenTheBackupF
   const auto entries = list_tree(dir.path());
   ASSERT_EQ(entries.size(), 2u);
   const fs::path backup = dir / *std::next(entries.begin());
-  EXPECT_EQ(read_bytes(backup), original);
+  EXPECT_EQ(read_file(backup), original);
   fs::remove(backup);
 
   FaultFileSystem copy_fails;
@@ -207,7 +207,7 @@ TEST(SaveSettingsObject, KeepsTheBackupWhenTheWriteFailsAndTheFileWhenTheBackupF
   ASSERT_FALSE(no_backup.has_value());
   EXPECT_EQ(no_backup.error().message(), io_message(path, "Permission denied"));
   EXPECT_EQ(copy_fails.changes(), std::vector<std::string>{"copy " + path.string()});
-  EXPECT_EQ(read_bytes(path), original);
+  EXPECT_EQ(read_file(path), original);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "system/state_file.h"
+
+#include <cstdio>
+#include <string>
+
+#include "system/ordered_object.h"
+#include "system/settings_file.h"
+
+namespace qv {
+
+SetupState::SetupState(const UserDirs& dirs, platform::FileSystem& fs)
+    : path_(dirs.local_app_data / "Quorvane Setup" / "state.json"), fs_(fs) {}
+
+Result<Json> SetupState::read() const {
+  auto text = read_optional_text(path_, fs_);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (!*text) return Json::object();
+  auto state = parse_json_object(**text);
+  if (!state) {
+    const std::string line = std::string(kUnreadableStateLine) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return Json::object();
+  }
+  return std::move(*state);
+}
+
+Status SetupState::write(const Json& state) const {
+  return write_settings_file(path_, render_settings_json(state), fs_);
+}
+
+Result<std::optional<Json>> SetupState::take_state_record(TargetId id) const {
+  auto state = read();
+  if (!state) return std::unexpected(std::move(state.error()));
+  const auto found = state->find(std::string(to_string(id)));
+  if (found == state->end()) return std::optional<Json>();
+  return std::optional<Json>(std::move(*found));
+}
+
+Status SetupState::put_state_record(TargetId id, Json record) const {
+  auto state = read();
+  if (!state) return std::unexpected(std::move(state.error()));
+  put_member(*state, std::string(to_string(id)), std::move(record));
+  return write(*state);
+}
+
+Status SetupState::remove_state_record(TargetId id) const {
+  auto state = read();
+  if (!state) return std::unexpected(std::move(state.error()));
+  if (!remove_member(*state, to_string(id))) return {};
+  return write(*state);
+}
+
+}  // namespace qv

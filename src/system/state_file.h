@@ -1,0 +1,46 @@
+#pragma once
+// The application's own small state file, LOCAL_APP_DATA/Quorvane Setup/state.json: one JSON
+// object whose keys are target ids and whose values are the targets' records (what configuration
+// replaced, so that removing the configuration can put it back). No version, no backup.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "app/target_id.h"
+#include "bridge/json.h"
+#include "bridge/setup_error.h"
+#include "platform/file_system.h"
+#include "system/user_dirs.h"
+
+namespace qv {
+
+// Written to standard error when the file holds something other than a JSON object.
+inline constexpr std::string_view kUnreadableStateLine =
+    "O registro de valores anteriores está ilegível e foi ignorado";
+
+class SetupState {
+ public:
+  explicit SetupState(const UserDirs& dirs,
+                      platform::FileSystem& fs = platform::system_file_system());
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // The record stored under the target's key, unchanged, or nullopt. Never writes.
+  Result<std::optional<Json>> take_state_record(TargetId id) const;
+  // Stores the record under the target's key (in place when the key exists, else at the end).
+  Status put_state_record(TargetId id, Json record) const;
+  // Removes the target's record; without one, the file is neither created nor rewritten. An
+  // emptied state stays on disk as "{}".
+  Status remove_state_record(TargetId id) const;
+
+ private:
+  // Absent or blank: an empty object. Not an object: the diagnostic line, then an empty object.
+  Result<Json> read() const;
+  Status write(const Json& state) const;
+
+  std::filesystem::path path_;
+  platform::FileSystem& fs_;
+};
+
+}  // namespace qv

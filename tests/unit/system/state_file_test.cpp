@@ -1,0 +1,127 @@
+#include "system/state_file.h"
+
+#include <gtest/gtest.h>
+
+#include "fault_file_system.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultFileSystem;
+using testing::FileOp;
+using testing::put_file;
+using testing::read_file;
+using testing::TempDir;
+
+UserDirs dirs_in(const TempDir& dir) {
+  return UserDirs{dir / "home", dir / "local"};
+}
+
+TEST(SetupState, LivesInTheApplicationFolderOfLocalAppData) {
+  const UserDirs dirs{"/home/ana", "/home/ana/AppData/Local"};
+  EXPECT_EQ(platform::display_path(SetupState(dirs).path()),
+            "/home/ana/AppData/Local/Quorvane Setup/state.json");
+}
+
+TEST(SetupState, StoresRecordsPerTargetInTheFixedLayout) {
+  TempDir dir;
+  const SetupState state(dirs_in(dir));
+  EXPECT_EQ(state.take_state_record(TargetId::claude_cli).value(), std::nullopt);
+  EXPECT_FALSE(fs::exists(dir / "local")) << "reading creates nothing";
+
+  ASSERT_TRUE(state
+                  .put_state_record(TargetId::claude_cli,
+                                    Json::parse(R"({"previous":{"A":"1"},"written":["A"]})"))
+                  .has_value());
+  ASSERT_TRUE(
+      state.put_state_record(TargetId::claude_app, Json::parse(R"({"previous_applied_id":"x"})"))
+          .has_value());
+  // Replacing keeps the record's position.
+  ASSERT_TRUE(
+      state.put_state_record(TargetId::claude_cli, Json::parse(R"({"written":[]})")).has_value());
+  EXPECT_EQ(read_file(state.path()),
+            "{\n"
+            "  \"claude_cli\": {\n"
+            "    \"written\": []\n"
+            "  },\n"
+            "  \"claude_app\": {\n"
+            "    \"previous_applied_id\": \"x\"\n"
+            "  }\n"
+            "}\n");
+  EXPECT_EQ(state.take_state_record(TargetId::claude_app).value(),
+            Json::parse(R"({"previous_applied_id":"x"})"));
+  EXPECT_EQ(state.take_state_record(TargetId::codex_app).value(), std::nullopt);
+}
+
+TEST(SetupState, RemovingMovesTheLastRecordAndKeepsAnEmptiedFile) {
+  TempDir dir;
+  const SetupState state(dirs_in(dir));
+  for (TargetId id : {TargetId::claude_cli, TargetId::codex_cli, TargetId::claude_app}) {
+    ASSERT_TRUE(state.put_state_record(id, Json::object()).has_value());
+  }
+  ASSERT_TRUE(state.remove_state_record(TargetId::claude_cli).has_value());
+  EXPECT_EQ(read_file(state.path()), "{\n  \"claude_app\": {},\n  \"codex_cli\": {}\n}\n");
+  ASSERT_TRUE(state.remove_state_record(TargetId::codex_cli).has_value());
+  ASSERT_TRUE(state.remove_state_record(TargetId::claude_app).has_value());
+  EXPECT_EQ(read_file(state.path()), "{}\n");
+}
+
+TEST(SetupState, RemovingAnAbsentRecordWritesNothing) {
+  TempDir dir;
+  FaultFileSystem watched;
+  const SetupState state(dirs_in(dir), watched);
+
+  ASSERT_TRUE(state.remove_state_record(TargetId::claude_cli).has_value());
+  EXPECT_FALSE(fs::exists(dir / "local")) << "no file, no folder created";
+
+  // Written by hand in another layout: stays byte for byte.
+  const std::string compact = "{\"claude_app\":{\"previous_applied_id\":\"x\"}}";
+  put_file(state.path(), compact);
+  ASSERT_TRUE(state.remove_state_record(TargetId::claude_cli).has_value());
+  EXPECT_EQ(read_file(state.path()), compact);
+  EXPECT_TRUE(watched.changes().empty());
+}
+
+TEST(SetupState, UnreadableContentIsReportedAndTreatedAsEmpty) {
+  for (const std::string content : {"{not json", "[]", "null", "\"text\""}) {
+    SCOPED_TRACE(content);
+    TempDir dir;
+    const SetupState state(dirs_in(dir));
+    put_file(state.path(), content);
+
+    ::testing::internal::CaptureStderr();
+    const auto record = state.take_state_record(TargetId::claude_cli);
+    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(*record, std::nullopt);
+    EXPECT_EQ(diagnostics, std::string(kUnreadableStateLine) + "\n");
+    EXPECT_EQ(read_file(state.path()), content) << "taking changes nothing";
+
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(state.put_state_record(TargetId::codex_app, Json::object()).has_value());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(state.path()), "{\n  \"codex_app\": {}\n}\n");
+  }
+}
+
+TEST(SetupState, ReadFailuresAreIoAndWriteNothing) {
+  TempDir dir;
+  FaultFileSystem faulty;
+  const SetupState state(dirs_in(dir), faulty);
+  put_file(state.path(), "{\"claude_cli\":{}}");
+  faulty.fail(FileOp::read, state.path(), "Permission denied", true);
+  const SetupError expected = SetupError::io(state.path().string(), "Permission denied");
+
+  EXPECT_EQ(state.take_state_record(TargetId::claude_cli).error(), expected);
+  EXPECT_EQ(state.put_state_record(TargetId::claude_cli, Json::object()).error(), expected);
+  EXPECT_EQ(state.remove_state_record(TargetId::claude_cli).error(), expected);
+  EXPECT_TRUE(faulty.changes().empty());
+
+  put_file(dir / "bad" / "Quorvane Setup" / "state.json", "{\"a\":\"\xC3\"}");
+  const SetupState bad_utf8(UserDirs{dir / "home", dir / "bad"});
+  EXPECT_EQ(bad_utf8.take_state_record(TargetId::claude_cli).error().kind(), ErrorKind::io);
+}
+
+}  // namespace
+}  // namespace qv
