@@ -1,0 +1,245 @@
+// The account screen: the stored key's state, what to do about it, the tools on this computer,
+// and signing out.
+import { detectAll } from '../home/detection.js';
+import { toolCardModel } from '../home/card-model.js';
+import { announcer, banner, progressIndicator, statusLine } from '../shell/blocks.js';
+import { copyDetails, restartConfirmation } from '../shell/dialog.js';
+import { h } from '../shell/dom.js';
+import { failureText, normalizeError } from '../shell/errors.js';
+import { isConfiguredByUs, keyAccess } from '../shell/state.js';
+import { accountStatusLine } from './account-card.js';
+import { checkStoredKey, checkStoredKeyIfDue, sendAccountEvent } from './key-checks.js';
+import { appsToRestart, signOutNotice } from './sign-out.js';
+
+/** @typedef {import('../shell/page.js').Page} Page */
+/** @typedef {import('../shell/page.js').ScreenController} ScreenController */
+/** @typedef {import('../shell/state.js').AccountStatus} AccountStatus */
+
+/**
+ * @typedef {{ name: 'main' }
+ *   | { name: 'sign_out_confirm' }
+ *   | { name: 'sign_out_running' }
+ *   | { name: 'sign_out_error', remove: boolean, error: string }} Mode
+ */
+
+/**
+ * @param {Page} page
+ * @param {'secondary' | 'primary' | 'danger'} tone
+ * @param {string} text
+ * @param {() => void} onClick
+ * @param {boolean} [disabled]
+ */
+function button(page, tone, text, onClick, disabled = false) {
+  return h('button', { type: 'button', class: `btn btn--${tone}`, disabled: disabled || page.state.busy, onClick }, text);
+}
+
+/**
+ * The time of the last check, hours and minutes with two digits each.
+ * @param {string} language
+ * @param {number} at milliseconds
+ */
+export function checkedAtText(language, at) {
+  return new Intl.DateTimeFormat(language, { hour: '2-digit', minute: '2-digit' }).format(new Date(at));
+}
+
+/**
+ * @param {Page} page
+ * @returns {ScreenController}
+ */
+export function accountScreen(page) {
+  const { ctx } = page;
+  const element = h('div', { class: 'detail-host' });
+  /** @type {Mode} */
+  let mode = { name: 'main' };
+  let disposed = false;
+
+  const configured = () => ctx.brand.toolIds.filter((id) => isConfiguredByUs(page.state.detect[id]));
+  const check = () => void checkStoredKey(ctx, { silent: false });
+  const paste = () => page.navigate({ name: 'paste', origin: null });
+  const signup = () => page.openExternal(ctx.brand.signupPageUrl);
+  const panel = () => page.openExternal(ctx.brand.loginPageUrl);
+  /** @param {Mode} next */
+  const switchTo = (next) => {
+    mode = next;
+    if (!disposed) repaint();
+  };
+
+  /** @param {boolean} remove */
+  async function signOut(remove) {
+    const count = configured().length;
+    switchTo({ name: 'sign_out_running' });
+    ctx.store.set({ busy: true });
+    let answer;
+    try {
+      answer = await ctx.services.invoke('sign_out', { removeFromTargets: remove });
+    } catch (raw) {
+      ctx.log(failureText.signOut(), raw);
+      const error = normalizeError(raw);
+      ctx.store.set({ busy: false });
+      switchTo({ name: 'sign_out_error', remove, error: `${error.kind}: ${error.message}` });
+      return;
+    }
+    try {
+      await restartConfirmation(page, appsToRestart(answer));
+    } catch (error) {
+      ctx.log(failureText.restart(), error);
+    }
+    sendAccountEvent(ctx, { type: 'signed_out' });
+    await detectAll(ctx, { silent: true });
+    const notice = signOutNotice(answer, remove, count);
+    ctx.store.set({ busy: false, homeNotice: page.t(notice.key, notice.params) });
+    ctx.store.goHome();
+  }
+
+  /** @param {AccountStatus} status */
+  function statusButtons(status) {
+    const t = (/** @type {string} */ key) => page.t(key);
+    switch (status) {
+      case 'ok':
+        return [button(page, 'secondary', t('account.recheck'), check), button(page, 'primary', t('account.openPanel'), panel)];
+      case 'trial_ended':
+        return [
+          button(page, 'secondary', t('account.subscribed'), check),
+          button(page, 'primary', t('card.account.action.subscribe'), () => page.openExternal(ctx.brand.pricingUrl)),
+        ];
+      case 'rejected':
+        return [
+          button(page, 'secondary', t('account.recheck'), check),
+          button(page, 'secondary', t('account.openPanel'), panel),
+          button(page, 'primary', t('card.account.action.useOther'), paste),
+        ];
+      case 'offline':
+        return [button(page, 'secondary', t('account.openPanel'), panel), button(page, 'primary', t('action.retry'), check)];
+      case 'unreadable':
+        return [
+          button(page, 'secondary', t('card.account.link.pasteAgain'), paste),
+          button(page, 'primary', t('action.retry'), check),
+        ];
+      case 'none':
+        return [button(page, 'secondary', t('account.other.paste'), paste), button(page, 'primary', t('card.account.action.new'), signup)];
+      case 'checking':
+        return [];
+    }
+  }
+
+  function mainPane() {
+    const { account } = page.state;
+    const status = account.status;
+    const access = keyAccess(account);
+    const other =
+      status !== 'none' && status !== 'checking' && status !== 'unreadable'
+        ? [
+            h('h3', { class: 'pane__title' }, page.t('account.other.title')),
+            h(
+              'div',
+              { class: 'inline-links' },
+              status !== 'rejected' && button(page, 'secondary', page.t('account.other.paste'), paste),
+              status !== 'trial_ended' && button(page, 'secondary', page.t('account.other.signup'), signup),
+            ),
+          ]
+        : [];
+    const machine = ctx.brand.toolIds.map((id) => {
+      const model = toolCardModel({ status: page.state.detect[id], access, open: 'idle', verdict: page.state.diskKey[id].verdict });
+      return h('li', { 'data-target': id }, `${page.toolName(id)}: ${page.t(model.statusKey)}`);
+    });
+    return [
+      h('h2', { class: 'pane__title' }, page.t(`account.${status}.title`)),
+      h('p', { class: 'pane__body' }, page.t(`account.${status}.body`)),
+      h('div', { class: 'inline-links' }, ...statusButtons(status)),
+      ...other,
+      h('h3', { class: 'pane__title' }, page.t('account.machine.title')),
+      h('ul', { class: 'account__machine' }, ...machine),
+      account.masked &&
+        h(
+          'div',
+          { class: 'actions' },
+          h(
+            'button',
+            { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => switchTo({ name: 'sign_out_confirm' }) },
+            page.t('account.signOut'),
+          ),
+        ),
+    ];
+  }
+
+  function signOutConfirmPane() {
+    const n = configured().length;
+    return [
+      h('h2', { class: 'pane__title' }, page.t('signOut.title')),
+      h('p', { class: 'pane__body' }, page.t('signOut.body', { masked: page.state.account.masked ?? '' })),
+      n > 0 && banner(n === 1 ? page.t('signOut.targets.one') : page.t('signOut.targets', { n }), 'warn'),
+      h(
+        'div',
+        { class: 'actions' },
+        button(page, 'secondary', page.t('signOut.cancel'), () => switchTo({ name: 'main' })),
+        n > 0 && button(page, 'danger', page.t('signOut.confirmAndRemove'), () => void signOut(true)),
+        button(page, 'danger', page.t('signOut.confirm'), () => void signOut(false)),
+      ),
+    ];
+  }
+
+  /** @param {{ remove: boolean, error: string }} failed */
+  function signOutErrorPane({ remove, error }) {
+    return [
+      h('h2', { class: 'pane__title' }, page.t('signOut.title')),
+      banner(page.t('signOut.error')),
+      h(
+        'div',
+        { class: 'actions' },
+        button(page, 'secondary', page.t('flow.back'), () => switchTo({ name: 'main' })),
+        button(page, 'secondary', page.t('flow.error.copyDetails'), () => {
+          void copyDetails(page, { action: 'sign_out', message: error }).catch(() => {});
+        }),
+        button(page, 'primary', page.t('action.retry'), () => void signOut(remove)),
+      ),
+    ];
+  }
+
+  function paneContent() {
+    switch (mode.name) {
+      case 'main':
+        return mainPane();
+      case 'sign_out_confirm':
+        return signOutConfirmPane();
+      case 'sign_out_running':
+        return [h('h2', { class: 'pane__title' }, page.t('signOut.running')), progressIndicator(page, page.t('signOut.running'))];
+      case 'sign_out_error':
+        return signOutErrorPane(mode);
+    }
+  }
+
+  function repaint() {
+    const { account } = page.state;
+    const line = accountStatusLine(account.status);
+    const content = paneContent();
+    const title = content[0] instanceof HTMLElement ? (content[0].textContent ?? '') : '';
+    element.replaceChildren(
+      h(
+        'div',
+        { class: 'detail' },
+        h(
+          'aside',
+          { class: 'detail__side' },
+          h('p', { class: 'card__overline' }, page.t('account.overline')),
+          h('h1', { class: 'detail__title' }, page.t('account.title')),
+          statusLine(line.glyph, page.t(line.statusKey, { masked: account.masked ?? '' }), line.tone),
+          account.checkedAt !== null &&
+            account.status !== 'checking' &&
+            h('p', { class: 'pane__hint' }, page.t('account.checkedAt', { time: checkedAtText(page.language, account.checkedAt) })),
+        ),
+        h('section', { class: 'detail__pane' }, announcer(title), ...content),
+      ),
+    );
+  }
+
+  void checkStoredKeyIfDue(ctx);
+  repaint();
+  return {
+    element,
+    repaint,
+    dispose() {
+      disposed = true;
+    },
+    reactive: true,
+  };
+}
