@@ -1,0 +1,115 @@
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { WJ, axeFindings, calls, launch, openPage, release } from './harness.mjs';
+
+const ours = { install: 'installed', configuration: 'vantrel', disk_key_masked: 'sk-****abcd' };
+const script = {
+  key_status: { resolve: { status: 'ok', key_masked: 'sk-****abcd' } },
+  detect_target: { perTarget: { claude_cli: ours, claude_app: ours } },
+  sign_out: 'hold',
+  restart_target: { resolve: [] },
+};
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
+
+async function openAccount(extra = {}) {
+  const opened = await openPage(browser, { script: { ...script, ...extra } });
+  await opened.page.waitForSelector('.keystrip__value');
+  await opened.page.evaluate(() => window.__qvPage.navigate({ name: 'account' }));
+  await opened.page.getByRole('heading', { level: 1, name: 'Chave Quorvane' }).waitFor();
+  return opened;
+}
+
+// What the home card says of a tool configured with the stored key, by key status.
+const machine = { rejected: 'Configurado, mas a chave parou', trial_ended: 'Configurado, mas a chave parou' };
+
+test('the main pane follows the key status', async () => {
+  const cases = [
+    ['ok', 'Sua chave está ativa', ['Verificar de novo', 'Abrir painel', 'Colar outra chave', 'Criar outra conta']],
+    ['offline', 'Não consegui conferir a chave', ['Abrir painel', 'Tentar de novo', 'Colar outra chave', 'Criar outra conta']],
+    ['rejected', 'O Quorvane recusou esta chave', ['Verificar de novo', 'Abrir painel', 'Usar outra chave', 'Criar outra conta']],
+    ['trial_ended', 'O teste grátis acabou', ['Já assinei, verificar', 'Assinar', 'Colar outra chave']],
+  ];
+  for (const [status, title, buttons] of cases) {
+    const { page, context } = await openAccount({ key_status: { resolve: { status, key_masked: 'sk-****abcd' } } });
+    try {
+      await page.getByRole('heading', { level: 2, name: title }).waitFor();
+      const shown = await page.locator('.detail__pane .btn').allInnerTexts();
+      assert.deepEqual(shown, buttons, status);
+      const tool = machine[status] ?? 'Configurado com o Quorvane';
+      assert.deepEqual(await page.locator('.account__machine li').allInnerTexts(), [`Claude Code: ${tool}`, `Claude Desktop: ${tool}`], status);
+      assert.match(await page.locator('.detail__side .pane__hint').innerText(), /^Conferida às \d\d:\d\d$/, status);
+      assert.deepEqual(await axeFindings(page), [], status);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test('signing out with removal where one removal fails leaves the notice on home', async () => {
+  const { page, context } = await openAccount();
+  try {
+    await page.getByRole('button', { name: 'Sair desta conta' }).click();
+    await page.getByRole('heading', { level: 2, name: 'Sair desta conta?' }).waitFor();
+    assert.equal(await page.getByText(`A chave sk-${WJ}****abcd sai do Gerenciador de Credenciais`, { exact: false }).count(), 1);
+    assert.equal(await page.getByText('A chave continua nos arquivos de 2 ferramentas', { exact: false }).count(), 1);
+    assert.deepEqual(await axeFindings(page), []);
+    await page.getByRole('button', { name: 'Sair e remover das ferramentas' }).click();
+    await page.getByRole('heading', { level: 2, name: 'Saindo…' }).waitFor();
+    assert.equal(await page.evaluate(() => window.__qvPage.state.busy), true);
+    assert.deepEqual((await calls(page)).filter((c) => c.command === 'sign_out').map((c) => c.args), [{ removeFromTargets: true }]);
+    await release(page, 'sign_out', {
+      resolve: {
+        key_removed: true,
+        targets: [
+          { target: 'claude_cli', report: { changed: true, files: [], backups: [], warnings: [], restart_required: false }, error: null },
+          { target: 'claude_app', report: null, error: { kind: 'io', message: 'Disco cheio' } },
+        ],
+      },
+    });
+    await page.waitForFunction(() => window.__qvPage.state.route.name === 'home');
+    await page.getByText('Você saiu da conta. 1 ferramenta continua configurada.').waitFor();
+    assert.deepEqual(await page.evaluate(() => window.__qvPage.state.account), { status: 'none', masked: null, checkedAt: null });
+    assert.equal(await page.evaluate(() => window.__qvPage.state.busy), false);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a failed sign-out keeps the key and retries with the same choice', async () => {
+  const { page, context } = await openAccount();
+  try {
+    await page.getByRole('button', { name: 'Sair desta conta' }).click();
+    await page.getByRole('button', { name: 'Sair desta conta' }).click();
+    await release(page, 'sign_out', { reject: { kind: 'keystore', message: 'Cofre fechado' } });
+    await page.getByText('Não consegui apagar a chave deste computador.').waitFor();
+    assert.equal(await page.evaluate(() => window.__qvPage.state.account.masked), 'sk-****abcd');
+    assert.equal(await page.evaluate(() => window.__qvPage.state.busy), false);
+    assert.deepEqual(await axeFindings(page), []);
+    await page.evaluate(() => {
+      window.__qvCopied = [];
+      window.__qvPage.ctx.services.writeClipboard = async (text) => {
+        window.__qvCopied.push(text);
+      };
+    });
+    await page.getByRole('button', { name: 'Copiar detalhes' }).click();
+    await page.waitForFunction(() => window.__qvCopied.length === 1);
+    assert.deepEqual((await page.evaluate(() => window.__qvCopied[0])).split('\n').slice(0, 2), ['action: sign_out', 'message: keystore: Cofre fechado']);
+    await page.getByRole('button', { name: 'Tentar de novo' }).click();
+    await release(page, 'sign_out', { resolve: { key_removed: true, targets: [] } });
+    await page.getByText('Você saiu da conta. 2 ferramentas continuam configuradas.').waitFor();
+    assert.deepEqual((await calls(page)).filter((c) => c.command === 'sign_out').map((c) => c.args), [
+      { removeFromTargets: false },
+      { removeFromTargets: false },
+    ]);
+  } finally {
+    await context.close();
+  }
+});
