@@ -1,10 +1,24 @@
 #pragma once
-// The application's complete command set, as the page sees it.
+// The application's complete command set, as the page sees it, with the targets it drives.
 
+#include "app/brand_profile.h"
 #include "bridge/command.h"
+#include "targets/target_registry.h"
 
 namespace qv {
 
-CommandTable build_command_table();
+class CommandSet {
+ public:
+  explicit CommandSet(const BrandProfile& brand);
+  CommandSet(const CommandSet&) = delete;
+  CommandSet& operator=(const CommandSet&) = delete;
+
+  const CommandTable& table() const { return table_; }
+  const TargetRegistry& targets() const { return targets_; }
+
+ private:
+  TargetRegistry targets_;
+  CommandTable table_;
+};
 
 }  // namespace qv

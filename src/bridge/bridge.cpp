@@ -13,9 +13,15 @@ CommandOutcome Bridge::run_guarded(const Command& command, const Json& args) {
     CommandContext context{brand_, sink_, urls_};
     return command.run(args, context);
   } catch (...) {
-    return std::unexpected(command.interrupted ? command.interrupted()
-                                               : interrupted_work_rejection());
   }
+  // The body ended without a result.
+  if (command.interrupted) {
+    try {
+      return std::unexpected(command.interrupted());
+    } catch (...) {
+    }
+  }
+  return std::unexpected(interrupted_work_rejection());
 }
 
 void Bridge::call(std::string_view name, Json args, Reply reply) {

@@ -1,10 +1,15 @@
 #include "bridge/command.h"
 
+#include <stdexcept>
+
 namespace qv {
 
 void CommandTable::add(Command command) {
-  std::string name = command.name;
-  commands_.insert_or_assign(std::move(name), std::move(command));
+  const std::string name = command.name;
+  // Two registrations under one name are a wiring mistake, caught at start-up.
+  if (!commands_.emplace(name, std::move(command)).second) {
+    throw std::logic_error("command registered twice: " + name);
+  }
 }
 
 const Command* CommandTable::find(std::string_view name) const {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -47,7 +48,10 @@ int run_call(const CommandTable& table, const BrandProfile& brand, int argc, cha
   const std::string name = argv[0];
   Json args = Json::object();
   if (argc >= 2) {
-    args = Json::parse(argv[1], nullptr, false);
+    // "-" reads the arguments from stdin, so a key never shows in the process list.
+    std::string text = argv[1];
+    if (text == "-") text.assign(std::istreambuf_iterator<char>(std::cin), {});
+    args = Json::parse(text, nullptr, false);
     if (args.is_discarded()) {
       std::cerr << "call: the arguments are not valid JSON\n";
       return 2;

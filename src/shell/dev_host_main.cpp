@@ -13,8 +13,10 @@ namespace {
 
 int usage() {
   std::cerr << "usage:\n"
-               "  quorvane-setup-dev call COMMAND [JSON-ARGS]\n"
-               "  quorvane-setup-dev serve [--port N]\n";
+               "  quorvane-setup-dev call COMMAND [JSON-ARGS | -]   (- reads the arguments from stdin)
+"
+               "  quorvane-setup-dev serve [--port N]
+";
   return 2;
 }
 
@@ -28,10 +30,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const qv::BrandProfile brand = qv::BrandProfile::from(std::move(*values));
-  const qv::CommandTable table = qv::build_command_table();
-  if (std::strcmp(argv[1], "call") == 0) return qv::dev::run_call(table, brand, argc - 2, argv + 2);
+  const qv::CommandSet commands(brand);
+  if (std::strcmp(argv[1], "call") == 0) {
+    return qv::dev::run_call(commands.table(), brand, argc - 2, argv + 2);
+  }
   if (std::strcmp(argv[1], "serve") == 0) {
-    return qv::dev::run_serve(table, brand, argc - 2, argv + 2);
+    return qv::dev::run_serve(commands.table(), brand, argc - 2, argv + 2);
   }
   return usage();
 }

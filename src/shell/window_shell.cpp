@@ -68,7 +68,8 @@ class WebViewEvents final : public EventChannel {
 
 struct Shell {
   const BrandProfile& brand = BrandProfile::compiled_in();
-  CommandTable table = build_command_table();
+  CommandSet commands{brand};
+  const CommandTable& table = commands.table();
   BlockingPool pool;
   GlibMainThread main_thread;
   WebViewEvents events{main_thread};

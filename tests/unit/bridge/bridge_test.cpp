@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "app/command_set.h"
+#include "bridge/site_commands.h"
 #include "bridge/queue_main_thread.h"
 
 namespace qv {
@@ -37,8 +37,14 @@ class RecordingOpener final : public UrlOpener {
   std::vector<std::string> opened;
 };
 
+CommandTable site_table() {
+  CommandTable table;
+  register_site_commands(table);
+  return table;
+}
+
 struct Harness {
-  CommandTable table = build_command_table();
+  CommandTable table = site_table();
   BlockingPool pool;
   QueueMainThread main_thread;
   RecordingEvents events;

@@ -27,7 +27,8 @@ class RecordingBrowser final : public UrlOpener {
 };
 
 struct Harness {
-  CommandTable table = build_command_table();
+  CommandSet commands{BrandProfile::compiled_in()};
+  const CommandTable& table = commands.table();
   BlockingPool pool;
   QueueMainThread main_thread;
   NoEvents events;

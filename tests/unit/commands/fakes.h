@@ -1,0 +1,94 @@
+#pragma once
+// Small stand-ins for the command tests: a scriptable target, a credential store in memory and a
+// progress sink that records what was sent.
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/credential_store.h"
+#include "targets/tool_target.h"
+
+namespace qv::testing_support {
+
+class MemoryCredentialStore final : public platform::CredentialStore {
+ public:
+  std::expected<std::optional<std::string>, platform::CredentialError> read(
+      const platform::CredentialEntry&) override {
+    if (broken) return std::unexpected(platform::CredentialError{platform::CredentialFailure::unreachable, "no bus"});
+    return secret;
+  }
+  std::expected<void, platform::CredentialError> write(const platform::CredentialEntry&,
+                                                       std::string_view value) override {
+    if (broken) return std::unexpected(platform::CredentialError{platform::CredentialFailure::unreachable, "no bus"});
+    secret = std::string(value);
+    ++writes;
+    return {};
+  }
+  std::expected<void, platform::CredentialError> remove(const platform::CredentialEntry&) override {
+    if (broken) return std::unexpected(platform::CredentialError{platform::CredentialFailure::unreachable, "no bus"});
+    secret.reset();
+    return {};
+  }
+
+  std::optional<std::string> secret;
+  bool broken = false;
+  int writes = 0;
+};
+
+class RecordingSink final : public ProgressSink {
+ public:
+  using ProgressSink::emit;
+  void emit(const ProgressEvent& event) override {
+    std::lock_guard lock(mutex_);
+    events.push_back(std::string(to_string(event.step)) + ":" + event.message);
+  }
+  std::expected<void, std::string> open_url(const std::string& address) override {
+    opened.push_back(address);
+    return {};
+  }
+
+  std::vector<std::string> events;
+  std::vector<std::string> opened;
+
+ private:
+  std::mutex mutex_;
+};
+
+// Answers what the test put in; records the key it was configured with.
+class FakeTarget final : public ToolTarget {
+ public:
+  explicit FakeTarget(TargetId id) : id_(id) {}
+
+  TargetId id() const override { return id_; }
+  Result<InstallState> installation_state() override { return install_state; }
+  Result<GatewayState> gateway_state() override { return gateway; }
+  Result<KeyState> key_state() override { return keys; }
+  Result<ConfigureReport> unconfigure(ProgressSink&) override { return unconfigure_result; }
+  Result<UninstallReport> uninstall(ProgressSink&) override { return uninstall_result; }
+  Result<OpenReport> open() override { return open_result; }
+  Result<InstallReport> install(ProgressSink& progress) override {
+    progress.emit(id_, ProgressStep::installing, "Instalando");
+    return install_result;
+  }
+  Result<ConfigureReport> configure(const std::string& key, ProgressSink&) override {
+    configured_with = key;
+    return configure_result;
+  }
+
+  Result<InstallState> install_state = InstallState::installed;
+  Result<GatewayState> gateway = GatewayState::none;
+  Result<KeyState> keys = KeyState{};
+  Result<ConfigureReport> unconfigure_result = ConfigureReport{};
+  Result<UninstallReport> uninstall_result = UninstallReport{};
+  Result<OpenReport> open_result = OpenReport{};
+  Result<InstallReport> install_result = InstallReport{};
+  Result<ConfigureReport> configure_result = ConfigureReport{};
+  std::optional<std::string> configured_with;
+
+ private:
+  TargetId id_;
+};
+
+}  // namespace qv::testing_support

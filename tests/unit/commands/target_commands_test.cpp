@@ -1,0 +1,175 @@
+#include "targets/target_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "commands/fakes.h"
+#include "keys/key_store.h"
+
+namespace qv {
+namespace {
+
+using testing_support::FakeTarget;
+using testing_support::MemoryCredentialStore;
+using testing_support::RecordingSink;
+
+struct Fixture {
+  MemoryCredentialStore credentials;
+  KeyStore keys{credentials, KeyStore::brand_entry()};
+  FakeTarget target{TargetId::claude_cli};
+  RecordingSink sink;
+};
+
+TEST(DetectTarget, DecidesTheConfigurationFromGatewayToolKeyAndStoredKey) {
+  struct Case {
+    const char* name;
+    GatewayState gateway;
+    KeyState tool;
+    std::optional<std::string> stored;
+    ConfigurationState configuration;
+    std::optional<std::string> masked;
+    std::optional<IncompleteReason> reason;
+  };
+  const std::vector<Case> cases = {
+      {"no gateway setting", GatewayState::none, {"sk-tool-1111", std::nullopt}, "sk-a",
+       ConfigurationState::none, std::nullopt, std::nullopt},
+      {"pointed elsewhere hides the tool's key", GatewayState::other,
+       {"sk-tool-1111", std::nullopt}, "sk-a", ConfigurationState::other, std::nullopt,
+       std::nullopt},
+      {"same key", GatewayState::ours, {"sk-same-2222", std::nullopt}, "sk-same-2222",
+       ConfigurationState::vantrel, "sk-****2222", std::nullopt},
+      {"different key", GatewayState::ours, {"sk-tool-3333", std::nullopt}, "sk-stored-4444",
+       ConfigurationState::vantrel_other_key, "sk-****3333", std::nullopt},
+      {"a prefix is not the same key", GatewayState::ours, {"sk-abc", std::nullopt}, "sk-abcd",
+       ConfigurationState::vantrel_other_key, "sk-****-abc", std::nullopt},
+      {"no stored key", GatewayState::ours, {"sk-tool-5555", std::nullopt}, std::nullopt,
+       ConfigurationState::vantrel, "sk-****5555", std::nullopt},
+      {"no key in the tool", GatewayState::ours, {std::nullopt, std::nullopt}, "sk-a",
+       ConfigurationState::vantrel, std::nullopt, std::nullopt},
+      {"incomplete without a key", GatewayState::ours,
+       {std::nullopt, IncompleteReason::missing_api_key}, "sk-a",
+       ConfigurationState::vantrel_incomplete, std::nullopt, IncompleteReason::missing_api_key},
+      {"incomplete still shows the tool's key", GatewayState::ours,
+       {"sk-tool-6666", IncompleteReason::codex_too_old}, "sk-other",
+       ConfigurationState::vantrel_incomplete, "sk-****6666", IncompleteReason::codex_too_old},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.target.gateway = c.gateway;
+    f.target.keys = c.tool;
+    f.credentials.secret = c.stored;
+    auto report = detect_target(f.target, f.keys);
+    ASSERT_TRUE(report.has_value()) << report.error().message();
+    EXPECT_EQ(report->install, InstallState::installed);
+    EXPECT_EQ(report->configuration, c.configuration);
+    EXPECT_EQ(report->disk_key_masked, c.masked);
+    EXPECT_EQ(report->incomplete_reason, c.reason);
+  }
+}
+
+TEST(DetectTarget, AnUnreadableKeyStoreCountsAsNoKeyAndIsReportedOnStderr) {
+  Fixture f;
+  f.credentials.broken = true;
+  f.target.gateway = GatewayState::ours;
+  f.target.keys = KeyState{"sk-tool-7777", std::nullopt};
+  ::testing::internal::CaptureStderr();
+  auto report = detect_target(f.target, f.keys);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->configuration, ConfigurationState::vantrel);
+  EXPECT_EQ(err,
+            "Falha ao acessar o Gerenciador de Credenciais do Windows: Couldn't access platform "
+            "secure storage: no bus\n");
+}
+
+TEST(DetectTarget, AFailingReadIsTheRejection) {
+  Fixture f;
+  f.target.gateway = fail(ErrorKind::invalid_existing, "settings.json");
+  auto report = detect_target(f.target, f.keys);
+  ASSERT_FALSE(report.has_value());
+  EXPECT_EQ(report.error().kind(), ErrorKind::invalid_existing);
+}
+
+TEST(ConfigureTarget, SettlesTheKeyBeforeWritingAnything) {
+  {
+    SCOPED_TRACE("a given key is checked, trimmed and stored first");
+    Fixture f;
+    f.credentials.secret = "sk-old";
+    auto report = configure_target(f.target, f.keys, std::string(" \tsk-new-1234\n"), f.sink);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(f.credentials.secret, std::optional<std::string>("sk-new-1234"));
+    EXPECT_EQ(f.target.configured_with, std::optional<std::string>("sk-new-1234"));
+    EXPECT_EQ(f.sink.events, (std::vector<std::string>{"configuring:", "configured:"}));
+  }
+  {
+    SCOPED_TRACE("no key given: the stored one");
+    Fixture f;
+    f.credentials.secret = "sk-stored-9999";
+    ASSERT_TRUE(configure_target(f.target, f.keys, std::nullopt, f.sink).has_value());
+    EXPECT_EQ(f.target.configured_with, std::optional<std::string>("sk-stored-9999"));
+  }
+  {
+    SCOPED_TRACE("no key at all");
+    Fixture f;
+    auto report = configure_target(f.target, f.keys, std::nullopt, f.sink);
+    ASSERT_FALSE(report.has_value());
+    EXPECT_EQ(report.error().kind(), ErrorKind::no_key);
+    EXPECT_TRUE(f.sink.events.empty());
+    EXPECT_FALSE(f.target.configured_with.has_value());
+  }
+  {
+    SCOPED_TRACE("a placeholder is refused and nothing is stored");
+    Fixture f;
+    auto report = configure_target(f.target, f.keys, std::string("<sua chave>"), f.sink);
+    ASSERT_FALSE(report.has_value());
+    EXPECT_EQ(report.error().kind(), ErrorKind::invalid_key);
+    EXPECT_EQ(f.credentials.writes, 0);
+    EXPECT_TRUE(f.sink.events.empty());
+  }
+}
+
+TEST(ConfigureTarget, AFailedConfigureKeepsTheNewKeyAndSendsNoClosingEvent) {
+  Fixture f;
+  f.target.configure_result = fail(ErrorKind::invalid_existing, "x");
+  auto report = configure_target(f.target, f.keys, std::string("sk-new-1234"), f.sink);
+  ASSERT_FALSE(report.has_value());
+  EXPECT_EQ(f.credentials.secret, std::optional<std::string>("sk-new-1234"));
+  EXPECT_EQ(f.sink.events, std::vector<std::string>{"configuring:"});
+}
+
+TEST(InstallAndUnconfigure, SendTheirClosingEventOnlyOnSuccess) {
+  Fixture f;
+  f.target.install_result = InstallReport{InstallStatus::already_installed, {}};
+  ASSERT_TRUE(install_target(f.target, f.sink).has_value());
+  f.target.install_result = fail(ErrorKind::install_timeout);
+  ASSERT_FALSE(install_target(f.target, f.sink).has_value());
+  ASSERT_TRUE(unconfigure_target(f.target, f.sink).has_value());
+  f.target.unconfigure_result = fail(ErrorKind::io, "x");
+  ASSERT_FALSE(unconfigure_target(f.target, f.sink).has_value());
+  EXPECT_EQ(f.sink.events,
+            (std::vector<std::string>{
+                "installing:Instalando", "installed:Instalação concluída", "installing:Instalando",
+                "unconfiguring:Removendo a configuração da Quorvane",
+                "unconfigured:Configuração removida",
+                "unconfiguring:Removendo a configuração da Quorvane"}));
+}
+
+TEST(Reports, BridgeFormsKeepMemberOrder) {
+  ConfigureReport configure{true, {"/h/.claude/settings.json"}, {"/h/.claude/settings.json.bak-20261214-101010"}, {}, false};
+  EXPECT_EQ(to_wire(configure.to_json()),
+            R"({"changed":true,"files":["/h/.claude/settings.json"],"backups":["/h/.claude/settings.json.bak-20261214-101010"],"warnings":[],"restart_required":false})");
+  EXPECT_EQ(to_wire(configure.to_configure_json()),
+            R"({"files":["/h/.claude/settings.json"],"backups":["/h/.claude/settings.json.bak-20261214-101010"],"warnings":[],"restart_required":false})");
+  DetectReport detect{InstallState::not_installed, ConfigurationState::vantrel_incomplete,
+                      std::nullopt, IncompleteReason::missing_api_key};
+  EXPECT_EQ(to_wire(detect.to_json()),
+            R"({"install":"not_installed","configuration":"vantrel_incomplete","disk_key_masked":null,"incomplete_reason":"missing_api_key"})");
+  UninstallReport uninstall{UninstallStatus::already_absent, {"w"}, {}};
+  EXPECT_EQ(to_wire(uninstall.to_json()),
+            R"({"status":"already_absent","warnings":["w"],"leftovers":[]})");
+  EXPECT_EQ(to_wire(OpenReport{OpenMethod::windows_terminal}.to_json()),
+            R"({"method":"windows_terminal"})");
+}
+
+}  // namespace
+}  // namespace qv
