@@ -61,7 +61,7 @@ Json SignOutReport::to_json() const {
 
 KeyProber gateway_prober(const BrandProfile& brand) {
   return [&brand](ProbeMode mode, const std::string& key, bool fresh) {
-    return probe_gateway(brand, mode, key, fresh);
+    return probe_gateway(mode, key, fresh, brand);
   };
 }
 
