@@ -1,41 +1,15 @@
 #pragma once
-// Small stand-ins for the command tests: a scriptable target, a credential store in memory and a
-// progress sink that records what was sent.
+// Small stand-ins for the command tests: a scriptable target and a progress sink that records
+// what was sent.
 
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/credential_store.h"
 #include "targets/tool_target.h"
 
 namespace qv::testing_support {
-
-class MemoryCredentialStore final : public platform::CredentialStore {
- public:
-  std::expected<std::optional<std::string>, platform::CredentialError> read(
-      const platform::CredentialEntry&) override {
-    if (broken) return std::unexpected(platform::CredentialError{platform::CredentialFailure::unreachable, "no bus"});
-    return secret;
-  }
-  std::expected<void, platform::CredentialError> write(const platform::CredentialEntry&,
-                                                       std::string_view value) override {
-    if (broken) return std::unexpected(platform::CredentialError{platform::CredentialFailure::unreachable, "no bus"});
-    secret = std::string(value);
-    ++writes;
-    return {};
-  }
-  std::expected<void, platform::CredentialError> remove(const platform::CredentialEntry&) override {
-    if (broken) return std::unexpected(platform::CredentialError{platform::CredentialFailure::unreachable, "no bus"});
-    secret.reset();
-    return {};
-  }
-
-  std::optional<std::string> secret;
-  bool broken = false;
-  int writes = 0;
-};
 
 class RecordingSink final : public ProgressSink {
  public:

@@ -4,12 +4,15 @@
 
 #include "commands/fakes.h"
 #include "keys/key_store.h"
+#include "support/memory_credential_store.h"
+#include "support/same_secret.h"
 
 namespace qv {
 namespace {
 
 using testing_support::FakeTarget;
-using testing_support::MemoryCredentialStore;
+using qv::testing::MemoryCredentialStore;
+using qv::testing::same_secret;
 using testing_support::RecordingSink;
 
 struct Fixture {
@@ -17,6 +20,11 @@ struct Fixture {
   KeyStore keys{credentials, KeyStore::brand_entry()};
   FakeTarget target{TargetId::claude_cli};
   RecordingSink sink;
+
+  void store(const std::optional<std::string>& key) {
+    if (key) credentials.put(KeyStore::brand_entry(), *key);
+  }
+  std::optional<std::string> stored() const { return credentials.stored(KeyStore::brand_entry()); }
 };
 
 TEST(DetectTarget, DecidesTheConfigurationFromGatewayToolKeyAndStoredKey) {
@@ -57,7 +65,7 @@ TEST(DetectTarget, DecidesTheConfigurationFromGatewayToolKeyAndStoredKey) {
     Fixture f;
     f.target.gateway = c.gateway;
     f.target.keys = c.tool;
-    f.credentials.secret = c.stored;
+    f.store(c.stored);
     auto report = detect_target(f.target, f.keys);
     ASSERT_TRUE(report.has_value()) << report.error().message();
     EXPECT_EQ(report->install, InstallState::installed);
@@ -69,7 +77,8 @@ TEST(DetectTarget, DecidesTheConfigurationFromGatewayToolKeyAndStoredKey) {
 
 TEST(DetectTarget, AnUnreadableKeyStoreCountsAsNoKeyAndIsReportedOnStderr) {
   Fixture f;
-  f.credentials.broken = true;
+  f.credentials.fail(MemoryCredentialStore::Operation::read,
+                    platform::CredentialError{platform::CredentialFailure::unreachable, "no bus"});
   f.target.gateway = GatewayState::ours;
   f.target.keys = KeyState{"sk-tool-7777", std::nullopt};
   ::testing::internal::CaptureStderr();
@@ -94,19 +103,19 @@ TEST(ConfigureTarget, SettlesTheKeyBeforeWritingAnything) {
   {
     SCOPED_TRACE("a given key is checked, trimmed and stored first");
     Fixture f;
-    f.credentials.secret = "sk-old";
+    f.store("sk-old");
     auto report = configure_target(f.target, f.keys, std::string(" \tsk-new-1234\n"), f.sink);
     ASSERT_TRUE(report.has_value());
-    EXPECT_EQ(f.credentials.secret, std::optional<std::string>("sk-new-1234"));
-    EXPECT_EQ(f.target.configured_with, std::optional<std::string>("sk-new-1234"));
+    EXPECT_TRUE(same_secret(f.stored(), "sk-new-1234"));
+    EXPECT_TRUE(same_secret(f.target.configured_with, "sk-new-1234"));
     EXPECT_EQ(f.sink.events, (std::vector<std::string>{"configuring:", "configured:"}));
   }
   {
     SCOPED_TRACE("no key given: the stored one");
     Fixture f;
-    f.credentials.secret = "sk-stored-9999";
+    f.store("sk-stored-9999");
     ASSERT_TRUE(configure_target(f.target, f.keys, std::nullopt, f.sink).has_value());
-    EXPECT_EQ(f.target.configured_with, std::optional<std::string>("sk-stored-9999"));
+    EXPECT_TRUE(same_secret(f.target.configured_with, "sk-stored-9999"));
   }
   {
     SCOPED_TRACE("no key at all");
@@ -123,7 +132,7 @@ TEST(ConfigureTarget, SettlesTheKeyBeforeWritingAnything) {
     auto report = configure_target(f.target, f.keys, std::string("<sua chave>"), f.sink);
     ASSERT_FALSE(report.has_value());
     EXPECT_EQ(report.error().kind(), ErrorKind::invalid_key);
-    EXPECT_EQ(f.credentials.writes, 0);
+    EXPECT_EQ(f.credentials.writes(), 0);
     EXPECT_TRUE(f.sink.events.empty());
   }
 }
@@ -133,7 +142,7 @@ TEST(ConfigureTarget, AFailedConfigureKeepsTheNewKeyAndSendsNoClosingEvent) {
   f.target.configure_result = fail(ErrorKind::invalid_existing, "x");
   auto report = configure_target(f.target, f.keys, std::string("sk-new-1234"), f.sink);
   ASSERT_FALSE(report.has_value());
-  EXPECT_EQ(f.credentials.secret, std::optional<std::string>("sk-new-1234"));
+  EXPECT_TRUE(same_secret(f.stored(), "sk-new-1234"));
   EXPECT_EQ(f.sink.events, std::vector<std::string>{"configuring:"});
 }
 
