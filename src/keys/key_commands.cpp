@@ -191,9 +191,10 @@ void register_key_commands(CommandTable& table, const TargetRegistry& targets) {
     if (!key) return CommandOutcome(std::unexpected(Rejection::plain(key.error())));
     return answer_with(store_api_key(system_key_store(), *key), text_json);
   }));
-  table.add(key_command("clear_api_key", [](const ArgReader&, CommandContext&) {
-    return answer_with(system_key_store().clear_key().transform([] { return 0; }),
-                       [](int) { return Json(nullptr); });
+  table.add(key_command("clear_api_key", [](const ArgReader&, CommandContext&) -> CommandOutcome {
+    auto cleared = system_key_store().clear_key();
+    if (!cleared) return std::unexpected(Rejection::from(cleared.error()));
+    return Json(nullptr);
   }));
   table.add(key_command("stored_api_key", [](const ArgReader&, CommandContext&) {
     return answer_with(stored_api_key(system_key_store()),

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/fakes.h"
+#include "unit/commands/fakes.h"
 #include "keys/key_store.h"
 #include "support/memory_credential_store.h"
 #include "support/same_secret.h"
