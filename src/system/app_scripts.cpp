@@ -4,15 +4,24 @@
 
 namespace qv {
 
+// One pass over the template: a value is never searched for placeholders, so a path holding
+// "{wait}" stays the path.
 std::string fill_template(std::string_view text,
                           const std::vector<std::pair<std::string_view, std::string>>& values) {
-  std::string out(text);
-  for (const auto& [placeholder, value] : values) {
-    std::size_t pos = 0;
-    while ((pos = out.find(placeholder, pos)) != std::string::npos) {
-      out.replace(pos, placeholder.size(), value);
-      pos += value.size();  // never rescans inserted text
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    bool replaced = false;
+    for (const auto& [placeholder, value] : values) {
+      if (!placeholder.empty() && text.substr(pos).starts_with(placeholder)) {
+        out += value;
+        pos += placeholder.size();
+        replaced = true;
+        break;
+      }
     }
+    if (!replaced) out.push_back(text[pos++]);
   }
   return out;
 }

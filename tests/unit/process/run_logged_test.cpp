@@ -164,7 +164,8 @@ TEST(RunLogged, ArgumentsReachTheProgramExactly) {
                                       "back\\slash",
                                       "ção"};
   ProcessSpec spec{.label = "claude-app", .program = "winget", .arguments = args};
-  ASSERT_TRUE(run_logged(spec, sink, kQuick).has_value());
+  auto done = run_logged(spec, sink, kQuick);
+  ASSERT_TRUE(done.has_value()) << done.error().message();
   const auto calls = machine.calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0]["program"], "winget");

@@ -48,8 +48,7 @@ class ScopedEnv {
 };
 
 inline fs::path toolbox_dir() {
-  const char* source = std::getenv("QV_SOURCE_DIR");
-  return fs::path(source ? source : ".") / "tests" / "fixtures" / "toolbox";
+  return fs::path(QV_TEST_SOURCE_DIR) / "tests" / "fixtures" / "toolbox";
 }
 
 inline std::string read_text(const fs::path& path) {
