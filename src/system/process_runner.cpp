@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/brand_profile.h"
-#include "platform/local_time.h"
+#include "platform/timestamp.h"
 #include "platform/process.h"
 #include "system/text_encoding.h"
 
@@ -30,7 +30,7 @@ std::string read_log_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !is_valid_utf8(bytes)) return {};
+  if (in.bad() || !is_well_formed_utf8(bytes)) return {};
   return bytes;
 }
 

@@ -90,7 +90,7 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
+bool is_well_formed_utf8(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     if (!next_code_point(bytes, pos)) return false;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/local_time.h"
+#include "platform/timestamp.h"
 
 namespace qv::platform {
 
