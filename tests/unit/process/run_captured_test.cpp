@@ -132,7 +132,8 @@ TEST(RunPowerShellLogged, FailuresBecomeTheCompleteMessage) {
 
   machine.scenario("other", "tb_grandchild 30; sleep 30");
   ProcessTiming timing = kQuick;
-  timing.script_limit = 1s;
+  // Long enough for the simulated program to start its grandchild on a busy machine.
+  timing.script_limit = 4s;
   auto slow =
       run_powershell_logged(TargetId::claude_app, "claude-app-close", "Start-Sleep 0", timing);
   ASSERT_FALSE(slow.has_value());

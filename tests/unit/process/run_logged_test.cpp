@@ -103,7 +103,8 @@ TEST(RunLogged, LimitKillsTheWholeTreeAndKeepsTheLog) {
   const fs::path pids = machine.root() / "pids";
   const std::string script = "echo started; sleep 60 & echo $! > '" + pids.string() +
                              "'; echo $$ >> '" + pids.string() + "'; sleep 60";
-  auto done = run_logged(shell_spec(script, 1s), sink, kQuick);
+  // Long enough for the child to record both ids on a busy machine.
+  auto done = run_logged(shell_spec(script, 3s), sink, kQuick);
   ASSERT_FALSE(done.has_value());
   EXPECT_EQ(done.error().kind(), ErrorKind::install_timeout);
   EXPECT_EQ(done.error().message(), "A instalação excedeu o tempo limite e foi interrompida");
