@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils x11-apps imagemagick webkit2gtk-driver
   gnome-keyring dbus dbus-x11 libsecret-tools
+  jq
   chromium
 )
 

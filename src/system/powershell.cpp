@@ -1,0 +1,67 @@
+#include "system/powershell.h"
+
+namespace qv {
+namespace {
+
+class IgnoringSink final : public ProgressSink {
+ public:
+  using ProgressSink::emit;
+  void emit(const ProgressEvent&) override {}
+  std::expected<void, std::string> open_url(const std::string&) override {
+    return std::unexpected(std::string("sem navegador"));
+  }
+};
+
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n\v\f";
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(kSpace);
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> powershell_args(std::string_view script) {
+  return {"-NoProfile", "-NonInteractive", "-ExecutionPolicy",
+          "Bypass",     "-Command",        std::string(script)};
+}
+
+std::vector<std::string> cmd_args(const std::vector<std::string>& words) {
+  std::vector<std::string> args{"/C"};
+  args.insert(args.end(), words.begin(), words.end());
+  return args;
+}
+
+std::string ps_quote(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    out.push_back(c);
+    if (c == '\'') out.push_back('\'');
+  }
+  return out;
+}
+
+Result<bool> ask_powershell_yes_no(std::string_view script, const ProcessTiming& timing) {
+  auto output = run_captured(std::string(kPowerShell), powershell_args(script), timing);
+  if (!output) return std::unexpected(output.error());
+  return trim(*output) == "yes";
+}
+
+std::expected<void, std::string> run_powershell_logged(TargetId target, std::string_view label,
+                                                       std::string_view script,
+                                                       const ProcessTiming& timing) {
+  ProcessSpec spec;
+  spec.label = std::string(label);
+  spec.program = std::string(kPowerShell);
+  spec.arguments = powershell_args(script);
+  spec.time_limit = timing.script_limit;
+  spec.target = target;
+  IgnoringSink ignoring;
+  auto done = run_logged(spec, ignoring, timing);
+  if (!done) return std::unexpected(done.error().message());
+  return {};
+}
+
+}  // namespace qv

@@ -1,0 +1,36 @@
+#pragma once
+// The fixed ways PowerShell and cmd are invoked, and the questions and scripts run through them.
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "system/process_runner.h"
+
+namespace qv {
+
+inline constexpr std::string_view kPowerShell = "powershell.exe";
+inline constexpr std::string_view kCmd = "cmd";
+
+// "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", then the script as
+// one argument.
+std::vector<std::string> powershell_args(std::string_view script);
+
+// "/C" followed by the command's words, each a separate argument.
+std::vector<std::string> cmd_args(const std::vector<std::string>& words);
+
+// A value for a single-quoted PowerShell string: every single quote doubled.
+std::string ps_quote(std::string_view value);
+
+// True exactly when the script's output, trimmed, is "yes".
+Result<bool> ask_powershell_yes_no(std::string_view script,
+                                   const ProcessTiming& timing = kProductTiming);
+
+// Runs a script with a log and the script limit, ignoring progress. A failure comes back as the
+// complete message text, for callers that report it as a warning.
+std::expected<void, std::string> run_powershell_logged(
+    TargetId target, std::string_view label, std::string_view script,
+    const ProcessTiming& timing = kProductTiming);
+
+}  // namespace qv

@@ -1,0 +1,175 @@
+#include "system/process_runner.h"
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/brand_profile.h"
+#include "platform/timestamp.h"
+#include "platform/process.h"
+#include "system/text_encoding.h"
+
+namespace qv {
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool is_blank(std::string_view line) {
+  return line.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
+}
+
+// The log as text; unreadable or undecodable counts as empty.
+std::string read_log_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad() || !is_well_formed_utf8(bytes)) return {};
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> find_command(std::string_view name, const std::string& extra_folder) {
+  static constexpr std::string_view kSuffixes[] = {"", ".exe", ".cmd", ".bat", ".com"};
+  std::vector<std::string> folders = platform::search_path_folders();
+  if (!extra_folder.empty()) folders.push_back(extra_folder);
+  for (const auto& folder : folders) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) continue;
+    for (auto suffix : kSuffixes) {
+      const fs::path candidate = fs::path(folder) / (std::string(name) + std::string(suffix));
+      if (fs::is_regular_file(candidate, ec)) return candidate.string();
+    }
+  }
+  return std::nullopt;
+}
+
+std::string log_file_path(std::string_view label) {
+  const std::string name = BrandProfile::compiled_in().install_log_prefix + std::string(label) +
+                           "-" + platform::local_timestamp() + ".log";
+  return (fs::path(platform::temporary_folder()) / name).string();
+}
+
+std::string log_failure_detail(std::string_view log_text, const std::string& log_path) {
+  std::deque<std::string_view> last;
+  std::size_t start = 0;
+  while (start < log_text.size()) {
+    std::size_t end = log_text.find('\n', start);
+    if (end == std::string_view::npos) end = log_text.size();
+    std::string_view line = log_text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!is_blank(line)) {
+      last.push_back(line);
+      if (last.size() > 5) last.pop_front();
+    }
+    start = end + 1;
+  }
+  std::string detail;
+  for (std::size_t i = 0; i < last.size(); ++i) {
+    if (i > 0) detail += " | ";
+    detail += last[i];
+  }
+  return detail + " (" + log_path + ")";
+}
+
+Status run_logged(const ProcessSpec& spec, ProgressSink& sink, const ProcessTiming& timing) {
+  const std::string log_path = log_file_path(spec.label);
+  platform::ChildRequest request;
+  request.program = spec.program;
+  request.arguments = spec.arguments;
+  request.input = platform::ChildInput::empty;
+  request.output = platform::ChildOutput::log_file;
+  request.log_path = log_path;
+  auto child = platform::start_child(request);
+  if (!child) return fail(ErrorKind::install_failed, child.error().text);
+
+  const auto started = Clock::now();
+  auto last_tick = started;
+  for (;;) {
+    auto ended = (*child)->poll();
+    if (!ended) return fail(ErrorKind::install_failed, ended.error().text);
+    if (*ended) {
+      if (**ended == 0) {
+        std::error_code ignored;
+        fs::remove(log_path, ignored);
+        return {};
+      }
+      return fail(ErrorKind::install_failed, log_failure_detail(read_log_text(log_path), log_path));
+    }
+    const auto now = Clock::now();
+    if (now - started >= spec.time_limit) {
+      (*child)->kill_tree();
+      auto waited = (*child)->wait();
+      if (!waited) return fail(ErrorKind::install_failed, waited.error().text);
+      return fail(ErrorKind::install_timeout);
+    }
+    if (now - last_tick >= timing.tick_interval) {
+      last_tick = now;
+      const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - started);
+      sink.emit(spec.target, ProgressStep::installing, "Instalando",
+                static_cast<std::uint64_t>(elapsed.count()));
+    }
+    std::this_thread::sleep_for(timing.poll_interval);
+  }
+}
+
+namespace {
+
+// What the waiting thread hands back; shared so the caller may stop waiting and leave.
+struct CapturedRun {
+  std::mutex mutex;
+  std::condition_variable done_signal;
+  bool done = false;
+  std::expected<std::string, platform::OsError> output;
+  std::unique_ptr<platform::Child> child;
+};
+
+}  // namespace
+
+Result<std::string> run_captured(const std::string& program,
+                                 const std::vector<std::string>& arguments,
+                                 const ProcessTiming& timing) {
+  platform::ChildRequest request;
+  request.program = program;
+  request.arguments = arguments;
+  request.input = platform::ChildInput::inherit;
+  request.output = platform::ChildOutput::capture;
+  auto child = platform::start_child(request);
+  if (!child) return fail(ErrorKind::install_failed, child.error().text);
+
+  auto run = std::make_shared<CapturedRun>();
+  run->child = std::move(*child);
+  platform::Child& watched = *run->child;
+  std::thread([run] {
+    auto output = run->child->read_output();
+    auto code = run->child->wait();
+    std::lock_guard lock(run->mutex);
+    if (!output) {
+      run->output = std::unexpected(output.error());
+    } else if (!code) {
+      run->output = std::unexpected(code.error());
+    } else {
+      run->output = std::move(*output);
+    }
+    run->done = true;
+    run->done_signal.notify_all();
+  }).detach();
+
+  std::unique_lock lock(run->mutex);
+  if (!run->done_signal.wait_for(lock, timing.captured_wait, [&] { return run->done; })) {
+    // Nobody waits for the answer any more; the question is ended rather than left running.
+    watched.kill_tree();
+    return fail(ErrorKind::install_timeout);
+  }
+  if (!run->output) return fail(ErrorKind::install_failed, run->output.error().text);
+  return decode_utf8_lossy(*run->output);
+}
+
+}  // namespace qv
