@@ -13,10 +13,8 @@ namespace {
 
 int usage() {
   std::cerr << "usage:\n"
-               "  quorvane-setup-dev call COMMAND [JSON-ARGS | -]   (- reads the arguments from stdin)
-"
-               "  quorvane-setup-dev serve [--port N]
-";
+               "  quorvane-setup-dev call COMMAND [JSON-ARGS | -]   (- reads the arguments from stdin)\n"
+               "  quorvane-setup-dev serve [--port N]\n";
   return 2;
 }
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/command_set.h"
+#include "bridge/site_commands.h"
 #include "bridge/queue_main_thread.h"
 
 namespace qv {
@@ -26,9 +26,14 @@ class RecordingBrowser final : public UrlOpener {
   std::vector<std::string> opened;
 };
 
+CommandTable site_table() {
+  CommandTable table;
+  register_site_commands(table);
+  return table;
+}
+
 struct Harness {
-  CommandSet commands{BrandProfile::compiled_in()};
-  const CommandTable& table = commands.table();
+  CommandTable table = site_table();
   BlockingPool pool;
   QueueMainThread main_thread;
   NoEvents events;
