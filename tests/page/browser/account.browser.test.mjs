@@ -21,7 +21,7 @@ after(async () => {
 
 async function openAccount(extra = {}) {
   const opened = await openPage(browser, { script: { ...script, ...extra } });
-  await opened.page.waitForSelector('.keystrip__value');
+  await opened.page.waitForSelector('.keystrip:not(.keystrip--empty)');
   await opened.page.evaluate(() => window.__qvPage.navigate({ name: 'account' }));
   await opened.page.getByRole('heading', { level: 1, name: 'Chave Quorvane' }).waitFor();
   return opened;
@@ -109,6 +109,40 @@ test('a failed sign-out keeps the key and retries with the same choice', async (
       { removeFromTargets: false },
       { removeFromTargets: false },
     ]);
+  } finally {
+    await context.close();
+  }
+});
+
+test('with no stored key, a working key found in a tool can be adopted; a failure shows its message', async () => {
+  const { page, context } = await openAccount({
+    key_status: { resolve: { status: 'none', key_masked: null } },
+    probe_disk_key: { resolve: { status: 'ok', key_masked: 'sk-****disk' } },
+    adopt_disk_key: 'hold',
+  });
+  try {
+    await page.getByRole('heading', { level: 3, name: 'Chave encontrada neste computador' }).waitFor();
+    assert.equal(await page.getByText(`Uma ferramenta já usa a chave sk-${WJ}****disk`, { exact: false }).count(), 1);
+    assert.deepEqual(await axeFindings(page), []);
+    const use = page.getByRole('button', { name: 'Usar a chave encontrada neste computador' });
+    await use.click();
+    assert.deepEqual((await calls(page)).filter((c) => c.command === 'adopt_disk_key').map((c) => c.args), [{ id: 'claude_cli' }]);
+    await release(page, 'adopt_disk_key', { reject: { kind: 'keystore', message: 'Cofre fechado' } });
+    await page.getByText('Cofre fechado').waitFor();
+    assert.equal(await page.evaluate(() => window.__qvPage.state.account.masked), null);
+    // Once adopted, the stored key is the one found.
+    await page.evaluate(() => {
+      window.__qvDouble.invoke = ((inner) => (command, args) =>
+        command === 'key_status' ? Promise.resolve({ status: 'ok', key_masked: 'sk-****disk' }) : inner(command, args))(
+        window.__qvDouble.invoke,
+      );
+    });
+    await use.click();
+    await release(page, 'adopt_disk_key', { resolve: 'sk-****disk' });
+    await page.waitForFunction(() => window.__qvPage.state.account.masked === 'sk-****disk');
+    await page.getByRole('heading', { level: 2, name: 'Sua chave está ativa' }).waitFor();
+    assert.equal(await page.getByText('Chave encontrada neste computador').count(), 0);
+    assert.equal(await page.evaluate(() => window.__qvPage.state.busy), false);
   } finally {
     await context.close();
   }

@@ -8,7 +8,7 @@ import { h } from '../shell/dom.js';
 import { failureText, normalizeError } from '../shell/errors.js';
 import { isConfiguredByUs, keyAccess } from '../shell/state.js';
 import { accountStatusLine } from './account-card.js';
-import { checkStoredKey, checkStoredKeyIfDue, sendAccountEvent } from './key-checks.js';
+import { adoptDiskKey, checkStoredKey, checkStoredKeyIfDue, sendAccountEvent } from './key-checks.js';
 import { appsToRestart, signOutNotice } from './sign-out.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
@@ -52,6 +52,8 @@ export function accountScreen(page) {
   /** @type {Mode} */
   let mode = { name: 'main' };
   let disposed = false;
+  /** @type {string | null} */
+  let adoptError = null;
 
   const configured = () => ctx.brand.toolIds.filter((id) => isConfiguredByUs(page.state.detect[id]));
   const check = () => void checkStoredKey(ctx, { silent: false });
@@ -89,6 +91,41 @@ export function accountScreen(page) {
     const notice = signOutNotice(answer, remove, count);
     ctx.store.set({ busy: false, homeNotice: page.t(notice.key, notice.params) });
     ctx.store.goHome();
+  }
+
+  /** @param {string} id */
+  async function adopt(id) {
+    adoptError = null;
+    ctx.store.set({ busy: true });
+    try {
+      await adoptDiskKey(ctx, id);
+      await detectAll(ctx, { silent: true });
+    } catch (raw) {
+      ctx.log(failureText.adopt(id), raw);
+      adoptError = normalizeError(raw).message;
+    } finally {
+      ctx.store.set({ busy: false });
+    }
+  }
+
+  /** A working key written in a tool, offered when no key is stored. */
+  function foundKeyNotice() {
+    const { state } = page;
+    if (state.account.status !== 'none') return null;
+    const id = ctx.brand.toolIds.find(
+      (tool) =>
+        (state.detect[tool] === 'vantrel' || state.detect[tool] === 'vantrel_other_key') &&
+        state.diskKey[tool].verdict === 'ok',
+    );
+    if (!id) return null;
+    return h(
+      'div',
+      { class: 'found-key' },
+      h('h3', { class: 'pane__title' }, page.t('flow.diskKey.found.title')),
+      h('p', { class: 'pane__body' }, page.t('flow.diskKey.found.body', { masked: state.diskKey[id].masked ?? '' })),
+      adoptError && banner(adoptError),
+      button(page, 'secondary', page.t('flow.diskKey.use'), () => void adopt(id)),
+    );
   }
 
   /** @param {AccountStatus} status */
@@ -145,6 +182,7 @@ export function accountScreen(page) {
     return [
       h('h2', { class: 'pane__title' }, page.t(`account.${status}.title`)),
       h('p', { class: 'pane__body' }, page.t(`account.${status}.body`)),
+      foundKeyNotice(),
       h('div', { class: 'inline-links' }, ...statusButtons(status)),
       ...other,
       h('h3', { class: 'pane__title' }, page.t('account.machine.title')),
