@@ -68,8 +68,9 @@ describe('quorvane-setup-dev serve', () => {
     page.on('requestfailed', (r) => failedLoads.push(`failed ${r.url()}`));
     await page.goto(serve.address);
     await page.waitForFunction(() => document.getElementById('app')?.childElementCount);
-    // Every file the page asked for was served from the executable (fonts, modules, styles).
-    await page.waitForLoadState('networkidle');
+    // Every file the page asked for was served from the executable (fonts, modules, styles). The
+    // event stream stays open, so the network never goes idle: wait for the fonts instead.
+    await page.evaluate(() => document.fonts.ready.then(() => undefined));
     assert.deepEqual(failedLoads, []);
 
     const answers = await page.evaluate(async () => {
