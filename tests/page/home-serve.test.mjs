@@ -24,7 +24,8 @@ after(async () => {
 });
 
 test('the embedded page starts on home, settles every card and opens the guide through the host', async () => {
-  const context = await browser.newContext({ viewport: { width: 960, height: 600 } });
+  // The accessibility checker is injected as a script, which the page's content policy would block.
+  const context = await browser.newContext({ viewport: { width: 960, height: 600 }, bypassCSP: true });
   const page = await context.newPage();
   const failures = [];
   page.on('pageerror', (error) => failures.push(error.message));
