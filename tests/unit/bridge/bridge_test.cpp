@@ -7,48 +7,22 @@
 #include <future>
 #include <thread>
 
-#include "bridge/site_commands.h"
 #include "bridge/queue_main_thread.h"
+#include "support/recording_shell.h"
 
 namespace qv {
 namespace {
 
-class RecordingEvents final : public EventChannel {
- public:
-  std::expected<void, std::string> send_event(std::string_view name, const Json& payload) override {
-    if (refuse) return std::unexpected("janela fechada");
-    std::lock_guard lock(mutex);
-    sent.push_back(std::string(name) + " " + to_wire(payload));
-    return {};
-  }
-  bool refuse = false;
-  std::mutex mutex;
-  std::vector<std::string> sent;
-};
-
-class RecordingOpener final : public UrlOpener {
- public:
-  std::expected<void, std::string> open_url(const std::string& address) override {
-    opened.push_back(address);
-    if (fail) return std::unexpected("no browser");
-    return {};
-  }
-  bool fail = false;
-  std::vector<std::string> opened;
-};
-
-CommandTable site_table() {
-  CommandTable table;
-  register_site_commands(table);
-  return table;
-}
+using qv::testing::RecordingBrowser;
+using qv::testing::RecordingEvents;
+using qv::testing::site_table;
 
 struct Harness {
   CommandTable table = site_table();
   BlockingPool pool;
   QueueMainThread main_thread;
   RecordingEvents events;
-  RecordingOpener opener;
+  RecordingBrowser opener;
   Bridge bridge{table, pool, main_thread, BrandProfile::compiled_in(), events, opener};
 
   CommandOutcome call(std::string_view name, Json args = Json::object()) {
@@ -79,7 +53,7 @@ TEST(Bridge, OpenSetupPageOpensTheToolsPageOrRejectsWithThePlainServiceError) {
   h.opener.fail = true;
   auto refused = h.call("open_setup_page");
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().value, Json("no browser"));
+  EXPECT_EQ(refused.error().value, Json("nenhum navegador"));
 }
 
 TEST(Bridge, UnknownCommandIsAPlainTextRejection) {
@@ -114,9 +88,9 @@ TEST(Bridge, UndeliverableProgressGoesToStderrAndWorkGoesOn) {
                  return Json("done");
                },
                .interrupted = {}});
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   auto outcome = h.call("reports");
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(outcome.has_value());
   EXPECT_EQ(*outcome, Json("done"));
   EXPECT_EQ(err, "falha ao emitir progresso: janela fechada\n");

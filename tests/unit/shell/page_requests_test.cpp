@@ -4,39 +4,21 @@
 
 #include <optional>
 
-#include "bridge/site_commands.h"
 #include "bridge/queue_main_thread.h"
+#include "support/recording_shell.h"
 
 namespace qv {
 namespace {
 
-class NoEvents final : public EventChannel {
- public:
-  std::expected<void, std::string> send_event(std::string_view, const Json&) override { return {}; }
-};
-
-class RecordingBrowser final : public UrlOpener {
- public:
-  std::expected<void, std::string> open_url(const std::string& address) override {
-    opened.push_back(address);
-    if (fail) return std::unexpected("nenhum navegador");
-    return {};
-  }
-  bool fail = false;
-  std::vector<std::string> opened;
-};
-
-CommandTable site_table() {
-  CommandTable table;
-  register_site_commands(table);
-  return table;
-}
+using qv::testing::RecordingBrowser;
+using qv::testing::RecordingEvents;
+using qv::testing::site_table;
 
 struct Harness {
   CommandTable table = site_table();
   BlockingPool pool;
   QueueMainThread main_thread;
-  NoEvents events;
+  RecordingEvents events;
   RecordingBrowser browser;
   Bridge bridge{table, pool, main_thread, BrandProfile::compiled_in(), events, browser};
   PageRequests requests{bridge, pool, main_thread, browser};
