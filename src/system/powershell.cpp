@@ -52,14 +52,14 @@ Result<bool> ask_powershell_yes_no(std::string_view script, const ProcessTiming&
 std::expected<void, std::string> run_powershell_logged(TargetId target, std::string_view label,
                                                        std::string_view script,
                                                        const ProcessTiming& timing) {
-  ProcessSpec spec;
-  spec.label = std::string(label);
-  spec.program = std::string(kPowerShell);
-  spec.arguments = powershell_args(script);
-  spec.time_limit = timing.script_limit;
-  spec.target = target;
+  ProcessSpec process;
+  process.label = std::string(label);
+  process.program = std::string(kPowerShell);
+  process.arguments = powershell_args(script);
+  process.time_limit = timing.script_limit;
+  process.target = target;
   IgnoringSink ignoring;
-  auto done = run_logged(spec, ignoring, timing);
+  auto done = run_logged(process, ignoring, timing);
   if (!done) return std::unexpected(done.error().message());
   return {};
 }

@@ -90,8 +90,8 @@ TEST(RunLogged, FailureQuotesTheLastFiveNonBlankLinesAndKeepsTheLog) {
 TEST(RunLogged, ProgramThatCannotStartFailsWithTheSystemText) {
   ToolboxMachine machine(std::vector<std::string>{});
   RecordingSink sink;
-  ProcessSpec spec{.label = "claude-app", .program = "winget", .arguments = {"--version"}};
-  auto done = run_logged(spec, sink, kQuick);
+  ProcessSpec process{.label = "claude-app", .program = "winget", .arguments = {"--version"}};
+  auto done = run_logged(process, sink, kQuick);
   ASSERT_FALSE(done.has_value());
   EXPECT_EQ(done.error().kind(), ErrorKind::install_failed);
   EXPECT_EQ(done.error().detail(), "No such file or directory");
@@ -164,8 +164,8 @@ TEST(RunLogged, ArgumentsReachTheProgramExactly) {
                                       "line\nbreak",
                                       "back\\slash",
                                       "ção"};
-  ProcessSpec spec{.label = "claude-app", .program = "winget", .arguments = args};
-  auto done = run_logged(spec, sink, kQuick);
+  ProcessSpec process{.label = "claude-app", .program = "winget", .arguments = args};
+  auto done = run_logged(process, sink, kQuick);
   ASSERT_TRUE(done.has_value()) << done.error().message();
   const auto calls = machine.calls();
   ASSERT_EQ(calls.size(), 1u);
