@@ -1,30 +1,11 @@
 #include "system/backup.h"
 
-#include <charconv>
+#include "system/file_timestamp.h"
 
 namespace qv {
-namespace {
-
-void append_digits(std::string& out, int value, int width) {
-  char buffer[12];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  const auto length = static_cast<int>(result.ptr - buffer);
-  if (length < width) out.append(static_cast<std::size_t>(width - length), '0');
-  out.append(buffer, result.ptr);
-}
-
-}  // namespace
 
 std::string backup_suffix(const platform::LocalTime& at) {
-  std::string name = ".bak-";
-  append_digits(name, at.year, 4);
-  append_digits(name, at.month, 2);
-  append_digits(name, at.day, 2);
-  name.push_back('-');
-  append_digits(name, at.hour, 2);
-  append_digits(name, at.minute, 2);
-  append_digits(name, at.second, 2);
-  return name;
+  return ".bak-" + file_timestamp(at);
 }
 
 Result<std::optional<std::filesystem::path>> backup_file(const std::filesystem::path& path,

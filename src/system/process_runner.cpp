@@ -10,8 +10,10 @@
 #include <thread>
 
 #include "app/brand_profile.h"
-#include "platform/timestamp.h"
+#include "bridge/utf8.h"
+#include "platform/local_time.h"
 #include "platform/process.h"
+#include "system/file_timestamp.h"
 #include "system/text_encoding.h"
 
 namespace qv {
@@ -30,7 +32,7 @@ std::string read_log_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !is_well_formed_utf8(bytes)) return {};
+  if (in.bad() || !utf8::is_valid(bytes)) return {};
   return bytes;
 }
 
@@ -53,7 +55,7 @@ std::optional<std::string> find_command(std::string_view name, const std::string
 
 std::string log_file_path(std::string_view label) {
   const std::string name = BrandProfile::compiled_in().install_log_prefix + std::string(label) +
-                           "-" + platform::local_timestamp() + ".log";
+                           "-" + file_timestamp(platform::local_time_now()) + ".log";
   return (fs::path(platform::temporary_folder()) / name).string();
 }
 
@@ -79,11 +81,11 @@ std::string log_failure_detail(std::string_view log_text, const std::string& log
   return detail + " (" + log_path + ")";
 }
 
-Status run_logged(const ProcessSpec& spec, ProgressSink& sink, const ProcessTiming& timing) {
-  const std::string log_path = log_file_path(spec.label);
+Status run_logged(const ProcessSpec& process, ProgressSink& sink, const ProcessTiming& timing) {
+  const std::string log_path = log_file_path(process.label);
   platform::ChildRequest request;
-  request.program = spec.program;
-  request.arguments = spec.arguments;
+  request.program = process.program;
+  request.arguments = process.arguments;
   request.input = platform::ChildInput::empty;
   request.output = platform::ChildOutput::log_file;
   request.log_path = log_path;
@@ -104,7 +106,7 @@ Status run_logged(const ProcessSpec& spec, ProgressSink& sink, const ProcessTimi
       return fail(ErrorKind::install_failed, log_failure_detail(read_log_text(log_path), log_path));
     }
     const auto now = Clock::now();
-    if (now - started >= spec.time_limit) {
+    if (now - started >= process.time_limit) {
       (*child)->kill_tree();
       auto waited = (*child)->wait();
       if (!waited) return fail(ErrorKind::install_failed, waited.error().text);
@@ -113,7 +115,7 @@ Status run_logged(const ProcessSpec& spec, ProgressSink& sink, const ProcessTimi
     if (now - last_tick >= timing.tick_interval) {
       last_tick = now;
       const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - started);
-      sink.emit(spec.target, ProgressStep::installing, "Instalando",
+      sink.emit(process.target, ProgressStep::installing, "Instalando",
                 static_cast<std::uint64_t>(elapsed.count()));
     }
     std::this_thread::sleep_for(timing.poll_interval);

@@ -90,14 +90,6 @@ std::string decode_utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-bool is_well_formed_utf8(std::string_view bytes) {
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    if (!next_code_point(bytes, pos)) return false;
-  }
-  return true;
-}
-
 std::string encode_utf16le(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size() * 2);

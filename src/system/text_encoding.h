@@ -9,8 +9,6 @@ namespace qv {
 // UTF-8 with every invalid sequence replaced by U+FFFD (one per maximal invalid subpart).
 std::string decode_utf8_lossy(std::string_view bytes);
 
-bool is_well_formed_utf8(std::string_view bytes);
-
 // UTF-8 text as UTF-16 little-endian bytes; invalid input bytes become U+FFFD.
 std::string encode_utf16le(std::string_view utf8);
 
