@@ -115,7 +115,7 @@ export async function openWindow(env) {
 }
 
 /**
- * Top-level X windows titled `title` on `display`, with their size and size hints.
+ * Shown top-level X windows titled `title` on `display`, with their size and size hints.
  * @param {string} display
  * @param {string} title
  */
@@ -125,7 +125,7 @@ export async function xWindows(display, title) {
   const ids = [...stdout.matchAll(/^\s+(0x[0-9a-f]+) "([^"]*)"/gm)]
     .filter((m) => m[2] === title)
     .map((m) => m[1]);
-  return Promise.all(
+  const windows = await Promise.all(
     ids.map(async (id) => {
       const info = (await run('xwininfo', ['-id', id], { env })).stdout;
       const hints = (await run('xprop', ['-id', id, 'WM_NORMAL_HINTS'], { env })).stdout;
@@ -136,7 +136,11 @@ export async function xWindows(display, title) {
         width: number(/Width: (\d+)/, info),
         height: number(/Height: (\d+)/, info),
         minimum: minimum ? { width: Number(minimum[1]), height: Number(minimum[2]) } : null,
+        shown: /Map State: IsViewable/.test(info),
       };
     }),
   );
+  // GTK gives its never-mapped group-leader window the application's title too; only windows a
+  // user can see count.
+  return windows.filter((w) => w.shown).map(({ shown: _shown, ...w }) => w);
 }
