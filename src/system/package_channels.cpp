@@ -1,0 +1,180 @@
+#include "system/package_channels.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <thread>
+
+#include "platform/process.h"
+#include "system/app_scripts.h"
+#include "system/powershell.h"
+
+namespace qv {
+namespace {
+
+// Passes everything on, reporting the logged run's ticks as uninstall progress.
+class UninstallProgress final : public ProgressSink {
+ public:
+  explicit UninstallProgress(ProgressSink& outer) : outer_(outer) {}
+  using ProgressSink::emit;
+  void emit(const ProgressEvent& event) override {
+    if (event.step != ProgressStep::installing) return outer_.emit(event);
+    outer_.emit(ProgressEvent{event.target, ProgressStep::uninstalling,
+                              std::string(kUninstallingMessage), event.elapsed_secs});
+  }
+  std::expected<void, std::string> open_url(const std::string& address) override {
+    return outer_.open_url(address);
+  }
+
+ private:
+  ProgressSink& outer_;
+};
+
+std::string lower_ascii(std::string text) {
+  std::ranges::transform(text, text.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  });
+  return text;
+}
+
+constexpr std::array<std::string_view, 5> kInUseNeedles{
+    "being used by another process", "is in use", "ebusy", "eperm", "close the application"};
+constexpr std::array<std::string_view, 5> kNeedsAdminNeedles{
+    "administrator", "elevat", "access is denied", "0x80070005", "requires admin"};
+
+bool contains_any(const std::string& text, std::span<const std::string_view> needles) {
+  return std::ranges::any_of(needles, [&](std::string_view n) { return text.contains(n); });
+}
+
+void add_winget_source(std::vector<std::string>& args, const std::optional<std::string>& source) {
+  if (source) {
+    args.push_back("-s");
+    args.push_back(*source);
+  } else {
+    args.push_back("-e");
+  }
+}
+
+}  // namespace
+
+std::string install_script_command(std::string_view address) {
+  return std::string(kInstallScriptPreamble) + "irm " + std::string(address) + " | iex";
+}
+
+Status run_install_script(TargetId target, std::string_view label, std::string_view address,
+                          ProgressSink& sink, const ProcessTiming& timing) {
+  ProcessSpec spec;
+  spec.label = std::string(label);
+  spec.program = std::string(kPowerShell);
+  spec.arguments = powershell_args(install_script_command(address));
+  spec.time_limit = timing.install_limit;
+  spec.target = target;
+  return run_logged(spec, sink, timing);
+}
+
+bool winget_available(const ProcessTiming& timing) {
+  platform::ChildRequest request;
+  request.program = "winget";
+  request.arguments = {"--version"};
+  request.output = platform::ChildOutput::discard;
+  auto child = platform::start_child(request);
+  if (!child) return false;
+  // A winget that never answers is not available: the question gets the short-question limit
+  // rather than holding a command forever.
+  const auto deadline = std::chrono::steady_clock::now() + timing.captured_wait;
+  for (;;) {
+    auto ended = (*child)->poll();
+    if (!ended) return false;
+    if (*ended) return **ended == 0;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      (*child)->kill_tree();
+      (void)(*child)->wait();
+      return false;
+    }
+    std::this_thread::sleep_for(std::min(timing.poll_interval, std::chrono::milliseconds(50)));
+  }
+}
+
+Result<InstallReport> install_package(const PackageSpec& spec, ProgressSink& sink,
+                                      const ProcessTiming& timing) {
+  InstallReport report;
+  if (winget_available(timing)) {
+    ProcessSpec run;
+    run.label = spec.label;
+    run.program = "winget";
+    run.arguments = {"install", "--id", spec.winget_id};
+    add_winget_source(run.arguments, spec.source);
+    run.arguments.push_back("--accept-package-agreements");
+    run.arguments.push_back("--accept-source-agreements");
+    run.time_limit = timing.install_limit;
+    run.target = spec.target;
+    auto installed = run_logged(run, sink, timing);
+    if (installed) {
+      report.status = InstallStatus::installed;
+      return report;
+    }
+    report.warnings.push_back(installed.error().message());
+  }
+  sink.emit(spec.target, ProgressStep::opened_page, std::string(kOpeningPageMessage));
+  auto opened = sink.open_url(spec.page);
+  if (!opened) return fail(ErrorKind::install_failed, opened.error());
+  report.status = InstallStatus::opened_page;
+  report.warnings.emplace_back(kOpenedPageWarning);
+  return report;
+}
+
+SetupError classify_uninstall_failure(const std::string& detail) {
+  const std::string text = lower_ascii(detail);
+  if (contains_any(text, kInUseNeedles)) return SetupError::of(ErrorKind::in_use);
+  if (contains_any(text, kNeedsAdminNeedles)) return SetupError::of(ErrorKind::needs_admin);
+  return SetupError::of(ErrorKind::failed, detail);
+}
+
+Status run_uninstall(const ProcessSpec& spec, ProgressSink& sink, const ProcessTiming& timing) {
+  UninstallProgress progress(sink);
+  auto done = run_logged(spec, progress, timing);
+  if (done) return {};
+  if (done.error().kind() != ErrorKind::install_failed) return done;
+  return std::unexpected(classify_uninstall_failure(done.error().detail()));
+}
+
+Status npm_uninstall(TargetId target, std::string_view label, std::string_view package,
+                     ProgressSink& sink, const ProcessTiming& timing) {
+  ProcessSpec spec;
+  spec.label = std::string(label);
+  spec.program = std::string(kCmd);
+  spec.arguments = cmd_args({"npm", "uninstall", "-g", std::string(package)});
+  spec.time_limit = timing.install_limit;
+  spec.target = target;
+  return run_uninstall(spec, sink, timing);
+}
+
+Status winget_uninstall(TargetId target, std::string_view label, std::string_view winget_id,
+                        const std::optional<std::string>& source, ProgressSink& sink,
+                        const ProcessTiming& timing) {
+  if (!winget_available(timing)) return fail(ErrorKind::failed, "winget");
+  ProcessSpec spec;
+  spec.label = std::string(label);
+  spec.program = "winget";
+  spec.arguments = {"uninstall", "--id", std::string(winget_id)};
+  add_winget_source(spec.arguments, source);
+  spec.arguments.push_back("--silent");
+  spec.arguments.push_back("--accept-source-agreements");
+  spec.time_limit = timing.install_limit;
+  spec.target = target;
+  return run_uninstall(spec, sink, timing);
+}
+
+Status appx_remove(TargetId target, std::string_view label, std::string_view package_name,
+                   ProgressSink& sink, const ProcessTiming& timing) {
+  ProcessSpec spec;
+  spec.label = std::string(label);
+  spec.program = std::string(kPowerShell);
+  spec.arguments = powershell_args(
+      fill_template(kAppxRemoveTemplate, {{"{name}", std::string(package_name)}}));
+  spec.time_limit = timing.install_limit;
+  spec.target = target;
+  return run_uninstall(spec, sink, timing);
+}
+
+}  // namespace qv

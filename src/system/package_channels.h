@@ -1,0 +1,66 @@
+#pragma once
+// Installing and removing tools through their official channels: the vendor's PowerShell install
+// script, winget (with the download page as fallback), global npm removal and AppX removal.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "system/process_runner.h"
+#include "targets/reports.h"
+
+namespace qv {
+
+struct PackageSpec {
+  std::string label;      // log label, e.g. claude-app
+  std::string winget_id;  // e.g. Anthropic.Claude
+  std::string page;       // the vendor's official download page
+  std::optional<std::string> source;  // winget source; none: exact search
+  TargetId target = TargetId::claude_app;
+};
+
+// Turns off PowerShell's progress bar and forces TLS 1.2 for the download.
+inline constexpr std::string_view kInstallScriptPreamble =
+    "$ProgressPreference='SilentlyContinue';[Net.ServicePointManager]::SecurityProtocol=[Net."
+    "SecurityProtocolType]::Tls12;";
+
+inline constexpr std::string_view kAppxRemoveTemplate =
+    "Get-AppxPackage -Name '{name}' | Remove-AppxPackage -ErrorAction Stop";
+
+inline constexpr std::string_view kUninstallingMessage = "Desinstalando";
+inline constexpr std::string_view kOpeningPageMessage = "Abrindo a página oficial de instalação";
+inline constexpr std::string_view kOpenedPageWarning =
+    "Instalação automática indisponível; página oficial aberta no navegador";
+
+// The preamble, then "irm ADDRESS | iex".
+std::string install_script_command(std::string_view address);
+
+// Downloads and runs the official install script through PowerShell, logged, with the install
+// limit.
+Status run_install_script(TargetId target, std::string_view label, std::string_view address,
+                          ProgressSink& sink, const ProcessTiming& timing = kProductTiming);
+
+// winget started and answered "--version" with exit code 0.
+bool winget_available(const ProcessTiming& timing = kProductTiming);
+
+// winget when available; otherwise, or when winget fails, the official page in the browser.
+Result<InstallReport> install_package(const PackageSpec& spec, ProgressSink& sink,
+                                      const ProcessTiming& timing = kProductTiming);
+
+// A logged uninstall reporting `uninstalling` progress; `install_failed` is classified into
+// `in_use`, `needs_admin` or `failed` by the text of the failure.
+Status run_uninstall(const ProcessSpec& spec, ProgressSink& sink,
+                     const ProcessTiming& timing = kProductTiming);
+
+// The classification of a failed uninstall's detail (the last log lines and the log path).
+SetupError classify_uninstall_failure(const std::string& detail);
+
+Status npm_uninstall(TargetId target, std::string_view label, std::string_view package,
+                     ProgressSink& sink, const ProcessTiming& timing = kProductTiming);
+Status winget_uninstall(TargetId target, std::string_view label, std::string_view winget_id,
+                        const std::optional<std::string>& source, ProgressSink& sink,
+                        const ProcessTiming& timing = kProductTiming);
+Status appx_remove(TargetId target, std::string_view label, std::string_view package_name,
+                   ProgressSink& sink, const ProcessTiming& timing = kProductTiming);
+
+}  // namespace qv

@@ -1,0 +1,40 @@
+#include "system/terminal.h"
+
+#include "platform/process.h"
+#include "system/app_scripts.h"
+#include "system/powershell.h"
+#include "system/process_runner.h"
+#include "system/text_encoding.h"
+
+namespace qv {
+
+std::string encoded_terminal_command(std::string_view command) {
+  return encode_base64(encode_utf16le(terminal_script(command)));
+}
+
+Result<OpenMethod> open_in_terminal(const std::filesystem::path& home,
+                                    const std::filesystem::path& local_app_data,
+                                    std::string_view command) {
+  const std::string encoded = encoded_terminal_command(command);
+  const auto windows_apps = local_app_data / "Microsoft" / "WindowsApps";
+  platform::ChildRequest request;
+  request.input = platform::ChildInput::inherit;
+  request.output = platform::ChildOutput::inherit;
+  request.working_folder = home.string();
+  OpenMethod method = OpenMethod::power_shell;
+  if (find_command("wt", windows_apps.string())) {
+    request.program = "wt.exe";
+    request.arguments = {"-d",      home.string(),      std::string(kPowerShell),
+                         "-NoExit", "-EncodedCommand", encoded};
+    method = OpenMethod::windows_terminal;
+  } else {
+    request.program = std::string(kPowerShell);
+    request.arguments = {"-NoExit", "-EncodedCommand", encoded};
+    request.own_console = true;
+  }
+  auto started = platform::launch_detached(request);
+  if (!started) return fail(ErrorKind::open_failed, started.error().text);
+  return method;
+}
+
+}  // namespace qv

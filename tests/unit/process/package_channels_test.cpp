@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include "recording_sink.h"
+#include "system/package_channels.h"
+#include "toolbox_machine.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RecordingSink;
+using testing::ToolboxMachine;
+using testing::write_text;
+namespace fs = std::filesystem;
+
+constexpr ProcessTiming kQuick{.install_limit = 5s,
+                               .script_limit = 5s,
+                               .captured_wait = 5s,
+                               .poll_interval = 20ms,
+                               .tick_interval = 5s};
+
+using Args = std::vector<std::string>;
+
+Args argv_of(const nlohmann::json& call) { return call["argv"].get<Args>(); }
+
+TEST(InstallScript, RunsThePreambleAndTheOfficialScriptThroughPowerShell) {
+  ToolboxMachine machine;
+  RecordingSink sink;
+  const std::string address = "https://127.0.0.1:47805/claude/install.ps1";
+  auto done = run_install_script(TargetId::claude_cli, "claude", address, sink, kQuick);
+  ASSERT_TRUE(done.has_value()) << done.error().message();
+  const auto calls = machine.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0]["program"], "powershell.exe");
+  EXPECT_EQ(argv_of(calls[0]),
+            (Args{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
+                  "$ProgressPreference='SilentlyContinue';[Net.ServicePointManager]::SecurityProtocol="
+                  "[Net.SecurityProtocolType]::Tls12;irm " +
+                      address + " | iex"}));
+  EXPECT_TRUE(fs::is_regular_file(machine.home() / ".local" / "bin" / "claude.exe"));
+  EXPECT_TRUE(machine.temp_files().empty());
+
+  // A failing script: the log lines and the log, kept.
+  machine.scenario("install-script", "echo 'Download failed: 503' >&2; exit 1");
+  auto failed = run_install_script(TargetId::claude_cli, "claude", address, sink, kQuick);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().kind(), ErrorKind::install_failed);
+  ASSERT_EQ(machine.temp_files().size(), 1u);
+  EXPECT_EQ(failed.error().detail(),
+            "Download failed: 503 (" + machine.temp_files()[0].string() + ")");
+}
+
+TEST(WingetAvailable, MeansStartedAndExitedWithZero) {
+  {
+    ToolboxMachine machine;
+    EXPECT_TRUE(winget_available(kQuick));
+    ASSERT_EQ(machine.calls().size(), 1u);
+    EXPECT_EQ(argv_of(machine.calls()[0]), Args{"--version"});
+  }
+  {
+    ToolboxMachine machine(Args{"powershell.exe"});
+    EXPECT_FALSE(winget_available(kQuick));
+  }
+  {
+    ToolboxMachine machine;
+    machine.scenario("winget-version", "exit 1");
+    EXPECT_FALSE(winget_available(kQuick));
+  }
+  {
+    // A winget that never answers does not hold the caller past the question limit.
+    ToolboxMachine machine;
+    machine.scenario("winget-version", "tb_grandchild 30; sleep 30");
+    ProcessTiming timing = kQuick;
+    timing.captured_wait = 300ms;
+    EXPECT_FALSE(winget_available(timing));
+  }
+}
+
+PackageSpec claude_app_spec(std::optional<std::string> source = std::nullopt) {
+  return PackageSpec{.label = "claude-app",
+                     .winget_id = "Anthropic.Claude",
+                     .page = "https://claude.ai/download",
+                     .source = std::move(source),
+                     .target = TargetId::claude_app};
+}
+
+TEST(InstallPackage, InstallsWithWingetWithExactOrSourceSearch) {
+  for (const auto& source : {std::optional<std::string>{}, std::optional<std::string>{"msstore"}}) {
+    ToolboxMachine machine;
+    RecordingSink sink;
+    auto report = install_package(claude_app_spec(source), sink, kQuick);
+    ASSERT_TRUE(report.has_value()) << report.error().message();
+    EXPECT_EQ(report->status, InstallStatus::installed);
+    EXPECT_TRUE(report->warnings.empty());
+    EXPECT_TRUE(sink.opened.empty());
+    const auto calls = machine.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    const Args search = source ? Args{"-s", "msstore"} : Args{"-e"};
+    Args expected{"install", "--id", "Anthropic.Claude"};
+    expected.insert(expected.end(), search.begin(), search.end());
+    expected.insert(expected.end(), {"--accept-package-agreements", "--accept-source-agreements"});
+    EXPECT_EQ(argv_of(calls[1]), expected);
+    EXPECT_TRUE(fs::is_regular_file(machine.local_app_data() / "AnthropicClaude" / "claude.exe"));
+  }
+}
+
+TEST(InstallPackage, FallsBackToTheOfficialPage) {
+  struct Case {
+    std::string name;
+    bool winget_present;
+    std::string winget_scenario;
+    std::string open_error;
+  };
+  const std::vector<Case> cases{
+      {"winget absent", false, "", ""},
+      {"winget fails", true, "echo 'Installer failed with exit code: 1603'; exit 1", ""},
+      {"browser fails too", false, "", "no browser"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolboxMachine machine(c.winget_present ? testing::kAllToolboxPrograms : Args{"powershell.exe"});
+    if (!c.winget_scenario.empty()) machine.scenario("winget-install", c.winget_scenario);
+    RecordingSink sink;
+    sink.open_error = c.open_error;
+    auto report = install_package(claude_app_spec(), sink, kQuick);
+    EXPECT_EQ(sink.opened, Args{"https://claude.ai/download"});
+    ASSERT_FALSE(sink.events.empty());
+    EXPECT_EQ(sink.events.back(), (ProgressEvent{TargetId::claude_app, ProgressStep::opened_page,
+                                                 "Abrindo a página oficial de instalação", std::nullopt}));
+    if (!c.open_error.empty()) {
+      ASSERT_FALSE(report.has_value());
+      EXPECT_EQ(report.error().kind(), ErrorKind::install_failed);
+      EXPECT_EQ(report.error().message(), "A instalação falhou: no browser");
+      continue;
+    }
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->status, InstallStatus::opened_page);
+    Args warnings;
+    if (c.winget_present) {
+      const auto logs = machine.temp_files();
+      ASSERT_EQ(logs.size(), 1u);
+      warnings.push_back("A instalação falhou: Installer failed with exit code: 1603 (" +
+                         logs[0].string() + ")");
+    }
+    warnings.push_back("Instalação automática indisponível; página oficial aberta no navegador");
+    EXPECT_EQ(report->warnings, warnings);
+  }
+}
+
+TEST(UninstallFailures, AreClassifiedByNeedlesIgnoringCaseInUseFirst) {
+  const std::vector<std::pair<std::string, ErrorKind>> cases{
+      {"npm ERR! code EPERM (C:\\t\\x.log)", ErrorKind::in_use},
+      {"npm ERR! code EBUSY", ErrorKind::in_use},
+      {"The process cannot access the file because it is being used by another process", ErrorKind::in_use},
+      {"File Is In Use | Access is denied", ErrorKind::in_use},
+      {"Please Close The Application first", ErrorKind::in_use},
+      {"Access is denied.", ErrorKind::needs_admin},
+      {"Requires Administrator privileges", ErrorKind::needs_admin},
+      {"Elevation required", ErrorKind::needs_admin},
+      {"HRESULT 0x80070005", ErrorKind::needs_admin},
+      {"this operation requires admin", ErrorKind::needs_admin},
+      {"Something else went wrong (C:\\t\\x.log)", ErrorKind::failed},
+      {" (C:\\t\\x.log)", ErrorKind::failed},
+  };
+  for (const auto& [detail, kind] : cases) {
+    const SetupError error = classify_uninstall_failure(detail);
+    EXPECT_EQ(error.kind(), kind) << detail;
+    EXPECT_EQ(error.detail(), kind == ErrorKind::failed ? detail : "") << detail;
+  }
+}
+
+TEST(NpmUninstall, RemovesThePackageReportingUninstallProgress) {
+  ToolboxMachine machine;
+  write_text(machine.state() / "npm-bin" / "claude.cmd", "@echo off");
+  RecordingSink sink;
+  ProcessTiming timing = kQuick;
+  timing.tick_interval = 100ms;
+  machine.scenario("npm-uninstall", "sleep 0.5");
+  auto done = npm_uninstall(TargetId::claude_cli, "claude-npm-uninstall", "@anthropic-ai/claude-code", sink, timing);
+  ASSERT_TRUE(done.has_value()) << done.error().message();
+  EXPECT_FALSE(fs::exists(machine.state() / "npm-bin" / "claude.cmd"));
+  const auto calls = machine.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0]["program"], "cmd");
+  EXPECT_EQ(argv_of(calls[0]), (Args{"/C", "npm", "uninstall", "-g", "@anthropic-ai/claude-code"}));
+  EXPECT_EQ(calls[1]["program"], "npm");
+  ASSERT_FALSE(sink.events.empty());
+  for (const auto& event : sink.events) {
+    EXPECT_EQ(event.target, TargetId::claude_cli);
+    EXPECT_EQ(event.step, ProgressStep::uninstalling);
+    EXPECT_EQ(event.message, "Desinstalando");
+    EXPECT_TRUE(event.elapsed_secs.has_value());
+  }
+}
+
+TEST(Uninstall, FailuresAreClassifiedAndTimeoutsPassedOn) {
+  struct Case {
+    std::string name;
+    std::string scenario;
+    ErrorKind kind;
+  };
+  const std::vector<Case> cases{
+      {"EPERM in capitals", "echo 'npm ERR! code EPERM' >&2; exit 1", ErrorKind::in_use},
+      {"in use and access denied", "echo 'file is in use'; echo 'Access is denied'; exit 1", ErrorKind::in_use},
+      {"access denied", "echo 'Access is denied'; exit 1", ErrorKind::needs_admin},
+      {"other", "echo 'npm ERR! 404'; exit 1", ErrorKind::failed},
+      // Even an output that mentions a file in use stays a timeout when the limit is reached.
+      {"limit", "echo 'EBUSY'; tb_grandchild 30; sleep 30", ErrorKind::install_timeout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolboxMachine machine;
+    machine.scenario("npm-uninstall", c.scenario);
+    RecordingSink sink;
+    ProcessTiming timing = kQuick;
+    timing.install_limit = 4s;
+    auto done = npm_uninstall(TargetId::claude_cli, "claude-npm-uninstall", "@anthropic-ai/claude-code", sink, timing);
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error().kind(), c.kind);
+    if (c.kind == ErrorKind::failed) {
+      const auto logs = machine.temp_files();
+      ASSERT_EQ(logs.size(), 1u);
+      EXPECT_EQ(done.error().detail(), "npm ERR! 404 (" + logs[0].string() + ")");
+    }
+  }
+}
+
+TEST(WingetUninstall, NeedsWingetAndPassesExactArguments) {
+  {
+    ToolboxMachine machine(Args{"powershell.exe", "cmd"});
+    RecordingSink sink;
+    auto done = winget_uninstall(TargetId::claude_app, "claude-app-uninstall", "Anthropic.Claude",
+                                 std::nullopt, sink, kQuick);
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error().kind(), ErrorKind::failed);
+    EXPECT_EQ(done.error().message(), "A desinstalação falhou: winget");
+  }
+  {
+    ToolboxMachine machine;
+    write_text(machine.local_app_data() / "AnthropicClaude" / "claude.exe", "x");
+    RecordingSink sink;
+    auto done = winget_uninstall(TargetId::claude_app, "claude-app-uninstall", "Anthropic.Claude",
+                                 std::string("winget"), sink, kQuick);
+    ASSERT_TRUE(done.has_value()) << done.error().message();
+    EXPECT_FALSE(fs::exists(machine.local_app_data() / "AnthropicClaude" / "claude.exe"));
+    const auto calls = machine.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(argv_of(calls[1]), (Args{"uninstall", "--id", "Anthropic.Claude", "-s", "winget",
+                                       "--silent", "--accept-source-agreements"}));
+  }
+}
+
+TEST(AppxRemove, RemovesThePackageThroughPowerShell) {
+  ToolboxMachine machine;
+  write_text(machine.state() / "appx" / "Claude", "");
+  RecordingSink sink;
+  auto done = appx_remove(TargetId::claude_app, "claude-app-uninstall", "Claude", sink, kQuick);
+  ASSERT_TRUE(done.has_value()) << done.error().message();
+  EXPECT_FALSE(fs::exists(machine.state() / "appx" / "Claude"));
+  const auto calls = machine.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(argv_of(calls[0]).back(), "Get-AppxPackage -Name 'Claude' | Remove-AppxPackage -ErrorAction Stop");
+
+  machine.scenario("appx-remove", "echo 'Remove-AppxPackage : Deployment failed with HRESULT: 0x80070005' >&2; exit 1");
+  auto denied = appx_remove(TargetId::claude_app, "claude-app-uninstall", "Claude", sink, kQuick);
+  ASSERT_FALSE(denied.has_value());
+  EXPECT_EQ(denied.error().kind(), ErrorKind::needs_admin);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "system/app_scripts.h"
+#include "system/terminal.h"
+#include "system/text_encoding.h"
+#include "toolbox_machine.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::read_text;
+using testing::ToolboxMachine;
+using testing::write_text;
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+TEST(TextEncoding, Utf16AndBase64) {
+  const std::vector<std::pair<std::string, std::string>> base64{
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+      {std::string("\xff\x00\x80", 3), "/wCA"}};
+  for (const auto& [in, out] : base64) EXPECT_EQ(encode_base64(in), out);
+  EXPECT_EQ(encode_utf16le("aé€😀"), std::string("a\0\xe9\0\xac\x20\x3d\xd8\x00\xde", 10));
+  EXPECT_EQ(encode_base64(encode_utf16le("claude")), "YwBsAGEAdQBkAGUA");
+}
+
+// Reads back what the simulated terminal received.
+std::vector<nlohmann::json> lines_of(const fs::path& file) {
+  std::vector<nlohmann::json> out;
+  std::istringstream in(read_text(file));
+  for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+  return out;
+}
+
+// The window is not waited for: wait for what it records.
+void wait_for(const fs::path& file) {
+  for (int i = 0; i < 250 && !fs::exists(file); ++i) std::this_thread::sleep_for(20ms);
+}
+
+TEST(OpenInTerminal, UsesWindowsTerminalWhenFound) {
+  ToolboxMachine machine;
+  const fs::path home = machine.root() / "o'brien home";
+  fs::create_directories(home);
+  auto method = open_in_terminal(home, machine.local_app_data(), "claude");
+  ASSERT_TRUE(method.has_value()) << method.error().message();
+  EXPECT_EQ(*method, OpenMethod::windows_terminal);
+  wait_for(machine.state() / "terminals.jsonl");
+  const auto calls = machine.calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0]["program"], "wt.exe");
+  EXPECT_EQ(calls[0]["argv"].get<Args>(),
+            (Args{"-d", home.string(), "powershell.exe", "-NoExit", "-EncodedCommand",
+                  encode_base64(encode_utf16le(terminal_script("claude")))}));
+  EXPECT_EQ(calls[1]["decoded"], terminal_script("claude"));
+  const auto terminals = lines_of(machine.state() / "terminals.jsonl");
+  ASSERT_EQ(terminals.size(), 1u);
+  EXPECT_EQ(terminals[0]["cwd"], home.string());
+  EXPECT_EQ(terminals[0]["command"], "claude");
+}
+
+TEST(OpenInTerminal, FallsBackToANewPowerShellConsoleInTheHomeFolder) {
+  ToolboxMachine machine(Args{"powershell.exe"});
+  auto method = open_in_terminal(machine.home(), machine.local_app_data(), "claude");
+  ASSERT_TRUE(method.has_value()) << method.error().message();
+  EXPECT_EQ(*method, OpenMethod::power_shell);
+  wait_for(machine.state() / "terminals.jsonl");
+  const auto calls = machine.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0]["program"], "powershell.exe");
+  EXPECT_EQ(calls[0]["argv"].get<Args>(),
+            (Args{"-NoExit", "-EncodedCommand", encoded_terminal_command("claude")}));
+  EXPECT_EQ(calls[0]["cwd"], machine.home().string());
+}
+
+TEST(OpenInTerminal, StartFailureIsOpenFailed) {
+  {
+    ToolboxMachine machine(Args{});
+    auto method = open_in_terminal(machine.home(), machine.local_app_data(), "claude");
+    ASSERT_FALSE(method.has_value());
+    EXPECT_EQ(method.error().kind(), ErrorKind::open_failed);
+    EXPECT_EQ(method.error().message(), "Não foi possível abrir a ferramenta: No such file or directory");
+  }
+  {
+    // wt found only in WindowsApps but not startable by name: the start fails, no fallback.
+    ToolboxMachine machine(Args{"powershell.exe"});
+    write_text(machine.local_app_data() / "Microsoft" / "WindowsApps" / "wt.exe", "x");
+    auto method = open_in_terminal(machine.home(), machine.local_app_data(), "claude");
+    ASSERT_FALSE(method.has_value());
+    EXPECT_EQ(method.error().kind(), ErrorKind::open_failed);
+  }
+}
+
+}  // namespace
+}  // namespace qv
