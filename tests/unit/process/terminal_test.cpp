@@ -32,9 +32,16 @@ std::vector<nlohmann::json> lines_of(const fs::path& file) {
   return out;
 }
 
-// The window is not waited for: wait for what it records.
+// The window is not waited for: wait for the complete line it records (the file appears before
+// its content does).
 void wait_for(const fs::path& file) {
-  for (int i = 0; i < 250 && !fs::exists(file); ++i) std::this_thread::sleep_for(20ms);
+  const auto complete = [&] {
+    std::error_code error;
+    if (!fs::exists(file, error)) return false;
+    const std::string text = read_text(file);
+    return !text.empty() && text.back() == '\n';
+  };
+  for (int i = 0; i < 250 && !complete(); ++i) std::this_thread::sleep_for(20ms);
 }
 
 TEST(OpenInTerminal, UsesWindowsTerminalWhenFound) {
