@@ -170,8 +170,8 @@ Status appx_remove(TargetId target, std::string_view label, std::string_view pac
   ProcessSpec spec;
   spec.label = std::string(label);
   spec.program = std::string(kPowerShell);
-  spec.arguments = powershell_args(
-      fill_template(kAppxRemoveTemplate, {{"{name}", std::string(package_name)}}));
+  spec.arguments =
+      powershell_args(fill_template(kAppxRemoveTemplate, {{"{name}", std::string(package_name)}}));
   spec.time_limit = timing.install_limit;
   spec.target = target;
   return run_uninstall(spec, sink, timing);

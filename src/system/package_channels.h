@@ -12,9 +12,9 @@
 namespace qv {
 
 struct PackageSpec {
-  std::string label;      // log label, e.g. claude-app
-  std::string winget_id;  // e.g. Anthropic.Claude
-  std::string page;       // the vendor's official download page
+  std::string label;                  // log label, e.g. claude-app
+  std::string winget_id;              // e.g. Anthropic.Claude
+  std::string page;                   // the vendor's official download page
   std::optional<std::string> source;  // winget source; none: exact search
   TargetId target = TargetId::claude_app;
 };

@@ -24,7 +24,7 @@ Result<OpenMethod> open_in_terminal(const std::filesystem::path& home,
   OpenMethod method = OpenMethod::power_shell;
   if (find_command("wt", windows_apps.string())) {
     request.program = "wt.exe";
-    request.arguments = {"-d",      home.string(),      std::string(kPowerShell),
+    request.arguments = {"-d",      home.string(),     std::string(kPowerShell),
                          "-NoExit", "-EncodedCommand", encoded};
     method = OpenMethod::windows_terminal;
   } else {

@@ -21,7 +21,9 @@ constexpr ProcessTiming kQuick{.install_limit = 5s,
 
 using Args = std::vector<std::string>;
 
-Args argv_of(const nlohmann::json& call) { return call["argv"].get<Args>(); }
+Args argv_of(const nlohmann::json& call) {
+  return call["argv"].get<Args>();
+}
 
 TEST(InstallScript, RunsThePreambleAndTheOfficialScriptThroughPowerShell) {
   ToolboxMachine machine;
@@ -32,11 +34,12 @@ TEST(InstallScript, RunsThePreambleAndTheOfficialScriptThroughPowerShell) {
   const auto calls = machine.calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0]["program"], "powershell.exe");
-  EXPECT_EQ(argv_of(calls[0]),
-            (Args{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
-                  "$ProgressPreference='SilentlyContinue';[Net.ServicePointManager]::SecurityProtocol="
-                  "[Net.SecurityProtocolType]::Tls12;irm " +
-                      address + " | iex"}));
+  EXPECT_EQ(
+      argv_of(calls[0]),
+      (Args{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
+            "$ProgressPreference='SilentlyContinue';[Net.ServicePointManager]::SecurityProtocol="
+            "[Net.SecurityProtocolType]::Tls12;irm " +
+                address + " | iex"}));
   EXPECT_TRUE(fs::is_regular_file(machine.home() / ".local" / "bin" / "claude.exe"));
   EXPECT_TRUE(machine.temp_files().empty());
 
@@ -118,15 +121,17 @@ TEST(InstallPackage, FallsBackToTheOfficialPage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ToolboxMachine machine(c.winget_present ? testing::kAllToolboxPrograms : Args{"powershell.exe"});
+    ToolboxMachine machine(c.winget_present ? testing::kAllToolboxPrograms
+                                            : Args{"powershell.exe"});
     if (!c.winget_scenario.empty()) machine.scenario("winget-install", c.winget_scenario);
     RecordingSink sink;
     sink.open_error = c.open_error;
     auto report = install_package(claude_app_spec(), sink, kQuick);
     EXPECT_EQ(sink.opened, Args{"https://claude.ai/download"});
     ASSERT_FALSE(sink.events.empty());
-    EXPECT_EQ(sink.events.back(), (ProgressEvent{TargetId::claude_app, ProgressStep::opened_page,
-                                                 "Abrindo a página oficial de instalação", std::nullopt}));
+    EXPECT_EQ(sink.events.back(),
+              (ProgressEvent{TargetId::claude_app, ProgressStep::opened_page,
+                             "Abrindo a página oficial de instalação", std::nullopt}));
     if (!c.open_error.empty()) {
       ASSERT_FALSE(report.has_value());
       EXPECT_EQ(report.error().kind(), ErrorKind::install_failed);
@@ -151,7 +156,8 @@ TEST(UninstallFailures, AreClassifiedByNeedlesIgnoringCaseInUseFirst) {
   const std::vector<std::pair<std::string, ErrorKind>> cases{
       {"npm ERR! code EPERM (C:\\t\\x.log)", ErrorKind::in_use},
       {"npm ERR! code EBUSY", ErrorKind::in_use},
-      {"The process cannot access the file because it is being used by another process", ErrorKind::in_use},
+      {"The process cannot access the file because it is being used by another process",
+       ErrorKind::in_use},
       {"File Is In Use | Access is denied", ErrorKind::in_use},
       {"Please Close The Application first", ErrorKind::in_use},
       {"Access is denied.", ErrorKind::needs_admin},
@@ -176,7 +182,8 @@ TEST(NpmUninstall, RemovesThePackageReportingUninstallProgress) {
   ProcessTiming timing = kQuick;
   timing.tick_interval = 100ms;
   machine.scenario("npm-uninstall", "sleep 0.5");
-  auto done = npm_uninstall(TargetId::claude_cli, "claude-npm-uninstall", "@anthropic-ai/claude-code", sink, timing);
+  auto done = npm_uninstall(TargetId::claude_cli, "claude-npm-uninstall",
+                            "@anthropic-ai/claude-code", sink, timing);
   ASSERT_TRUE(done.has_value()) << done.error().message();
   EXPECT_FALSE(fs::exists(machine.state() / "npm-bin" / "claude.cmd"));
   const auto calls = machine.calls();
@@ -201,7 +208,8 @@ TEST(Uninstall, FailuresAreClassifiedAndTimeoutsPassedOn) {
   };
   const std::vector<Case> cases{
       {"EPERM in capitals", "echo 'npm ERR! code EPERM' >&2; exit 1", ErrorKind::in_use},
-      {"in use and access denied", "echo 'file is in use'; echo 'Access is denied'; exit 1", ErrorKind::in_use},
+      {"in use and access denied", "echo 'file is in use'; echo 'Access is denied'; exit 1",
+       ErrorKind::in_use},
       {"access denied", "echo 'Access is denied'; exit 1", ErrorKind::needs_admin},
       {"other", "echo 'npm ERR! 404'; exit 1", ErrorKind::failed},
       // Even an output that mentions a file in use stays a timeout when the limit is reached.
@@ -214,7 +222,8 @@ TEST(Uninstall, FailuresAreClassifiedAndTimeoutsPassedOn) {
     RecordingSink sink;
     ProcessTiming timing = kQuick;
     timing.install_limit = 4s;
-    auto done = npm_uninstall(TargetId::claude_cli, "claude-npm-uninstall", "@anthropic-ai/claude-code", sink, timing);
+    auto done = npm_uninstall(TargetId::claude_cli, "claude-npm-uninstall",
+                              "@anthropic-ai/claude-code", sink, timing);
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error().kind(), c.kind);
     if (c.kind == ErrorKind::failed) {
@@ -259,9 +268,12 @@ TEST(AppxRemove, RemovesThePackageThroughPowerShell) {
   EXPECT_FALSE(fs::exists(machine.state() / "appx" / "Claude"));
   const auto calls = machine.calls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(argv_of(calls[0]).back(), "Get-AppxPackage -Name 'Claude' | Remove-AppxPackage -ErrorAction Stop");
+  EXPECT_EQ(argv_of(calls[0]).back(),
+            "Get-AppxPackage -Name 'Claude' | Remove-AppxPackage -ErrorAction Stop");
 
-  machine.scenario("appx-remove", "echo 'Remove-AppxPackage : Deployment failed with HRESULT: 0x80070005' >&2; exit 1");
+  machine.scenario(
+      "appx-remove",
+      "echo 'Remove-AppxPackage : Deployment failed with HRESULT: 0x80070005' >&2; exit 1");
   auto denied = appx_remove(TargetId::claude_app, "claude-app-uninstall", "Claude", sink, kQuick);
   ASSERT_FALSE(denied.has_value());
   EXPECT_EQ(denied.error().kind(), ErrorKind::needs_admin);

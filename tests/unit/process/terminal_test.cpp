@@ -17,8 +17,8 @@ using Args = std::vector<std::string>;
 
 TEST(TextEncoding, Utf16AndBase64) {
   const std::vector<std::pair<std::string, std::string>> base64{
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-      {std::string("\xff\x00\x80", 3), "/wCA"}};
+      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\xff\x00\x80", 3), "/wCA"}};
   for (const auto& [in, out] : base64) EXPECT_EQ(encode_base64(in), out);
   EXPECT_EQ(encode_utf16le("aé€😀"), std::string("a\0\xe9\0\xac\x20\x3d\xd8\x00\xde", 10));
   EXPECT_EQ(encode_base64(encode_utf16le("claude")), "YwBsAGEAdQBkAGUA");
@@ -85,7 +85,8 @@ TEST(OpenInTerminal, StartFailureIsOpenFailed) {
     auto method = open_in_terminal(machine.home(), machine.local_app_data(), "claude");
     ASSERT_FALSE(method.has_value());
     EXPECT_EQ(method.error().kind(), ErrorKind::open_failed);
-    EXPECT_EQ(method.error().message(), "Não foi possível abrir a ferramenta: No such file or directory");
+    EXPECT_EQ(method.error().message(),
+              "Não foi possível abrir a ferramenta: No such file or directory");
   }
   {
     // wt found only in WindowsApps but not startable by name: the start fails, no fallback.
