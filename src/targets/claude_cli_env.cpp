@@ -1,10 +1,10 @@
 #include "targets/claude_cli_env.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "bridge/utf8.h"
 #include "net/remote_config.h"
+#include "system/ordered_object.h"
 
 namespace qv {
 namespace {
@@ -15,35 +15,6 @@ const std::string* env_text(const Json& env, std::string_view name) {
   auto found = env.find(name);
   if (found == env.end() || !found->is_string()) return nullptr;
   return found->get_ptr<const std::string*>();
-}
-
-// Interim copies of the shared ordered-object rules (a new name is appended, an existing one keeps
-// its place; a removed member's gap takes the last member), until the settings-file module
-// offers them.
-void put_member(Json& object, const std::string& name, Json value) {
-  object[name] = std::move(value);
-}
-
-void remove_member(Json& object, std::string_view name) {
-  auto found = object.find(name);
-  if (found == object.end()) return;
-  const std::string last_name = std::prev(object.end()).key();
-  if (last_name != name) {
-    Json last = std::move(std::prev(object.end()).value());
-    object.erase(last_name);
-    // Rebuild the member list so the last member takes the removed one's position.
-    Json rebuilt = Json::object();
-    for (auto& member : object.items()) {
-      if (member.key() == name) {
-        rebuilt[last_name] = std::move(last);
-      } else {
-        rebuilt[member.key()] = std::move(member.value());
-      }
-    }
-    object = std::move(rebuilt);
-  } else {
-    object.erase(last_name);
-  }
 }
 
 bool is_blank(std::string_view text) {

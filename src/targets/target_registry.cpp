@@ -1,5 +1,7 @@
 #include "targets/target_registry.h"
 
+#include "targets/claude_cli.h"
+
 namespace qv {
 
 void TargetRegistry::add(std::unique_ptr<ToolTarget> target) {
@@ -12,8 +14,8 @@ ToolTarget* TargetRegistry::find(TargetId id) const {
 }
 
 TargetRegistry make_target_registry(const BrandProfile& brand) {
-  (void)brand;
   TargetRegistry registry;
+  registry.add(make_claude_cli_target(brand));
   return registry;
 }
 

@@ -1,0 +1,240 @@
+#include "targets/claude_cli.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "net/remote_config.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "system/backup.h"
+#include "system/package_channels.h"
+#include "system/process_runner.h"
+#include "system/remove_paths.h"
+#include "system/settings_file.h"
+#include "system/state_file.h"
+#include "system/terminal.h"
+#include "system/user_dirs.h"
+#include "targets/claude_cli_env.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr TargetId kTarget = TargetId::claude_cli;
+
+fs::path settings_path(const UserDirs& dirs) {
+  return dirs.home / ".claude" / "settings.json";
+}
+fs::path native_bin_folder(const UserDirs& dirs) {
+  return dirs.home / ".local" / "bin";
+}
+fs::path native_executable(const UserDirs& dirs) {
+  return native_bin_folder(dirs) / "claude.exe";
+}
+fs::path native_data_folder(const UserDirs& dirs) {
+  return dirs.home / ".local" / "share" / "claude";
+}
+
+struct SettingsDocument {
+  fs::path path;
+  Json object;
+};
+
+Result<SettingsDocument> read_settings(const UserDirs& dirs) {
+  fs::path path = settings_path(dirs);
+  auto text = read_optional_text(path);
+  if (!text) return std::unexpected(text.error());
+  auto object = parse_settings_object(*text, path);
+  if (!object) return std::unexpected(object.error());
+  return SettingsDocument{std::move(path), std::move(*object)};
+}
+
+// The member "env", or null when the file has none.
+const Json& env_of(const Json& settings) {
+  static const Json kAbsent;
+  auto found = settings.find("env");
+  return found == settings.end() ? kAbsent : *found;
+}
+
+bool claude_found(const UserDirs& dirs) {
+  return find_command(kClaudeCommand, platform::display_path(native_bin_folder(dirs))).has_value();
+}
+
+bool regular_file_at(const fs::path& path) {
+  auto kind = platform::system_file_system().entry_kind(path, true);
+  return kind && *kind == platform::EntryKind::regular_file;
+}
+
+// An npm install leaves a claude.cmd launcher on PATH and no native executable.
+bool is_npm_install(const UserDirs& dirs) {
+  if (regular_file_at(native_executable(dirs))) return false;
+  for (const std::string& folder : platform::search_path_folders()) {
+    if (regular_file_at(platform::path_from_utf8(folder) / "claude.cmd")) return true;
+  }
+  return false;
+}
+
+// Backs the file up and rewrites it; answers the backup's display path, if one was made.
+Result<std::vector<std::string>> save_settings(const SettingsDocument& document) {
+  auto backup = backup_file(document.path);
+  if (!backup) return std::unexpected(backup.error());
+  if (auto written = write_settings_file(document.path, render_settings_json(document.object));
+      !written) {
+    return std::unexpected(written.error());
+  }
+  std::vector<std::string> backups;
+  if (*backup) backups.push_back(platform::display_path(**backup));
+  return backups;
+}
+
+}  // namespace
+
+ClaudeCliTarget::ClaudeCliTarget(BrandProfile brand)
+    : ClaudeCliTarget(brand, [brand] { return load_claude_remote_config(brand); }) {}
+
+ClaudeCliTarget::ClaudeCliTarget(BrandProfile brand, RemoteConfigSource remote_config)
+    : brand_(std::move(brand)), remote_config_(std::move(remote_config)) {}
+
+Result<InstallState> ClaudeCliTarget::installation_state() {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(dirs.error());
+  return claude_found(*dirs) ? InstallState::installed : InstallState::not_installed;
+}
+
+Result<GatewayState> ClaudeCliTarget::gateway_state() {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(dirs.error());
+  auto settings = read_settings(*dirs);
+  if (!settings) return std::unexpected(settings.error());
+  return claude_env_gateway_state(env_of(settings->object), brand_);
+}
+
+Result<KeyState> ClaudeCliTarget::key_state() {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(dirs.error());
+  auto settings = read_settings(*dirs);
+  if (!settings) return std::unexpected(settings.error());
+  return claude_env_key_state(env_of(settings->object));
+}
+
+Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, ProgressSink&) {
+  const ClaudeRemoteConfig remote = remote_config_();
+
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(dirs.error());
+  auto settings = read_settings(*dirs);
+  if (!settings) return std::unexpected(settings.error());
+
+  Json& object = settings->object;
+  if (!object.contains("env")) put_member(object, "env", Json::object());
+  Json& env = object["env"];
+  if (!env.is_object()) {
+    return fail(ErrorKind::invalid_existing, platform::display_path(settings->path));
+  }
+
+  const std::vector<std::string> managed = claude_managed_keys(remote.env);
+  const SetupState state(*dirs);
+  auto record = state.take_state_record(kTarget);
+  if (!record) return std::unexpected(record.error());
+  const bool already_ours = claude_env_gateway_state(env, brand_) == GatewayState::ours;
+  // The record is saved before the tool's file is touched: if it cannot be, nothing changes.
+  Json updated =
+      claude_record_after_configure(env, already_ours, managed, record->value_or(Json::object()));
+  if (auto saved = state.put_state_record(kTarget, std::move(updated)); !saved) {
+    return std::unexpected(saved.error());
+  }
+
+  write_claude_env(env, remote, key);
+  auto backups = save_settings(*settings);
+  if (!backups) return std::unexpected(backups.error());
+
+  ConfigureReport report;
+  report.changed = true;
+  report.files.push_back(platform::display_path(settings->path));
+  report.backups = std::move(*backups);
+  // Claude Code prefers this variable over the settings' key, so the user must know about it.
+  if (platform::environment_variable(kAnthropicApiKeyVariable).has_value()) {
+    report.warnings.emplace_back(kClaudeApiKeyConflictWarning);
+  }
+  if (remote.warning) report.warnings.push_back(*remote.warning);
+  return report;
+}
+
+Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(dirs.error());
+  auto settings = read_settings(*dirs);
+  if (!settings) return std::unexpected(settings.error());
+
+  const Json& env = env_of(settings->object);
+  // Only a configuration that points at the gateway is ours to remove.
+  if (!env.is_object() || claude_env_gateway_state(env, brand_) != GatewayState::ours) {
+    return ConfigureReport{};
+  }
+
+  const SetupState state(*dirs);
+  auto record = state.take_state_record(kTarget);
+  if (!record) return std::unexpected(record.error());
+  restore_claude_env(settings->object, record->value_or(Json::object()));
+
+  auto backups = save_settings(*settings);
+  if (!backups) return std::unexpected(backups.error());
+  if (auto removed = state.remove_state_record(kTarget); !removed) {
+    return std::unexpected(removed.error());
+  }
+
+  ConfigureReport report;
+  report.changed = true;
+  report.files.push_back(platform::display_path(settings->path));
+  report.backups = std::move(*backups);
+  return report;
+}
+
+Result<InstallReport> ClaudeCliTarget::install(ProgressSink& progress) {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(dirs.error());
+  if (claude_found(*dirs)) return InstallReport{InstallStatus::already_installed, {}};
+
+  progress.emit(kTarget, ProgressStep::installing, "Instalando");
+  if (auto ran = run_install_script(kTarget, "claude", brand_.deployment.claude_install_script_url,
+                                    progress);
+      !ran) {
+    return std::unexpected(ran.error());
+  }
+
+  InstallReport report{InstallStatus::installed, {}};
+  if (!claude_found(*dirs)) report.warnings.emplace_back(kClaudeNotYetFoundWarning);
+  return report;
+}
+
+Result<UninstallReport> ClaudeCliTarget::uninstall(ProgressSink& progress) {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(dirs.error());
+  if (!claude_found(*dirs)) return UninstallReport{UninstallStatus::already_absent, {}, {}};
+
+  Status removed =
+      is_npm_install(*dirs)
+          ? npm_uninstall(kTarget, "claude-npm-uninstall", std::string(kClaudeNpmPackage), progress)
+          : remove_paths({native_executable(*dirs), native_data_folder(*dirs)});
+  if (!removed) return std::unexpected(removed.error());
+
+  if (claude_found(*dirs)) return fail(ErrorKind::failed, std::string(kStillInstalledDetail));
+  return UninstallReport{UninstallStatus::uninstalled, {}, {}};
+}
+
+Result<OpenReport> ClaudeCliTarget::open() {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(dirs.error());
+  if (!claude_found(*dirs)) return fail(ErrorKind::not_installed);
+  auto method = open_in_terminal(dirs->home, dirs->local_app_data, kClaudeCommand);
+  if (!method) return std::unexpected(method.error());
+  return OpenReport{*method};
+}
+
+std::unique_ptr<ToolTarget> make_claude_cli_target(const BrandProfile& brand) {
+  return std::make_unique<ClaudeCliTarget>(brand);
+}
+
+}  // namespace qv

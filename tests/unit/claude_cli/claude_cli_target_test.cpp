@@ -1,0 +1,352 @@
+#include "targets/claude_cli.h"
+
+#include <gtest/gtest.h>
+
+#include "net/remote_config.h"
+#include "platform/file_system.h"
+#include "unit/claude_cli/sandbox_profile.h"
+
+namespace qv {
+namespace {
+
+using testing::SandboxProfile;
+using testing::ScopedVariable;
+
+class RecordingSink final : public ProgressSink {
+ public:
+  using ProgressSink::emit;
+  void emit(const ProgressEvent& event) override { events.push_back(event); }
+  std::expected<void, std::string> open_url(const std::string& address) override {
+    opened.push_back(address);
+    return {};
+  }
+  std::vector<ProgressEvent> events;
+  std::vector<std::string> opened;
+};
+
+const BrandProfile& brand() {
+  return BrandProfile::compiled_in();
+}
+
+ClaudeRemoteConfig document_config() {
+  ClaudeRemoteConfig config;
+  config.base_url = brand().gateway_base_url;
+  config.env = Json::parse(R"({"ANTHROPIC_MODEL": "Opus 5.5", "ANTHROPIC_SMALL_FAST_MODEL": 5})");
+  return config;
+}
+
+class ClaudeCliTargetTest : public ::testing::Test {
+ protected:
+  ClaudeCliTarget target_{brand(), [this] { return remote_; }};
+  SandboxProfile profile_;
+  ClaudeRemoteConfig remote_ = document_config();
+  RecordingSink sink_;
+
+  std::string display(const std::filesystem::path& path) { return platform::display_path(path); }
+};
+
+TEST_F(ClaudeCliTargetTest, ConfigureWithoutSettingsFileCreatesOnlyTheEnvMember) {
+  auto report = target_.configure("sk-live-1234", sink_);
+  ASSERT_TRUE(report) << report.error().message();
+
+  EXPECT_EQ(SandboxProfile::read(profile_.settings()),
+            "{\n"
+            "  \"env\": {\n"
+            "    \"ANTHROPIC_MODEL\": \"Opus 5.5\",\n"
+            "    \"ANTHROPIC_SMALL_FAST_MODEL\": 5,\n"
+            "    \"ANTHROPIC_BASE_URL\": \"" +
+                brand().gateway_base_url +
+                "\",\n"
+                "    \"ANTHROPIC_AUTH_TOKEN\": \"sk-live-1234\"\n"
+                "  }\n"
+                "}\n");
+  EXPECT_EQ(SandboxProfile::read(profile_.state()),
+            "{\n"
+            "  \"claude_cli\": {\n"
+            "    \"previous\": {},\n"
+            "    \"written\": [\n"
+            "      \"ANTHROPIC_MODEL\",\n"
+            "      \"ANTHROPIC_SMALL_FAST_MODEL\",\n"
+            "      \"ANTHROPIC_BASE_URL\",\n"
+            "      \"ANTHROPIC_AUTH_TOKEN\"\n"
+            "    ]\n"
+            "  }\n"
+            "}\n");
+  EXPECT_TRUE(report->changed);
+  EXPECT_EQ(report->files, std::vector<std::string>{display(profile_.settings())});
+  EXPECT_TRUE(report->backups.empty());
+  EXPECT_TRUE(report->warnings.empty());
+  EXPECT_FALSE(report->restart_required);
+  EXPECT_TRUE(sink_.events.empty());
+}
+
+// A user's own file: configured twice with different keys, detected, then unconfigured.
+TEST_F(ClaudeCliTargetTest, RoundTripGivesBackTheUsersFileExactly) {
+  const std::string original =
+      "{\n"
+      "  \"model\": \"opus\",\n"
+      "  \"env\": {\n"
+      "    \"ANTHROPIC_MODEL\": \"claude-own\",\n"
+      "    \"ANTHROPIC_BASE_URL\": \"https://proxy.example\",\n"
+      "    \"HTTP_PROXY\": \"http://p:3128\"\n"
+      "  },\n"
+      "  \"permissions\": {\n"
+      "    \"allow\": []\n"
+      "  }\n"
+      "}\n";
+  SandboxProfile::write(profile_.settings(), original);
+  ASSERT_EQ(target_.gateway_state(), GatewayState::other);
+
+  auto first = target_.configure("sk-first", sink_);
+  ASSERT_TRUE(first) << first.error().message();
+  ASSERT_EQ(first->backups.size(), 1u);
+  EXPECT_EQ(SandboxProfile::read(platform::path_from_utf8(first->backups[0])), original);
+  EXPECT_EQ(target_.gateway_state(), GatewayState::ours);
+
+  remote_.env = Json::parse(R"({"ANTHROPIC_DEFAULT_HAIKU_MODEL": "Haiku"})");
+  auto second = target_.configure("sk-second", sink_);
+  ASSERT_TRUE(second) << second.error().message();
+  EXPECT_EQ(SandboxProfile::read(profile_.settings()),
+            "{\n"
+            "  \"model\": \"opus\",\n"
+            "  \"env\": {\n"
+            "    \"ANTHROPIC_MODEL\": \"Opus 5.5\",\n"
+            "    \"ANTHROPIC_BASE_URL\": \"" +
+                brand().gateway_base_url +
+                "\",\n"
+                "    \"HTTP_PROXY\": \"http://p:3128\",\n"
+                "    \"ANTHROPIC_SMALL_FAST_MODEL\": 5,\n"
+                "    \"ANTHROPIC_AUTH_TOKEN\": \"sk-second\",\n"
+                "    \"ANTHROPIC_DEFAULT_HAIKU_MODEL\": \"Haiku\"\n"
+                "  },\n"
+                "  \"permissions\": {\n"
+                "    \"allow\": []\n"
+                "  }\n"
+                "}\n");
+  auto key = target_.key_state();
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->key, "sk-second");
+  EXPECT_EQ(key->incomplete, std::nullopt);
+
+  auto removed = target_.unconfigure(sink_);
+  ASSERT_TRUE(removed) << removed.error().message();
+  EXPECT_TRUE(removed->changed);
+  EXPECT_EQ(removed->files, std::vector<std::string>{display(profile_.settings())});
+  EXPECT_EQ(removed->backups.size(), 1u);
+  EXPECT_TRUE(removed->warnings.empty());
+  // The first configuration's saved values, not the application's own, come back.
+  EXPECT_EQ(SandboxProfile::read(profile_.settings()),
+            "{\n"
+            "  \"model\": \"opus\",\n"
+            "  \"env\": {\n"
+            "    \"HTTP_PROXY\": \"http://p:3128\",\n"
+            "    \"ANTHROPIC_MODEL\": \"claude-own\",\n"
+            "    \"ANTHROPIC_BASE_URL\": \"https://proxy.example\"\n"
+            "  },\n"
+            "  \"permissions\": {\n"
+            "    \"allow\": []\n"
+            "  }\n"
+            "}\n");
+  EXPECT_EQ(SandboxProfile::read(profile_.state()), "{}\n");
+  EXPECT_EQ(target_.gateway_state(), GatewayState::other);
+
+  // Nothing of ours is left, so a second unconfigure changes nothing.
+  const auto before = SandboxProfile::entries(profile_.settings().parent_path());
+  auto again = target_.unconfigure(sink_);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->changed);
+  EXPECT_TRUE(again->files.empty());
+  EXPECT_EQ(SandboxProfile::entries(profile_.settings().parent_path()), before);
+  EXPECT_TRUE(sink_.events.empty());
+}
+
+struct WarningCase {
+  const char* name;
+  std::optional<std::string> api_key_variable;
+  std::optional<std::string> remote_warning;
+  std::vector<std::string> expected;
+};
+
+TEST_F(ClaudeCliTargetTest, ConfigureWarnsAboutTheConflictingVariableThenTheFallback) {
+  const std::string conflict(kClaudeApiKeyConflictWarning);
+  const std::string fallback =
+      "Não foi possível baixar a configuração do site; usada a "
+      "configuração embutida (A configuração baixada está incompleta: "
+      "baseUrl)";
+  const WarningCase cases[] = {
+      {"neither", std::nullopt, std::nullopt, {}},
+      {"variable set", "sk-ant-xyz", std::nullopt, {conflict}},
+      {"variable set but empty", "", std::nullopt, {conflict}},
+      {"fallback only", std::nullopt, fallback, {fallback}},
+      {"both, conflict first", "x", fallback, {conflict, fallback}},
+  };
+  for (const auto& c : cases) {
+    ScopedVariable variable("ANTHROPIC_API_KEY", c.api_key_variable);
+    remote_.warning = c.remote_warning;
+    auto report = target_.configure("sk-1", sink_);
+    ASSERT_TRUE(report) << c.name;
+    EXPECT_EQ(report->warnings, c.expected) << c.name;
+  }
+  EXPECT_EQ(conflict,
+            "A variável ANTHROPIC_API_KEY está definida e pode conflitar. Remova-a e rode /logout "
+            "no Claude Code");
+}
+
+struct InvalidCase {
+  const char* name;
+  std::string content;
+  bool detection_fails;  // false: detection reads it as not configured
+};
+
+// Nothing that cannot be read safely is ever rewritten: no backup, no state, same bytes.
+TEST_F(ClaudeCliTargetTest, InvalidSettingsAreNeverTouched) {
+  const InvalidCase cases[] = {
+      {"truncated JSON", "{\"env\": {\"ANTHROPIC_BASE_URL\": ", true},
+      {"an array", "[]", true},
+      {"null", "null", true},
+      {"a string", "\"settings\"", true},
+      {"env of text", "{\"env\": \"ANTHROPIC_BASE_URL=https://127.0.0.1:47803\"}", false},
+      {"env as an array", "{\"env\": [\"ANTHROPIC_AUTH_TOKEN\"]}", false},
+  };
+  for (const auto& c : cases) {
+    SandboxProfile::write(profile_.settings(), c.content);
+
+    auto configured = target_.configure("sk-1", sink_);
+    ASSERT_FALSE(configured) << c.name;
+    EXPECT_EQ(configured.error().kind(), ErrorKind::invalid_existing) << c.name;
+    EXPECT_EQ(configured.error().detail(), display(profile_.settings())) << c.name;
+
+    auto gateway = target_.gateway_state();
+    auto key = target_.key_state();
+    auto unconfigured = target_.unconfigure(sink_);
+    if (c.detection_fails) {
+      ASSERT_FALSE(gateway) << c.name;
+      EXPECT_EQ(gateway.error().kind(), ErrorKind::invalid_existing) << c.name;
+      ASSERT_FALSE(key) << c.name;
+      EXPECT_EQ(key.error().kind(), ErrorKind::invalid_existing) << c.name;
+      ASSERT_FALSE(unconfigured) << c.name;
+      EXPECT_EQ(unconfigured.error().kind(), ErrorKind::invalid_existing) << c.name;
+    } else {
+      EXPECT_EQ(gateway, GatewayState::none) << c.name;
+      ASSERT_TRUE(key) << c.name;
+      EXPECT_EQ(key->incomplete, IncompleteReason::missing_api_key) << c.name;
+      ASSERT_TRUE(unconfigured) << c.name;
+      EXPECT_FALSE(unconfigured->changed) << c.name;
+    }
+
+    EXPECT_EQ(SandboxProfile::read(profile_.settings()), c.content) << c.name;
+    EXPECT_EQ(SandboxProfile::entries(profile_.settings().parent_path()),
+              std::vector<std::string>{"settings.json"})
+        << c.name;
+    EXPECT_FALSE(std::filesystem::exists(profile_.state())) << c.name;
+  }
+}
+
+TEST_F(ClaudeCliTargetTest, UnwritableStateFileLeavesTheToolsFileUntouched) {
+  const std::string original = "{\"env\": {\"ANTHROPIC_MODEL\": \"mine\"}}";
+  SandboxProfile::write(profile_.settings(), original);
+  // A file where the application's folder should be: the state file cannot be written.
+  SandboxProfile::write(profile_.local() / "Quorvane Setup", "not a folder");
+
+  auto report = target_.configure("sk-1", sink_);
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error().kind(), ErrorKind::io);
+  EXPECT_EQ(SandboxProfile::read(profile_.settings()), original);
+  EXPECT_EQ(SandboxProfile::entries(profile_.settings().parent_path()),
+            std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(ClaudeCliTargetTest, UnconfigureLeavesAToolPointedElsewhereAndItsRecordAlone) {
+  const std::string state = "{\"claude_cli\": {\"previous\": {\"A\": \"1\"}}}";
+  SandboxProfile::write(profile_.state(), state);
+  const std::string elsewhere =
+      "{\"env\": {\"ANTHROPIC_BASE_URL\": \"https://api.anthropic.com\", "
+      "\"ANTHROPIC_AUTH_TOKEN\": \"sk-ant\", \"ANTHROPIC_MODEL\": \"Opus 5.5\"}}";
+  for (const std::optional<std::string>& content :
+       {std::optional<std::string>(), std::optional<std::string>(elsewhere)}) {
+    if (content) SandboxProfile::write(profile_.settings(), *content);
+    auto report = target_.unconfigure(sink_);
+    ASSERT_TRUE(report);
+    EXPECT_FALSE(report->changed);
+    EXPECT_TRUE(report->files.empty() && report->backups.empty() && report->warnings.empty());
+    EXPECT_EQ(SandboxProfile::read(profile_.settings()), content);
+    EXPECT_EQ(SandboxProfile::read(profile_.state()), state);
+  }
+}
+
+TEST_F(ClaudeCliTargetTest, FindsTheCommandOnPathOrInTheNativeFolder) {
+  EXPECT_EQ(target_.installation_state(), InstallState::not_installed);
+  auto absent = target_.open();
+  ASSERT_FALSE(absent);
+  EXPECT_EQ(absent.error().kind(), ErrorKind::not_installed);
+  auto uninstall = target_.uninstall(sink_);
+  ASSERT_TRUE(uninstall);
+  EXPECT_EQ(uninstall->status, UninstallStatus::already_absent);
+
+  SandboxProfile::write(profile_.path_folder() / "claude.cmd", "@echo off\r\n");
+  EXPECT_EQ(target_.installation_state(), InstallState::installed);
+  std::filesystem::remove(profile_.path_folder() / "claude.cmd");
+
+  SandboxProfile::write(profile_.home() / ".local" / "bin" / "claude.exe", "MZ");
+  EXPECT_EQ(target_.installation_state(), InstallState::installed);
+  auto install = target_.install(sink_);
+  ASSERT_TRUE(install);
+  EXPECT_EQ(install->status, InstallStatus::already_installed);
+  EXPECT_TRUE(install->warnings.empty());
+  EXPECT_TRUE(sink_.events.empty());
+}
+
+TEST_F(ClaudeCliTargetTest, UninstallRemovesTheNativeInstallAndVerifies) {
+  const auto exe = profile_.home() / ".local" / "bin" / "claude.exe";
+  const auto data = profile_.home() / ".local" / "share" / "claude";
+  SandboxProfile::write(exe, "MZ");
+  SandboxProfile::write(data / "versions" / "2.0.1", "binary");
+
+  auto report = target_.uninstall(sink_);
+  ASSERT_TRUE(report) << report.error().message();
+  EXPECT_EQ(report->status, UninstallStatus::uninstalled);
+  EXPECT_TRUE(report->warnings.empty());
+  EXPECT_FALSE(std::filesystem::exists(exe));
+  EXPECT_FALSE(std::filesystem::exists(data));
+
+  // Native files beside an npm launcher: the native files go, the launcher still answers.
+  SandboxProfile::write(exe, "MZ");
+  SandboxProfile::write(profile_.path_folder() / "claude.cmd", "@echo off\r\n");
+  auto still = target_.uninstall(sink_);
+  ASSERT_FALSE(still);
+  EXPECT_EQ(still.error().kind(), ErrorKind::failed);
+  EXPECT_EQ(still.error().message(),
+            "A desinstalação falhou: A ferramenta continua instalada depois da desinstalação");
+  EXPECT_FALSE(std::filesystem::exists(exe));
+  EXPECT_TRUE(sink_.events.empty());
+}
+
+TEST_F(ClaudeCliTargetTest, CloseAndRestartAreUnsupported) {
+  for (auto result : {target_.close(), target_.restart()}) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), ErrorKind::unsupported);
+  }
+}
+
+TEST(ClaudeCliTargetWithoutHome, EveryOperationFailsWithPaths) {
+  SandboxProfile profile;
+  ScopedVariable userprofile("USERPROFILE", "");
+  ScopedVariable home("HOME", std::nullopt);
+  ClaudeCliTarget target(brand(), [] { return document_config(); });
+  RecordingSink sink;
+  auto kind_of = [](const auto& result) {
+    return result ? std::optional<ErrorKind>() : std::optional(result.error().kind());
+  };
+  EXPECT_EQ(kind_of(target.installation_state()), ErrorKind::paths);
+  EXPECT_EQ(kind_of(target.gateway_state()), ErrorKind::paths);
+  EXPECT_EQ(kind_of(target.key_state()), ErrorKind::paths);
+  EXPECT_EQ(kind_of(target.configure("sk-1", sink)), ErrorKind::paths);
+  EXPECT_EQ(kind_of(target.unconfigure(sink)), ErrorKind::paths);
+  EXPECT_EQ(kind_of(target.install(sink)), ErrorKind::paths);
+  EXPECT_EQ(kind_of(target.uninstall(sink)), ErrorKind::paths);
+  EXPECT_EQ(kind_of(target.open()), ErrorKind::paths);
+  EXPECT_TRUE(sink.events.empty());
+}
+
+}  // namespace
+}  // namespace qv
