@@ -5,124 +5,22 @@
 # byte, the toolbox's log shows the exact programs and arguments, and the progress events on
 # stderr are compared in order. Every key contains "Zq9x"; it must never reach stderr in clear.
 set -euo pipefail
-
-source_dir="${QV_SOURCE_DIR:?}"
-build_dir="${QV_BUILD_DIR:?}"
-host="${QV_DEV_HOST:?}"
-authority="${QV_TEST_AUTHORITY_DIR:?}"
-services="${QV_TEST_SERVICES:?}"
-toolbox="$source_dir/tests/fixtures/toolbox"
+source "$QV_SOURCE_DIR/tests/integration/support/target-suite.sh"
 expected="$source_dir/tests/integration/claude_cli"
+pass_variables=(ANTHROPIC_API_KEY)
 
-if [[ ${1:-} != --inside-keyring ]]; then
-  for tool in jq curl cmp timeout; do
-    command -v "$tool" >/dev/null || {
-      echo "missing $tool (scripts/install-deps.sh installs it)"
-      exit 1
-    }
-  done
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  status=0
-  QV_WORK="$work" "$source_dir/tests/integration/support/in-private-keyring.sh" \
-    bash "$0" --inside-keyring || status=$?
-  exit "$status"
-fi
-
-work="$QV_WORK"
-unset ANTHROPIC_API_KEY
-# The calls run with a PATH of the simulated machine only.
-timeout_program=$(command -v timeout)
-
-# The site: it serves whatever each case scripts; nothing is scripted, so every path is a 404
-# until a case says otherwise.
-coproc SITE { exec "$services" --cert "$authority/server.pem" --key "$authority/server.key" --port 0; }
-site_pid=$SITE_PID
-trap 'kill "$site_pid" 2>/dev/null || true' EXIT
-read -r -t 20 ready site_port <&"${SITE[0]}"
-[[ $ready == ready ]] || { echo "the site service did not start"; exit 1; }
-site="https://127.0.0.1:$site_port"
-
-site_control() { # PATH [JSON]
-  local body=${2:-'{}'}
-  curl -sS --fail --cacert "$authority/ca.pem" -X POST "$site/_control/$1" \
-    -H 'Content-Type: application/json' --data "$body" >/dev/null
-}
-serve_document() { # JSON body of /claude/config.json, served to every request
-  site_control reset
-  site_control script "$(jq -cn --argjson body "$1" \
-    '{method: "GET", path: "/claude/config.json", body_json: $body, times: 0}')"
-}
-
-failures=0
-case_name=""
-fail() {
-  echo "FAILED [$case_name]: $*"
-  failures=$((failures + 1))
-}
-
-# A fresh profile and simulated machine for every case.
-new_profile() {
-  case_name=$1
-  profile="$work/profiles/$(echo "$1" | tr -c 'a-z0-9\n' '-')"
-  rm -rf "$profile"
-  mkdir -p "$profile/home" "$profile/local" "$profile/tmp" "$profile/machine" "$profile/npm-bin" \
-    "$profile/bin"
-  # The toolbox's programs except Windows Terminal unless a case adds it.
-  for program in powershell.exe cmd npm; do ln -s "$toolbox/$program" "$profile/bin/$program"; done
-  home="$profile/home"
+# Every case: the toolbox's programs except Windows Terminal unless the case adds it, and the
+# Claude document served.
+new_profile() { # NAME
+  begin_profile "$1" powershell.exe cmd npm
   settings="$home/.claude/settings.json"
-  state="$profile/local/Quorvane Setup/state.json"
-  calls="$profile/machine/calls.jsonl"
   serve_document '{"baseUrl": "https://127.0.0.1:47803/", "env": {"ANTHROPIC_MODEL": "Opus 5.5", "ANTHROPIC_SMALL_FAST_MODEL": "Sonnet 5.5"}}'
 }
 
-# Runs one command in the profile: stdout in $out, the events (step and message) in $events,
-# the exit status in $rc.
-call() {
-  local rc_file="$profile/rc"
-  set +e
-  env -i PATH="$profile/bin:$profile/npm-bin" HOME="$home" USERPROFILE="$home" \
-    LOCALAPPDATA="$profile/local" TMPDIR="$profile/tmp" QV_TOOLBOX_STATE="$profile/machine" \
-    QV_TOOLBOX_NPM_BIN="$profile/npm-bin" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
-    GNOME_KEYRING_CONTROL="${GNOME_KEYRING_CONTROL:-}" QV_DEV_SITE_URL="${site_url:-$site}" \
-    ${ANTHROPIC_API_KEY+ANTHROPIC_API_KEY="$ANTHROPIC_API_KEY"} \
-    "$timeout_program" 120 "$host" call "$@" >"$profile/out" 2>"$profile/err"
-  rc=$?
-  set -e
-  out=$(cat "$profile/out")
-  if grep -q 'Zq9x' "$profile/err"; then fail "a key reached stderr"; fi
-  events=$({ grep '^{' "$profile/err" || true; } | jq -c '[.payload.step, .payload.message]' | paste -sd' ' -)
-}
-
-expect_eq() { # WHAT ACTUAL EXPECTED
-  if [[ "$2" != "$3" ]]; then
-    fail "$1"
-    echo "  expected: $3"
-    echo "  actual:   $2"
-  fi
-}
-expect_answer() { # RC OUTPUT
-  expect_eq "exit status" "$rc" "$1"
-  expect_eq "answer" "$out" "$2"
-}
-expect_file() { # PATH EXPECTED-FILE
-  if ! cmp -s "$1" "$2"; then
-    fail "$1 differs from $(basename "$2")"
-    diff <(cat "$2") <(cat "$1" 2>&1) | head -20 || true
-  fi
-}
-# The file with the gateway address and key filled in, as a temporary expected file.
+# The file with the key filled in, as a temporary expected file.
 expected_with() { # TEMPLATE KEY
   sed -e "s|@KEY@|$2|g" "$expected/$1" >"$profile/expected-$1"
   echo "$profile/expected-$1"
-}
-backups_of() { # FILE
-  (cd "$(dirname "$1")" && ls -1 | grep -c "^$(basename "$1")\.bak-[0-9]\{8\}-[0-9]\{6\}$" || true)
-}
-calls_of() { # PROGRAM
-  [[ -f "$calls" ]] || return 0
-  jq -c --arg p "$1" 'select(.program == $p) | .argv' "$calls"
 }
 
 key_a="sk-live-Zq9x-aaaa1111"
@@ -297,8 +195,4 @@ expect_eq "wt arguments" "$(calls_of wt.exe | jq -c '.[0:5]')" "[\"-d\",\"$home\
 call close_target '{"id":"claude_cli"}'
 expect_answer 1 '{"kind":"unsupported","message":"Esta operação só está disponível no Windows"}'
 
-if ((failures)); then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "claude_cli: all cases passed"
+end_suite claude_cli
