@@ -1,12 +1,24 @@
 #include "system/state_file.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "system/ordered_object.h"
 #include "system/settings_file.h"
 
 namespace qv {
+namespace {
+
+// Every target keeps its record in the one file and commands for different targets run at the
+// same time: each read-change-write of the file is whole, or one target's record would be lost
+// (or a half-written file read as unreadable).
+std::mutex& state_file_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
 
 SetupState::SetupState(const UserDirs& dirs, platform::FileSystem& fs)
     : path_(dirs.local_app_data / "Quorvane Setup" / "state.json"), fs_(fs) {}
@@ -29,6 +41,7 @@ Status SetupState::write(const Json& state) const {
 }
 
 Result<std::optional<Json>> SetupState::take_state_record(TargetId id) const {
+  const std::scoped_lock whole(state_file_lock());
   auto state = read();
   if (!state) return std::unexpected(std::move(state.error()));
   const auto found = state->find(std::string(to_string(id)));
@@ -37,6 +50,7 @@ Result<std::optional<Json>> SetupState::take_state_record(TargetId id) const {
 }
 
 Status SetupState::put_state_record(TargetId id, Json record) const {
+  const std::scoped_lock whole(state_file_lock());
   auto state = read();
   if (!state) return std::unexpected(std::move(state.error()));
   put_member(*state, std::string(to_string(id)), std::move(record));
@@ -44,6 +58,7 @@ Status SetupState::put_state_record(TargetId id, Json record) const {
 }
 
 Status SetupState::remove_state_record(TargetId id) const {
+  const std::scoped_lock whole(state_file_lock());
   auto state = read();
   if (!state) return std::unexpected(std::move(state.error()));
   if (!remove_member(*state, to_string(id))) return {};

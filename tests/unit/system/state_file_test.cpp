@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "fault_file_system.h"
 
 namespace qv {
@@ -52,6 +54,30 @@ TEST(SetupState, StoresRecordsPerTargetInTheFixedLayout) {
   EXPECT_EQ(state.take_state_record(TargetId::claude_app).value(),
             Json::parse(R"({"previous_applied_id":"x"})"));
   EXPECT_EQ(state.take_state_record(TargetId::codex_app).value(), std::nullopt);
+}
+
+// Commands for different targets run on different workers; neither may lose the other's record.
+TEST(SetupState, RecordsOfTargetsChangedAtTheSameTimeAreAllKept) {
+  TempDir dir;
+  const SetupState state(dirs_in(dir));
+  const std::vector<TargetId> targets{TargetId::claude_cli, TargetId::claude_app,
+                                      TargetId::codex_cli};
+  std::vector<std::jthread> workers;
+  for (TargetId id : targets) {
+    workers.emplace_back([&state, id] {
+      for (int round = 0; round < 60; ++round) {
+        ASSERT_TRUE(state.put_state_record(id, Json{{"round", round}}).has_value());
+        if (round % 3 == 2) {
+          ASSERT_TRUE(state.remove_state_record(id).has_value());
+        }
+      }
+      ASSERT_TRUE(state.put_state_record(id, Json{{"round", "last"}}).has_value());
+    });
+  }
+  workers.clear();
+  for (TargetId id : targets) {
+    EXPECT_EQ(state.take_state_record(id).value(), Json({{"round", "last"}})) << to_string(id);
+  }
 }
 
 TEST(SetupState, RemovingMovesTheLastRecordAndKeepsAnEmptiedFile) {
