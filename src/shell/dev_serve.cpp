@@ -13,6 +13,7 @@
 #include "bridge/queue_main_thread.h"
 #include "platform/url_launcher.h"
 #include "shell/dev_event_stream.h"
+#include "shell/dev_page_deployment.h"
 #include "shell/dev_serve_access.h"
 #include "shell/page_requests.h"
 
@@ -130,7 +131,14 @@ int run_serve(const CommandTable& table, const BrandProfile& brand, int argc, ch
         [&events, subscriber](bool) { events.unsubscribe(subscriber); });
   });
 
-  server.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
+  // The page's links follow the addresses this host was started with, not the compiled-in ones.
+  const std::string deployment_script = page_deployment_script(brand.deployment);
+  server.Get(R"(/.*)", [&deployment_script](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == kPageDeploymentPath) {
+      set_page_headers(res);
+      res.set_content(deployment_script, std::string(mime_type_for(req.path)));
+      return;
+    }
     auto asset = find_page_asset(embedded_page_files(), req.path);
     if (!asset && req.path == "/favicon.ico") {
       // Browsers ask for it on their own; the page declares no icon.

@@ -121,6 +121,22 @@ describe('quorvane-setup-dev serve', () => {
     await page.close();
   });
 
+  test("the page's addresses follow the host's own, overrides included", async () => {
+    const moved = await startDevServe({ env: { ...sandbox.env, QV_DEV_SITE_URL: 'https://127.0.0.1:41999' } });
+    try {
+      const page = await browser.newPage();
+      await page.goto(moved.address);
+      const site = await page.evaluate(async () => {
+        const { deployment } = await import('/assets/shell/deployment.js');
+        return deployment.siteOrigin;
+      });
+      assert.equal(site, 'https://127.0.0.1:41999');
+      await page.close();
+    } finally {
+      await moved.stop();
+    }
+  });
+
   test('calls without the secret are refused', async () => {
     for (const headers of [{}, { 'X-Quorvane-Secret': 'f'.repeat(64) }, { 'X-Quorvane-Secret': '' }]) {
       const answer = await rawRequest(serve.port, {
