@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils x11-apps imagemagick webkit2gtk-driver
   gnome-keyring dbus dbus-x11 libsecret-tools
   jq
+  g++-mingw-w64-x86-64-posix wine64
   chromium
 )
 

@@ -72,6 +72,11 @@ std::vector<std::string> split_path_list_windows(std::string_view value);
 // POSIX: ':' separated, no quoting, empty parts skipped.
 std::vector<std::string> split_path_list_posix(std::string_view value);
 
+// The Windows command line for a program and its arguments: each word quoted by the standard
+// rules, so the child's C runtime (or CommandLineToArgvW) reads back exactly these words.
+std::string windows_command_line(std::string_view program,
+                                 const std::vector<std::string>& arguments);
+
 // The user's temporary folder.
 std::string temporary_folder();
 

@@ -1,0 +1,88 @@
+# The Windows build (mingw-w64): the portable core, the Win32 half of the platform layer and the
+# test executables that run under Wine. Included from the top-level CMakeLists.txt in place of
+# the Linux targets.
+
+find_package(Threads REQUIRED)
+
+# Debian's header-only JSON and TOML libraries, seen through a folder of their own: the host's
+# /usr/include holds glibc headers that must never reach the Windows compiler.
+set(QV_WINDOWS_THIRD_PARTY "${CMAKE_BINARY_DIR}/third-party/include")
+file(MAKE_DIRECTORY "${QV_WINDOWS_THIRD_PARTY}")
+foreach(library nlohmann toml++)
+  if(NOT EXISTS "/usr/include/${library}")
+    message(FATAL_ERROR "/usr/include/${library} is missing (scripts/install-deps.sh installs it)")
+  endif()
+  if(NOT EXISTS "${QV_WINDOWS_THIRD_PARTY}/${library}")
+    file(CREATE_LINK "/usr/include/${library}" "${QV_WINDOWS_THIRD_PARTY}/${library}" SYMBOLIC)
+  endif()
+endforeach()
+add_library(qv_header_libraries INTERFACE)
+target_include_directories(qv_header_libraries SYSTEM INTERFACE "${QV_WINDOWS_THIRD_PARTY}")
+
+# The platform layer: the shared text rules and the Win32 implementations.
+file(GLOB QV_PLATFORM_SOURCES CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/src/platform/*.cpp" "${CMAKE_SOURCE_DIR}/src/platform/windows/*.cpp")
+add_library(qv_platform STATIC ${QV_PLATFORM_SOURCES})
+target_include_directories(qv_platform PUBLIC "${CMAKE_SOURCE_DIR}/src" "${QV_GENERATED_DIR}")
+target_link_libraries(qv_platform PUBLIC qv_header_libraries Threads::Threads
+  advapi32 user32 shell32)
+# Wide-character Win32 functions, and no min/max macros in the way of the standard library.
+target_compile_definitions(qv_platform PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
+  _WIN32_WINNT=0x0A00)
+
+# The portable core, unchanged. The HTTP client and the remote documents are built on libcurl,
+# which Debian does not ship for mingw: they stay out until the WinHTTP client exists, so only
+# executables that make no HTTPS request can be linked yet.
+file(GLOB QV_CORE_SOURCES CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/src/app/*.cpp" "${CMAKE_SOURCE_DIR}/src/bridge/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/keys/*.cpp" "${CMAKE_SOURCE_DIR}/src/net/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/system/*.cpp" "${CMAKE_SOURCE_DIR}/src/targets/*.cpp")
+list(REMOVE_ITEM QV_CORE_SOURCES "${CMAKE_SOURCE_DIR}/src/net/http_client.cpp"
+  "${CMAKE_SOURCE_DIR}/src/net/remote_config.cpp")
+add_library(qv_core STATIC ${QV_CORE_SOURCES} "${QV_PUBLIC_ROOTS_SOURCE}")
+target_include_directories(qv_core PUBLIC "${CMAKE_SOURCE_DIR}/src" "${QV_GENERATED_DIR}")
+target_link_libraries(qv_core PUBLIC qv_platform qv_header_libraries Threads::Threads)
+
+if(NOT QV_BUILD_TESTS)
+  return()
+endif()
+enable_testing()
+
+# GoogleTest from Debian's sources, built with this toolchain. Its own code is not held to our
+# warning flags.
+set(QV_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources (package googletest)")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory("${QV_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+foreach(target gtest gtest_main gmock gmock_main)
+  set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS "")
+endforeach()
+
+# The unit suites that test portable code and need neither a Linux service nor HTTPS, plus the
+# Windows suite (tests/windows) for the Win32 layer itself.
+set(QV_WINDOWS_UNIT_SUITES bridge keys)
+set(QV_WINDOWS_TEST_TARGETS)
+function(qv_windows_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE qv_core GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+  target_compile_definitions(${name} PRIVATE QV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_test(NAME windows.${name} COMMAND ${name})
+  set_tests_properties(windows.${name} PROPERTIES TIMEOUT 300)
+  set(QV_WINDOWS_TEST_TARGETS ${QV_WINDOWS_TEST_TARGETS} ${name} PARENT_SCOPE)
+endfunction()
+foreach(suite ${QV_WINDOWS_UNIT_SUITES})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/${suite}/*.cpp")
+  qv_windows_test(test_${suite} ${sources})
+endforeach()
+
+# The child the process tests start (it lies beside the suite's executable).
+add_executable(qv-test-child "${CMAKE_SOURCE_DIR}/tests/windows/programs/test_child.cpp")
+target_link_libraries(qv-test-child PRIVATE qv_platform)
+file(GLOB QV_WINDOWS_SUITE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/windows/*.cpp")
+qv_windows_test(test_windows ${QV_WINDOWS_SUITE_SOURCES})
+add_dependencies(test_windows qv-test-child)
+# Requests name only the fields a case is about.
+target_compile_options(test_windows PRIVATE -Wno-missing-field-initializers)
+
+# Everything the Wine run needs, and nothing else.
+add_custom_target(qv_windows_tests DEPENDS ${QV_WINDOWS_TEST_TARGETS} qv-test-child)

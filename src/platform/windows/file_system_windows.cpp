@@ -1,0 +1,229 @@
+// Files through the wide Win32 functions, so any path the user has works whatever the code page,
+// and removal tells "access denied" (5) and "in use by another process" (32) apart from the rest.
+
+#include <windows.h>
+
+#include <system_error>
+
+#include "platform/file_system.h"
+#include "platform/windows/wide_text.h"
+
+namespace qv::platform {
+namespace {
+
+using windows::Handle;
+
+FileFailure failure_of(DWORD code) {
+  return FileFailure{windows::error_text(code),
+                     code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION};
+}
+
+FileFailure failure_of(const std::error_code& ec) {
+  const bool denied = ec == std::errc::permission_denied ||
+                      ec == std::errc::operation_not_permitted ||
+                      ec == std::errc::device_or_resource_busy;
+  return FileFailure{ec.message(), denied};
+}
+
+bool means_missing(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME;
+}
+
+// Symbolic links and junctions are links; other reparse points (cloud placeholders...) are the
+// files or folders they stand for.
+bool is_link_tag(DWORD tag) {
+  return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
+struct Found {
+  DWORD attributes = 0;
+  DWORD reparse_tag = 0;
+};
+
+// The entry itself, links not followed; nullopt when nothing is there.
+std::expected<std::optional<Found>, DWORD> find_entry(const std::wstring& path) {
+  WIN32_FIND_DATAW data{};
+  HANDLE search = ::FindFirstFileW(path.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    if (means_missing(code)) return std::optional<Found>();
+    return std::unexpected(code);
+  }
+  ::FindClose(search);
+  Found found{data.dwFileAttributes, 0};
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) found.reparse_tag = data.dwReserved0;
+  return std::optional<Found>(found);
+}
+
+bool is_link(const Found& found) {
+  return (found.attributes & FILE_ATTRIBUTE_REPARSE_POINT) && is_link_tag(found.reparse_tag);
+}
+
+FileResult<void> remove_one(const std::wstring& path, const Found& found) {
+  // A link to a folder is removed as a folder entry; its target is never touched.
+  const bool folder = found.attributes & FILE_ATTRIBUTE_DIRECTORY;
+  const BOOL done = folder ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str());
+  if (!done) {
+    const DWORD code = ::GetLastError();
+    if (means_missing(code)) return {};
+    return std::unexpected(failure_of(code));
+  }
+  return {};
+}
+
+FileResult<void> remove_recursively(const std::wstring& path, const Found& found) {
+  if ((found.attributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(found)) {
+    WIN32_FIND_DATAW data{};
+    HANDLE search = ::FindFirstFileW((path + L"\\*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) {
+      const DWORD code = ::GetLastError();
+      if (!means_missing(code)) return std::unexpected(failure_of(code));
+    } else {
+      FileResult<void> outcome;
+      do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        Found child{data.dwFileAttributes,
+                    (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0};
+        outcome = remove_recursively(path + L"\\" + name, child);
+      } while (outcome && ::FindNextFileW(search, &data));
+      ::FindClose(search);
+      if (!outcome) return outcome;
+    }
+  }
+  return remove_one(path, found);
+}
+
+class WindowsFileSystem final : public FileSystem {
+ public:
+  FileResult<std::optional<std::string>> read_file(const std::filesystem::path& path) override {
+    const std::wstring wide = path.wstring();
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD code = ::GetLastError();
+      if (means_missing(code)) return std::optional<std::string>();
+      return std::unexpected(failure_of(code));
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(failure_of(ERROR_DIRECTORY));
+    Handle file(::CreateFileW(wide.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+      const DWORD code = ::GetLastError();
+      if (means_missing(code)) return std::optional<std::string>();
+      return std::unexpected(failure_of(code));
+    }
+    // A pipe or device in the file's place would block the worker.
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+      return std::unexpected(FileFailure{"not a regular file", false});
+    }
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+      DWORD got = 0;
+      if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+        return std::unexpected(failure_of(::GetLastError()));
+      }
+      if (got == 0) break;
+      content.append(buffer, got);
+    }
+    return std::optional<std::string>(std::move(content));
+  }
+
+  FileResult<void> write_file(const std::filesystem::path& path, std::string_view bytes) override {
+    Handle file(::CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return std::unexpected(failure_of(::GetLastError()));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+      DWORD put = 0;
+      if (!::WriteFile(file.get(), bytes.data() + done, chunk, &put, nullptr)) {
+        return std::unexpected(failure_of(::GetLastError()));
+      }
+      done += put;
+    }
+    if (!::CloseHandle(file.release())) return std::unexpected(failure_of(::GetLastError()));
+    return {};
+  }
+
+  FileResult<void> create_directories(const std::filesystem::path& path) override {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec) return std::unexpected(failure_of(ec));
+    return {};
+  }
+
+  FileResult<void> copy_file(const std::filesystem::path& from,
+                             const std::filesystem::path& to) override {
+    if (!::CopyFileW(from.wstring().c_str(), to.wstring().c_str(), FALSE)) {
+      return std::unexpected(failure_of(::GetLastError()));
+    }
+    return {};
+  }
+
+  FileResult<EntryKind> entry_kind(const std::filesystem::path& path, bool follow_links) override {
+    const std::wstring wide = path.wstring();
+    if (follow_links) {
+      // Opening follows every link; a dangling one cannot be opened and so is missing.
+      Handle entry(::CreateFileW(wide.c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      if (!entry.valid()) {
+        const DWORD code = ::GetLastError();
+        if (means_missing(code)) return EntryKind::missing;
+        return std::unexpected(failure_of(code));
+      }
+      BY_HANDLE_FILE_INFORMATION info{};
+      if (!::GetFileInformationByHandle(entry.get(), &info)) {
+        return std::unexpected(failure_of(::GetLastError()));
+      }
+      if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::directory;
+      if (::GetFileType(entry.get()) == FILE_TYPE_DISK) return EntryKind::regular_file;
+      return EntryKind::other;
+    }
+    auto found = find_entry(wide);
+    if (!found) return std::unexpected(failure_of(found.error()));
+    if (!found->has_value()) return EntryKind::missing;
+    if (is_link(**found)) return EntryKind::link;
+    if ((*found)->attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::directory;
+    return EntryKind::regular_file;
+  }
+
+  FileResult<void> remove_entry(const std::filesystem::path& path) override {
+    const std::wstring wide = path.wstring();
+    auto found = find_entry(wide);
+    if (!found) return std::unexpected(failure_of(found.error()));
+    if (!found->has_value()) return {};
+    return remove_one(wide, **found);
+  }
+
+  FileResult<void> remove_tree(const std::filesystem::path& path) override {
+    const std::wstring wide = path.wstring();
+    auto found = find_entry(wide);
+    if (!found) return std::unexpected(failure_of(found.error()));
+    if (!found->has_value()) return {};
+    return remove_recursively(wide, **found);
+  }
+};
+
+}  // namespace
+
+FileSystem& system_file_system() {
+  static WindowsFileSystem instance;
+  return instance;
+}
+
+std::string display_path(const std::filesystem::path& path) {
+  std::wstring text = path.wstring();
+  for (auto& c : text) {
+    if (c == L'/') c = L'\\';
+  }
+  return windows::from_wide(text);
+}
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+  return std::filesystem::path(windows::to_wide(text));
+}
+
+}  // namespace qv::platform

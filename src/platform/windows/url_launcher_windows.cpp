@@ -1,0 +1,32 @@
+#include <windows.h>
+// After windows.h, which declares the types it uses.
+#include <shellapi.h>
+
+#include "platform/url_launcher.h"
+#include "platform/windows/wide_text.h"
+
+namespace qv::platform {
+namespace {
+
+// The shell hands the address to the user's default handler.
+class ShellOpener final : public UrlOpener {
+ public:
+  std::expected<void, std::string> open_url(const std::string& address) override {
+    const std::wstring wide = windows::to_wide(address);
+    const auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    // Values up to 32 are error codes.
+    if (result > 32) return {};
+    return std::unexpected("não foi possível abrir o endereço: " +
+                           windows::error_text(static_cast<DWORD>(result)));
+  }
+};
+
+}  // namespace
+
+UrlOpener& system_url_opener() {
+  static ShellOpener opener;
+  return opener;
+}
+
+}  // namespace qv::platform

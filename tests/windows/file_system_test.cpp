@@ -1,0 +1,69 @@
+// Files through the wide Win32 functions: non-ASCII paths, removal of files that are busy or
+// protected, links removed without their targets, and the paths shown to the user.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_system.h"
+#include "windows/windows_test_support.h"
+
+namespace qv {
+namespace {
+
+using platform::EntryKind;
+using windows_test::ScratchFolder;
+
+platform::FileSystem& fs() {
+  return platform::system_file_system();
+}
+
+TEST(WindowsFileSystemTest, WritesReadsCopiesAndRemovesUnderANonAsciiPath) {
+  ScratchFolder scratch;
+  const auto folder = scratch.path() / platform::path_from_utf8("configuração") / L"sub";
+  ASSERT_TRUE(fs().create_directories(folder));
+  const auto file = folder / L"settings.json";
+  const std::string bytes = std::string("{\r\n\"a\": \"\xC3\xA9\"\n}\0tail", 19);
+  ASSERT_TRUE(fs().write_file(file, bytes));
+  EXPECT_EQ(fs().read_file(file).value(), std::optional<std::string>(bytes));
+  ASSERT_TRUE(fs().copy_file(file, folder / L"copy.json"));
+  EXPECT_EQ(fs().read_file(folder / L"copy.json").value(), std::optional<std::string>(bytes));
+
+  EXPECT_EQ(fs().entry_kind(file, true).value(), EntryKind::regular_file);
+  EXPECT_EQ(fs().entry_kind(folder, false).value(), EntryKind::directory);
+  EXPECT_EQ(fs().read_file(folder / L"absent.json").value(), std::nullopt);
+  EXPECT_EQ(fs().entry_kind(folder / L"absent" / L"deeper", true).value(), EntryKind::missing);
+  EXPECT_FALSE(fs().read_file(folder));  // a folder is not a file
+
+  ASSERT_TRUE(fs().remove_tree(scratch.path() / platform::path_from_utf8("configuração")));
+  EXPECT_EQ(fs().entry_kind(folder, false).value(), EntryKind::missing);
+  // Removing what is not there is not a failure.
+  EXPECT_TRUE(fs().remove_entry(file));
+  EXPECT_TRUE(fs().remove_tree(folder));
+}
+
+TEST(WindowsFileSystemTest, AFileHeldOpenByAnotherHandleIsReportedAsBusy) {
+  ScratchFolder scratch;
+  const auto file = scratch.path() / L"held.exe";
+  ASSERT_TRUE(fs().write_file(file, "MZ"));
+  // Opened without FILE_SHARE_DELETE, as a running program's image or an editor would hold it.
+  HANDLE held = ::CreateFileW(file.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  auto removed = fs().remove_entry(file);
+  ::CloseHandle(held);
+  ASSERT_FALSE(removed);
+  EXPECT_TRUE(removed.error().denied_or_busy) << removed.error().text;
+  EXPECT_FALSE(removed.error().text.empty());
+  EXPECT_TRUE(fs().remove_entry(file));
+  EXPECT_EQ(fs().entry_kind(file, false).value(), EntryKind::missing);
+}
+
+TEST(WindowsFileSystemTest, DisplayPathsUseBackslashes) {
+  EXPECT_EQ(platform::display_path(std::filesystem::path(L"C:/Users/Jo\u00e3o/.claude") /
+                                   L"settings.json"),
+            "C:\\Users\\João\\.claude\\settings.json");
+  EXPECT_EQ(platform::path_from_utf8("C:\\Users\\João").wstring(), L"C:\\Users\\Jo\u00e3o");
+}
+
+}  // namespace
+}  // namespace qv

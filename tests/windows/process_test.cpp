@@ -1,0 +1,129 @@
+// Children through CreateProcessW: the command line read back word for word, the shared log
+// handle, exit codes, and killing a whole tree.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "platform/process.h"
+#include "windows/windows_test_support.h"
+
+namespace qv {
+namespace {
+
+using platform::ChildOutput;
+using platform::ChildRequest;
+using windows_test::ScratchFolder;
+using windows_test::test_child;
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+TEST(WindowsProcessTest, EveryArgumentArrivesExactlyAsGiven) {
+  const std::vector<std::string> arguments = {
+      "plain",
+      "",                       // empty
+      "two words",              // space
+      "tab\there",              // tab
+      "say \"hi\"",             // inner quotes
+      "\"",                     // a lone quote
+      "C:\\Program Files\\",    // trailing backslash inside quotes
+      "C:\\dir\\",              // trailing backslash without spaces
+      "back\\\\\"quote",        // backslashes before a quote
+      "\\\\server\\share",      // leading backslashes
+      "a\\b c\\\\",             // two trailing backslashes
+      "ação \xF0\x9F\x94\x91",  // non-ASCII
+      "-Command",
+      "& { Write-Host 'x' }",
+  };
+  std::vector<std::string> words = {"print-args"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  auto child = platform::start_child(
+      ChildRequest{.program = test_child(), .arguments = words, .output = ChildOutput::capture});
+  ASSERT_TRUE(child) << child.error().text;
+  auto printed = (*child)->read_output();
+  ASSERT_TRUE(printed);
+  EXPECT_EQ((*child)->wait().value(), 0);
+  EXPECT_EQ(nlohmann::json::parse(*printed).get<std::vector<std::string>>(), arguments);
+}
+
+TEST(WindowsProcessTest, BothStreamsShareTheLogAndExitCodesComeBack) {
+  ScratchFolder scratch;
+  const auto log = scratch.path() / L"run.log";
+  auto child =
+      platform::start_child(ChildRequest{.program = test_child(),
+                                         .arguments = {"both-streams"},
+                                         .output = ChildOutput::log_file,
+                                         .log_path = platform::windows::from_wide(log.wstring())});
+  ASSERT_TRUE(child) << child.error().text;
+  EXPECT_EQ((*child)->wait().value(), 0);
+  EXPECT_EQ(read_text(log), "out\nerr\nout again\n");
+
+  for (int code : {0, 1, 3, 255}) {
+    auto exiting = platform::start_child(
+        ChildRequest{.program = test_child(), .arguments = {"exit", std::to_string(code)}});
+    ASSERT_TRUE(exiting);
+    EXPECT_EQ((*exiting)->wait().value(), code);
+    EXPECT_EQ((*exiting)->poll().value(), std::optional<int>(code));
+  }
+}
+
+TEST(WindowsProcessTest, AProgramThatDoesNotExistFailsToStart) {
+  auto child = platform::start_child(ChildRequest{.program = "qv-no-such-program-anywhere"});
+  ASSERT_FALSE(child);
+  EXPECT_EQ(child.error().kind, platform::OsErrorKind::not_found);
+  EXPECT_FALSE(child.error().text.empty());
+}
+
+TEST(WindowsProcessTest, KillingTheTreeEndsTheChildAndItsGrandchild) {
+  ScratchFolder scratch;
+  const auto pid_file = scratch.path() / L"grandchild.pid";
+  auto child = platform::start_child(
+      ChildRequest{.program = test_child(),
+                   .arguments = {"tree", platform::windows::from_wide(pid_file.wstring())}});
+  ASSERT_TRUE(child) << child.error().text;
+  std::string pid_text;
+  for (int i = 0; i < 200 && pid_text.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pid_text = read_text(pid_file);
+  }
+  ASSERT_FALSE(pid_text.empty());
+  HANDLE grandchild = ::OpenProcess(SYNCHRONIZE, FALSE, std::stoul(pid_text));
+  ASSERT_NE(grandchild, nullptr);
+  EXPECT_EQ((*child)->poll().value(), std::nullopt);
+
+  (*child)->kill_tree();
+  EXPECT_NE((*child)->wait().value(), 0);
+  EXPECT_EQ(::WaitForSingleObject(grandchild, 10000), WAIT_OBJECT_0);
+  ::CloseHandle(grandchild);
+  // Killing what has already ended changes nothing.
+  (*child)->kill_tree();
+}
+
+TEST(WindowsProcessTest, TemporaryFolderAndPathFolders) {
+  const std::string temp = platform::temporary_folder();
+  ASSERT_FALSE(temp.empty());
+  EXPECT_NE(temp.back(), '\\');
+  EXPECT_TRUE(std::filesystem::is_directory(platform::windows::to_wide(temp)));
+
+  const std::wstring saved = [] {
+    wchar_t buffer[32767];
+    const DWORD n = ::GetEnvironmentVariableW(L"PATH", buffer, 32767);
+    return std::wstring(buffer, n);
+  }();
+  ::SetEnvironmentVariableW(L"PATH", L"C:\\one;\"C:\\with;semicolon\";;C:\\two");
+  EXPECT_EQ(platform::search_path_folders(),
+            (std::vector<std::string>{"C:\\one", "C:\\with;semicolon", "C:\\two"}));
+  ::SetEnvironmentVariableW(L"PATH", saved.c_str());
+}
+
+}  // namespace
+}  // namespace qv
