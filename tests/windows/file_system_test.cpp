@@ -58,6 +58,16 @@ TEST(WindowsFileSystemTest, AFileHeldOpenByAnotherHandleIsReportedAsBusy) {
   EXPECT_EQ(fs().entry_kind(file, false).value(), EntryKind::missing);
 }
 
+TEST(WindowsFileSystemTest, RewritesAHiddenFileInPlace) {
+  ScratchFolder scratch;
+  const auto file = scratch.path() / L"settings.json";
+  ASSERT_TRUE(fs().write_file(file, "a much longer first content"));
+  ASSERT_TRUE(::SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(fs().write_file(file, "short"));
+  EXPECT_EQ(fs().read_file(file).value(), std::optional<std::string>("short"));
+  EXPECT_TRUE(::GetFileAttributesW(file.wstring().c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
 TEST(WindowsFileSystemTest, DisplayPathsUseBackslashes) {
   EXPECT_EQ(platform::display_path(std::filesystem::path(L"C:/Users/Jo\u00e3o/.claude") /
                                    L"settings.json"),

@@ -131,9 +131,12 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   FileResult<void> write_file(const std::filesystem::path& path, std::string_view bytes) override {
+    // Opened and then cut to nothing rather than CREATE_ALWAYS, which refuses an existing hidden
+    // or system file (dot-folders synced from elsewhere often carry the hidden attribute).
     Handle file(::CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return std::unexpected(failure_of(::GetLastError()));
+    if (!::SetEndOfFile(file.get())) return std::unexpected(failure_of(::GetLastError()));
     std::size_t done = 0;
     while (done < bytes.size()) {
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
