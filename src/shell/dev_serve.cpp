@@ -76,8 +76,9 @@ int run_serve(const CommandTable& table, const BrandProfile& brand, int argc, ch
     port = -1;
   }
   if (port <= 0) {
-    std::cerr << "serve: cannot listen on 127.0.0.1"
-              << (*port_option != 0 ? ":" + std::to_string(*port_option) : std::string()) << '\n';
+    std::cerr << "serve: cannot listen on 127.0.0.1";
+    if (*port_option != 0) std::cerr << ':' << *port_option;
+    std::cerr << '\n';
     return 1;
   }
   const ServeAccess access(static_cast<std::uint16_t>(port), make_run_secret());
