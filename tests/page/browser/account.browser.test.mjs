@@ -147,3 +147,89 @@ test('with no stored key, a working key found in a tool can be adopted; a failur
     await context.close();
   }
 });
+
+/** From now on detection answers `report` for the given tool. */
+const detectAnswers = (page, id, report) =>
+  page.evaluate(
+    ([target, value]) => {
+      window.__qvDouble.invoke = ((inner) => (command, args) =>
+        command === 'detect_target' && args.id === target ? Promise.resolve(value) : inner(command, args))(window.__qvDouble.invoke);
+    },
+    [id, report],
+  );
+const notOurs = { install: 'installed', configuration: 'none', disk_key_masked: null };
+const removalRows = (page) => page.locator('.removal__row').allInnerTexts();
+const unconfigures = async (page) => (await calls(page)).filter((c) => c.command === 'unconfigure_target').map((c) => c.args.id);
+
+test('removing from every tool asks first, names the tools, and counts them', async () => {
+  const cases = [
+    [{ claude_cli: ours, claude_app: ours }, 'Remover o Quorvane de 2 ferramentas?', 'Claude Code, Claude Desktop'],
+    [{ claude_cli: notOurs, claude_app: ours }, 'Remover o Quorvane de 1 ferramenta?', 'Claude Desktop'],
+  ];
+  for (const [perTarget, title, tools] of cases) {
+    const { page, context } = await openAccount({ detect_target: { perTarget }, unconfigure_target: 'hold' });
+    try {
+      await page.getByRole('button', { name: 'Remover o Quorvane de tudo' }).click();
+      const dialog = page.getByRole('dialog', { name: title });
+      await dialog.waitFor();
+      assert.equal(
+        await dialog.locator('.dialog__body').innerText(),
+        `Cada uma volta ao que usava antes: ${tools}. Nenhuma ferramenta é desinstalada, e cada arquivo ganha um backup.`,
+      );
+      assert.deepEqual(await axeFindings(page), [], title);
+      await dialog.getByRole('button', { name: 'Cancelar' }).click();
+      await dialog.waitFor({ state: 'detached' });
+      assert.deepEqual(await unconfigures(page), [], 'cancel calls nothing');
+      await page.getByRole('heading', { level: 2, name: 'Sua chave está ativa' }).waitFor();
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test('removal from every tool: one tool at a time, a failed row retried alone, the app restart asked, the summary', async () => {
+  const { page, context, consoleLines } = await openAccount({ unconfigure_target: 'hold' });
+  try {
+    await page.getByRole('button', { name: 'Remover o Quorvane de tudo' }).click();
+    await page.getByRole('button', { name: 'Remover de todas' }).click();
+    await page.getByRole('heading', { level: 2, name: 'Removendo o Quorvane…' }).waitFor();
+    assert.equal(await page.evaluate(() => window.__qvPage.state.busy), true);
+    assert.equal(await page.getByRole('progressbar').count(), 1);
+    assert.deepEqual(await removalRows(page), ['Claude Code: Removendo…']);
+    assert.deepEqual(await unconfigures(page), ['claude_cli'], 'the second tool waits for the first');
+    // Leaving is refused while it runs.
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => window.__qvPage.state.route.name), 'account');
+
+    await release(page, 'unconfigure_target', { reject: { kind: 'io', message: 'Disco cheio' } });
+    await page.getByText('Claude Desktop: Removendo…').waitFor();
+    await detectAnswers(page, 'claude_app', notOurs);
+    await release(page, 'unconfigure_target', { resolve: { changed: true, files: [], backups: [], warnings: [], restart_required: true } });
+    const restart = page.getByRole('dialog', { name: 'Fechar o Claude Desktop agora?' });
+    await restart.waitFor();
+    await restart.getByRole('button', { name: 'Agora não' }).click();
+    await page.getByRole('heading', { level: 2, name: 'Ferramentas sem o Quorvane: 1 de 2' }).waitFor();
+    assert.deepEqual(await removalRows(page), ['Claude Code: Não consegui Tentar de novo\nDisco cheio', 'Claude Desktop: Quorvane removido']);
+    assert.equal(await page.getByRole('progressbar').count(), 0);
+    assert.equal(await page.evaluate(() => window.__qvPage.state.busy), false);
+    assert.deepEqual(await axeFindings(page), []);
+    assert.equal(consoleLines.filter((line) => line.includes('Falha ao remover o Quorvane de claude_cli')).length, 1);
+
+    await detectAnswers(page, 'claude_cli', notOurs);
+    await page.getByRole('button', { name: 'Tentar de novo' }).click();
+    await page.getByText('Claude Code: Removendo…').waitFor();
+    assert.deepEqual(await unconfigures(page), ['claude_cli', 'claude_app', 'claude_cli']);
+    await release(page, 'unconfigure_target', { resolve: { changed: true, files: [], backups: [], warnings: [], restart_required: false } });
+    await page.getByRole('heading', { level: 2, name: 'Ferramentas sem o Quorvane: 2 de 2' }).waitFor();
+    assert.deepEqual(await removalRows(page), ['Claude Code: Quorvane removido', 'Claude Desktop: Quorvane removido']);
+    assert.equal((await calls(page)).some((c) => c.command === 'restart_target'), false, 'declined restart never runs');
+
+    await page.getByRole('button', { name: 'Voltar' }).click();
+    await page.getByRole('heading', { level: 2, name: 'Sua chave está ativa' }).waitFor();
+    // Nothing is configured by this application any more: the link is gone, signing out stays.
+    assert.equal(await page.getByRole('button', { name: 'Remover o Quorvane de tudo' }).count(), 0);
+    assert.equal(await page.getByRole('button', { name: 'Sair desta conta' }).count(), 1);
+  } finally {
+    await context.close();
+  }
+});

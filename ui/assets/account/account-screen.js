@@ -1,14 +1,15 @@
 // The account screen: the stored key's state, what to do about it, the tools on this computer,
-// and signing out.
+// taking the product out of every tool, and signing out.
 import { detectAll } from '../home/detection.js';
 import { toolCardModel } from '../home/card-model.js';
 import { announcer, banner, progressIndicator, statusLine } from '../shell/blocks.js';
-import { copyDetails, restartConfirmation } from '../shell/dialog.js';
+import { confirmDialog, copyDetails, restartConfirmation } from '../shell/dialog.js';
 import { h } from '../shell/dom.js';
 import { failureText, normalizeError } from '../shell/errors.js';
 import { isConfiguredByUs, keyAccess } from '../shell/state.js';
 import { accountStatusLine } from './account-card.js';
 import { adoptDiskKey, checkStoredKey, checkStoredKeyIfDue, sendAccountEvent } from './key-checks.js';
+import { emptyRemoval, removalView, removeFromTools } from './remove-all.js';
 import { appsToRestart, signOutNotice } from './sign-out.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
@@ -17,6 +18,7 @@ import { appsToRestart, signOutNotice } from './sign-out.js';
 
 /**
  * @typedef {{ name: 'main' }
+ *   | { name: 'remove_all' }
  *   | { name: 'sign_out_confirm' }
  *   | { name: 'sign_out_running' }
  *   | { name: 'sign_out_error', remove: boolean, error: string }} Mode
@@ -54,6 +56,7 @@ export function accountScreen(page) {
   let disposed = false;
   /** @type {string | null} */
   let adoptError = null;
+  const removal = emptyRemoval();
 
   const configured = () => ctx.brand.toolIds.filter((id) => isConfiguredByUs(page.state.detect[id]));
   const check = () => void checkStoredKey(ctx, { silent: false });
@@ -91,6 +94,36 @@ export function accountScreen(page) {
     const notice = signOutNotice(answer, remove, count);
     ctx.store.set({ busy: false, homeNotice: page.t(notice.key, notice.params) });
     ctx.store.goHome();
+  }
+
+  /** @param {string[]} ids */
+  async function remove(ids) {
+    switchTo({ name: 'remove_all' });
+    const restart = await removeFromTools(ctx, removal, ids, () => {
+      if (!disposed) repaint();
+    });
+    try {
+      await restartConfirmation(page, restart);
+    } catch (error) {
+      ctx.log(failureText.restart(), error);
+    }
+    if (!disposed) repaint();
+  }
+
+  async function confirmRemoveAll() {
+    const ids = configured();
+    const yes = await confirmDialog(page, {
+      title: ids.length === 1 ? page.t('confirm.removeAll.title.one') : page.t('confirm.removeAll.title', { n: ids.length }),
+      body: page.t('confirm.removeAll.body', { tools: ids.map((id) => page.toolName(id)).join(', ') }),
+      confirm: page.t('confirm.removeAll.yes'),
+      cancel: page.t('action.cancel'),
+    });
+    // The tools may have changed while the question was open.
+    const still = configured();
+    if (!yes || disposed || still.length === 0) return;
+    for (const id of Object.keys(removal.rows)) delete removal.rows[id];
+    for (const id of Object.keys(removal.errors)) delete removal.errors[id];
+    await remove(still);
   }
 
   /** @param {string} id */
@@ -187,16 +220,51 @@ export function accountScreen(page) {
       ...other,
       h('h3', { class: 'pane__title' }, page.t('account.machine.title')),
       h('ul', { class: 'account__machine' }, ...machine),
-      account.masked &&
-        h(
-          'div',
-          { class: 'actions' },
+      h(
+        'div',
+        { class: 'actions' },
+        configured().length > 0 &&
+          h(
+            'button',
+            { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => void confirmRemoveAll() },
+            page.t('account.removeAll'),
+          ),
+        account.masked &&
           h(
             'button',
             { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => switchTo({ name: 'sign_out_confirm' }) },
             page.t('account.signOut'),
           ),
-        ),
+      ),
+    ];
+  }
+
+  function removeAllPane() {
+    const view = removalView(removal, ctx.brand.toolIds);
+    const title = view.removing ? page.t('removeAll.title') : page.t('removeAll.summary', { ok: view.ok, n: view.n });
+    const rows = view.ids.map((id) => {
+      const row = removal.rows[id];
+      const failed = row === 'failed';
+      return h(
+        'li',
+        { class: `removal__row removal__row--${row}`, 'data-target': id },
+        h('span', {}, `${page.toolName(id)}: ${page.t(`removeAll.row.${row}`)}`),
+        failed && ' ',
+        failed &&
+          h(
+            'button',
+            { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => void remove([id]) },
+            page.t('removeAll.row.retry'),
+          ),
+        failed && h('span', { class: 'removal__error' }, removal.errors[id] ?? ''),
+      );
+    });
+    return [
+      h('h2', { class: 'pane__title' }, title),
+      h('ul', { class: 'removal__rows' }, ...rows),
+      view.removing && progressIndicator(page, page.t('removeAll.title')),
+      !view.removing &&
+        h('div', { class: 'actions' }, button(page, 'primary', page.t('flow.back'), () => switchTo({ name: 'main' }))),
     ];
   }
 
@@ -237,6 +305,8 @@ export function accountScreen(page) {
     switch (mode.name) {
       case 'main':
         return mainPane();
+      case 'remove_all':
+        return removeAllPane();
       case 'sign_out_confirm':
         return signOutConfirmPane();
       case 'sign_out_running':

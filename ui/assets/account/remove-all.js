@@ -1,0 +1,69 @@
+// Taking the product out of every tool it configured: one tool after the other, each with its own
+// outcome, so that one failure neither stops the others nor hides which tool kept the product.
+import { detectTarget } from '../home/detection.js';
+import { failureText, normalizeError } from '../shell/errors.js';
+
+/** @typedef {import('../shell/context.js').PageContext} PageContext */
+/** @typedef {'removing' | 'done' | 'failed'} RemovalRow */
+
+/**
+ * The rows of one removal and the message of each failed row; they live as long as the screen.
+ * @typedef {object} Removal
+ * @property {Record<string, RemovalRow>} rows
+ * @property {Record<string, string>} errors
+ */
+
+/** @returns {Removal} */
+export function emptyRemoval() {
+  return { rows: {}, errors: {} };
+}
+
+/**
+ * Removes the product from each tool in turn, then detects that tool again. `busy` holds for the
+ * whole run so the user cannot leave half way.
+ * @param {PageContext} ctx
+ * @param {Removal} removal
+ * @param {readonly string[]} ids in the brand's order
+ * @param {() => void} repaint
+ * @returns {Promise<string[]>} the tools whose removal asks for a restart
+ */
+export async function removeFromTools(ctx, removal, ids, repaint) {
+  ctx.store.set({ busy: true });
+  /** @type {string[]} */
+  const restart = [];
+  try {
+    for (const id of ids) {
+      removal.rows[id] = 'removing';
+      repaint();
+      try {
+        const report = await ctx.services.invoke('unconfigure_target', { id });
+        removal.rows[id] = 'done';
+        delete removal.errors[id];
+        if (report?.restart_required) restart.push(id);
+      } catch (raw) {
+        ctx.log(failureText.removeFromTool(ctx.brand, id), raw);
+        removal.rows[id] = 'failed';
+        removal.errors[id] = normalizeError(raw).message;
+      }
+      await detectTarget(ctx, id, { silent: true });
+    }
+  } finally {
+    ctx.store.set({ busy: false });
+  }
+  return restart;
+}
+
+/**
+ * What the removal pane shows: whether a row is still running, and how many rows are done.
+ * @param {Removal} removal
+ * @param {readonly string[]} toolIds
+ */
+export function removalView(removal, toolIds) {
+  const ids = toolIds.filter((id) => id in removal.rows);
+  return {
+    ids,
+    removing: ids.some((id) => removal.rows[id] === 'removing'),
+    ok: ids.filter((id) => removal.rows[id] === 'done').length,
+    n: ids.length,
+  };
+}
