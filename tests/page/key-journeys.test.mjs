@@ -6,8 +6,8 @@ import { access } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { axeFindings } from './browser/harness.mjs';
-import { launchChromium } from './chromium.mjs';
+import { WJ, axeFindings } from './browser/harness.mjs';
+import { launchChromium, withoutSessionBus } from './chromium.mjs';
 import { startDevServe } from './dev-serve.mjs';
 import { clearStoredKey, makeToolSandbox, probeAnswers, probedKeys, startGateway, storedKey, testKey } from './journey-support.mjs';
 
@@ -15,7 +15,7 @@ let gateway;
 let browser;
 before(async () => {
   gateway = await startGateway();
-  browser = await launchChromium();
+  browser = await launchChromium({ env: withoutSessionBus() });
 });
 after(async () => {
   await browser?.close();
@@ -83,7 +83,7 @@ test('a key with spaces and line breaks around it is probed and stored trimmed; 
     await input.fill(`  \n ${key} \n\t`);
     await input.press('Enter');
     await page.getByRole('heading', { level: 1, name: 'Sua chave Quorvane está pronta' }).waitFor();
-    assert.equal(await page.getByRole('group', { name: 'Chave Quorvane' }).locator('span').first().textContent(), 'sk-\u2060****6789');
+    assert.equal(await page.getByRole('group', { name: 'Chave Quorvane' }).locator('span').first().textContent(), `sk-${WJ}****6789`);
     assert.equal(await page.getByText('A chave foi guardada, mas não consegui testá-la agora.', { exact: false }).count(), 0);
     assert.deepEqual(await axeFindings(page), []);
 
@@ -94,7 +94,7 @@ test('a key with spaces and line breaks around it is probed and stored trimmed; 
     await assert.rejects(access(path.join(opened.sandbox.home, '.claude', 'settings.json')));
     await page.locator('.btn--primary').click();
     await page.waitForSelector('.screen--home');
-    assert.equal(await page.locator('.keystrip__value').textContent(), 'sk-****6789');
+    assert.equal(await page.locator('.keystrip__value').textContent(), `sk-${WJ}****6789`);
     await assertNoTrace(opened, key);
   } finally {
     await opened.close();
@@ -112,6 +112,7 @@ test('keys the gateway refuses, keys whose trial ended and malformed keys never 
   ];
   for (const [name, answer, typed, message, probes] of cases) {
     await gateway.reset();
+    await clearStoredKey();
     await gateway.script(answer);
     const opened = await openPaste();
     const { page } = opened;
