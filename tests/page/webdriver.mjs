@@ -54,6 +54,24 @@ export class WebDriverSession {
     return /** @type {string} */ (Object.values(found)[0]);
   }
 
+  /**
+   * The first element an XPath expression finds.
+   * @param {string} xpath
+   */
+  async findByXPath(xpath) {
+    const found = await this.send('POST', '/element', { using: 'xpath', value: xpath });
+    return /** @type {string} */ (Object.values(found)[0]);
+  }
+
+  /**
+   * Types into an element as the keyboard would.
+   * @param {string} element
+   * @param {string} text
+   */
+  type(element, text) {
+    return this.send('POST', `/element/${element}/value`, { text });
+  }
+
   /** @param {string} element */
   click(element) {
     return this.send('POST', `/element/${element}/click`, {});

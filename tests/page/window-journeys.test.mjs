@@ -1,0 +1,104 @@
+// A user's journey in the real window (WebKitGTK through WebKitWebDriver, under Xvfb): paste a key,
+// then take the product out of every tool, against the real native side with a Secret Service of
+// this run's own. The window runs with its compiled-in local deployment, where no gateway answers:
+// the pasted key is stored untested.
+import assert from 'node:assert/strict';
+import { chmod, copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { clearStoredKey, filesStartingWith, readJson, storedKey, testKey } from './journey-support.mjs';
+import { makeSandbox } from './sandbox.mjs';
+import { openWindow } from './window-host.mjs';
+
+const SOURCE_DIR = process.env.QV_SOURCE_DIR ?? path.resolve(import.meta.dirname, '../..');
+const USER_SETTINGS = path.join(SOURCE_DIR, 'tests/integration/claude_cli/user-settings.json');
+
+let sandbox;
+let window;
+before(async () => {
+  await clearStoredKey();
+  sandbox = await makeSandbox();
+  const home = sandbox.env.HOME ?? '';
+  const bin = path.join(home, '.local', 'bin');
+  await mkdir(bin, { recursive: true });
+  await writeFile(path.join(bin, 'claude.exe'), '#!/bin/sh\nexit 0\n');
+  await chmod(path.join(bin, 'claude.exe'), 0o755);
+  await mkdir(path.join(home, '.claude'), { recursive: true });
+  await copyFile(USER_SETTINGS, path.join(home, '.claude', 'settings.json'));
+  // Inside the private bus session GTK would start an accessibility bus that outlives the test.
+  window = await openWindow({ ...sandbox.env, NO_AT_BRIDGE: '1', TZ: 'UTC' });
+  await until(() => window.session.execute('return document.querySelector(".screen--home .keystrip:not(.keystrip--empty)") !== null'));
+});
+after(async () => {
+  await window?.close();
+  await sandbox?.cleanup();
+});
+
+/** @param {() => Promise<unknown>} condition */
+async function until(condition, timeoutMs = 30000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!(await condition())) {
+    if (Date.now() > deadline) throw new Error('condition not met in time');
+    await new Promise((resume) => setTimeout(resume, 100));
+  }
+}
+
+const text = (css) => window.session.execute('return document.querySelector(arguments[0])?.textContent ?? null', [css]);
+/** Clicks the button named `name`; the page repaints whole, so a button found a moment ago may be gone. */
+async function clickButton(name) {
+  for (let attempt = 0; ; attempt += 1) {
+    try {
+      return await window.session.click(await window.session.findByXPath(`//button[normalize-space()="${name}"]`));
+    } catch (error) {
+      if (attempt >= 50) throw error;
+      await new Promise((resume) => setTimeout(resume, 100));
+    }
+  }
+}
+const shownText = (wanted) =>
+  window.session.execute('return document.body.innerText.includes(arguments[0])', [wanted]);
+
+test('paste a key, then remove the product from every tool, in the window', async () => {
+  const { session } = window;
+  const key = testKey('window');
+  const home = sandbox.env.HOME ?? '';
+  const settings = path.join(home, '.claude', 'settings.json');
+
+  await clickButton('Já tenho uma chave');
+  await until(() => session.execute('return document.activeElement?.id === "paste-key-input"'));
+  const input = await session.findElement('#paste-key-input');
+  await session.type(input, ` ${key} \uE007`);
+  await until(async () => (await text('h1')) === 'Sua chave Quorvane está pronta');
+  assert.equal(await text('.keyplate__mask'), 'sk-\u2060****6789');
+  assert.equal(await shownText('A chave foi guardada, mas não consegui testá-la agora.'), true);
+  assert.equal(await storedKey(), key);
+
+  // The tool flow is not part of this journey: the page configures Claude Code through its bridge.
+  const configured = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     import('./assets/transport.js').then((t) => t.invoke('configure_target', { id: 'claude_cli' })).then(
+       (ok) => done({ ok }), (error) => done({ error }));`,
+  );
+  assert.ok(configured.ok, JSON.stringify(configured));
+  assert.equal((await readJson(settings)).env.ANTHROPIC_AUTH_TOKEN, key);
+
+  await clickButton('Escolher uma ferramenta');
+  await clickButton('Conta');
+  await until(() => shownText('Claude Code: Configurado com o Quorvane'));
+  await clickButton('Remover o Quorvane de tudo');
+  await until(() => session.execute('return document.querySelector("dialog[open]") !== null'));
+  await clickButton('Remover de todas');
+  await until(async () => (await text('.detail__pane h2')) === 'Ferramentas sem o Quorvane: 1 de 1');
+  assert.equal(await text('.removal__row'), 'Claude Code: Quorvane removido');
+  if (process.env.QV_SCREENSHOT_DIR) {
+    await writeFile(path.join(process.env.QV_SCREENSHOT_DIR, 'remove-all-webkit-pt-BR.png'), await session.screenshot());
+  }
+
+  assert.deepEqual(await readJson(settings), JSON.parse(await readFile(USER_SETTINGS, 'utf8')));
+  assert.deepEqual(await readJson(path.join(sandbox.env.LOCALAPPDATA ?? '', 'Quorvane Setup', 'state.json')), {});
+  assert.equal((await filesStartingWith(path.dirname(settings), 'settings.json.bak-')).length, 2);
+  assert.equal(await storedKey(), key, 'removal is not signing out');
+  const markup = await session.execute('return document.documentElement.outerHTML');
+  assert.equal(markup.includes(key), false, 'the key is nowhere in the page');
+});
