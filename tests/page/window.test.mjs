@@ -142,7 +142,8 @@ describe('the quorvane-setup window', () => {
     const second = startPlainWindow(env, 3000);
     try {
       assert.equal(await second.outcome, null, 'the second copy ended instead of opening a window');
-      const deadline = Date.now() + 10000;
+      // A loaded machine may take a while to show a second web view; the wait ends when it does.
+      const deadline = Date.now() + 60000;
       let windows = await xWindows(window.display, 'Quorvane Setup');
       while (windows.length < 2 && Date.now() < deadline) {
         await new Promise((resume) => setTimeout(resume, 100));
