@@ -9,32 +9,45 @@ import { checkDueDiskKeys } from '../account/key-checks.js';
 
 /**
  * Detects one target. The visible variant shows "checking" first; the silent one keeps the old
- * status on screen until the answer arrives.
+ * status on screen until the answer arrives. A failure is logged, shown as "error" and rejects
+ * with the normalised error, for screens that show it.
  * @param {PageContext} ctx
  * @param {string} id
  * @param {{ silent: boolean }} variant
  * @returns {Promise<ToolStatus>}
  */
-export async function detectTarget(ctx, id, { silent }) {
+export async function detectTargetOrFail(ctx, id, { silent }) {
   const { store } = ctx;
   if (!silent) store.setFor('detect', id, 'checking');
+  let report;
   try {
-    const report = await ctx.services.invoke('detect_target', { id });
-    const status = toolStatusFromReport(report ?? {});
-    store.set((s) => ({
-      detect: { ...s.detect, [id]: status },
-      disk: {
-        ...s.disk,
-        [id]: { keyMasked: report?.disk_key_masked ?? null, incompleteReason: report?.incomplete_reason ?? null },
-      },
-    }));
-    checkDueDiskKeys(ctx);
-    return status;
+    report = await ctx.services.invoke('detect_target', { id });
   } catch (error) {
     ctx.log(failureText.detect(id), error);
     store.setFor('detect', id, 'error');
-    return 'error';
+    throw normalizeError(error);
   }
+  const status = toolStatusFromReport(report ?? {});
+  store.set((s) => ({
+    detect: { ...s.detect, [id]: status },
+    disk: {
+      ...s.disk,
+      [id]: { keyMasked: report?.disk_key_masked ?? null, incompleteReason: report?.incomplete_reason ?? null },
+    },
+  }));
+  checkDueDiskKeys(ctx);
+  return status;
+}
+
+/**
+ * Detects one target; a failure shows as the status "error".
+ * @param {PageContext} ctx
+ * @param {string} id
+ * @param {{ silent: boolean }} variant
+ * @returns {Promise<ToolStatus>}
+ */
+export function detectTarget(ctx, id, variant) {
+  return detectTargetOrFail(ctx, id, variant).catch(() => /** @type {ToolStatus} */ ('error'));
 }
 
 /**

@@ -1,0 +1,174 @@
+// Blocks several panes of the tool flow share: buttons, the write button, the manage links,
+// the consent and found-key notices, the next step, warnings and what was done.
+import { banner, codeBlock } from '../shell/blocks.js';
+import { OpenCommands } from '../shell/constants.js';
+import { h } from '../shell/dom.js';
+
+/** @typedef {import('../shell/page.js').Page} Page */
+/** @typedef {import('./tool-flow.js').ToolFlow} ToolFlow */
+/** @typedef {import('./flow-derived.js').FlowView} FlowView */
+
+/**
+ * What a pane's screen offers it: the page, the controller, the derived values and the
+ * actions that need the screen (confirmations).
+ * @typedef {object} PaneContext
+ * @property {Page} page
+ * @property {ToolFlow} flow
+ * @property {FlowView} view
+ * @property {string} tool the display name
+ * @property {(key: string, params?: Record<string, string | number>) => string} t texts with `{tool}` filled in
+ * @property {() => void} askRemove
+ * @property {() => void} askUninstall
+ * @property {() => void} askCloseAndUninstall
+ */
+
+/**
+ * @param {'primary' | 'secondary'} tone
+ * @param {string} text
+ * @param {() => unknown} onClick
+ * @param {{ disabled?: boolean, id?: string }} [options]
+ */
+export function button(tone, text, onClick, { disabled = false, id } = {}) {
+  return h('button', { type: 'button', class: `btn btn--${tone}`, disabled, id, onClick: () => void onClick() }, text);
+}
+
+/** @param {PaneContext} p */
+export function backButton(p) {
+  return button('secondary', p.t('flow.back'), () => p.page.ctx.store.goHome());
+}
+
+/** @param {PaneContext} p */
+export function homeButton(p, tone = /** @type {'primary' | 'secondary'} */ ('secondary')) {
+  return button(tone, p.t('flow.done.home'), () => p.page.ctx.store.goHome());
+}
+
+/**
+ * The one primary button of the panes that write the configuration, chosen by the key's access.
+ * @param {PaneContext} p
+ * @param {string} label the pane's own label when the key is usable
+ * @param {() => unknown} action
+ */
+export function writeButton(p, label, action) {
+  const { page } = p;
+  switch (p.view.access) {
+    case 'pending':
+      return button('primary', p.t('action.wait'), () => {}, { disabled: true });
+    case 'usable':
+      return button('primary', label, action, { disabled: page.state.busy });
+    case 'none':
+      return button('primary', p.t('action.getKey'), () => page.openExternal(page.ctx.brand.signupPageUrl));
+    default:
+      return button('primary', p.t('action.fixKey'), () => page.navigate({ name: 'account' }));
+  }
+}
+
+/**
+ * The text-styled links at the start of a button row.
+ * @param {PaneContext} p
+ * @param {{ remove: boolean }} which
+ */
+export function manageLinks(p, { remove }) {
+  const disabled = p.page.state.busy;
+  return [
+    remove && h('button', { type: 'button', class: 'linkbtn actions__link', disabled, onClick: p.askRemove }, p.t('flow.manage.remove')),
+    h(
+      'button',
+      { type: 'button', class: `linkbtn${remove ? '' : ' actions__link'}`, disabled, onClick: p.askUninstall },
+      p.t('flow.manage.uninstall'),
+    ),
+  ];
+}
+
+/** @param {...import('../shell/dom.js').Child} buttons */
+export function actions(...buttons) {
+  return h('div', { class: 'actions' }, ...buttons);
+}
+
+/** @param {PaneContext} p */
+export function consentNotice(p) {
+  if (p.flow.id !== 'codex_app') return null;
+  return h(
+    'div',
+    { class: 'notice' },
+    h('h3', { class: 'notice__title' }, p.t('codex_app.consent.title')),
+    h('p', {}, p.t('codex_app.consent.body')),
+  );
+}
+
+/** @param {PaneContext} p */
+export function foundKeyNotice(p) {
+  const { adoptError } = p.flow.state;
+  if (!p.view.foundKey && !adoptError) return null;
+  return h(
+    'div',
+    { class: 'notice' },
+    h('h3', { class: 'notice__title' }, p.t('flow.diskKey.found.title')),
+    h('p', {}, p.t('flow.diskKey.found.body', { masked: p.view.diskMasked })),
+    adoptError && banner(adoptError),
+    p.view.foundKey &&
+      h(
+        'div',
+        { class: 'inline-links' },
+        button('secondary', p.t('flow.diskKey.use'), () => p.flow.adopt(), { disabled: p.page.state.busy }),
+      ),
+  );
+}
+
+/** @param {PaneContext} p */
+function targetSteps(p) {
+  const { page } = p;
+  switch (p.flow.id) {
+    case 'claude_cli':
+      return [
+        h('p', {}, p.t('claude_cli.next')),
+        codeBlock(page, OpenCommands.claudeCli),
+        h('p', { class: 'pane__hint' }, p.t('claude_cli.nextCheck', { url: page.ctx.brand.gatewayHost })),
+      ];
+    case 'codex_cli':
+      return [h('p', {}, p.t('codex_cli.next')), codeBlock(page, OpenCommands.codexCli), h('p', { class: 'pane__hint' }, p.t('codex_cli.note'))];
+    case 'claude_app':
+      return [h('p', {}, p.t('claude_app.next')), h('p', { class: 'pane__hint' }, p.t('claude_app.hint'))];
+    default:
+      return [h('p', {}, p.t('codex_app.next'))];
+  }
+}
+
+/** @param {PaneContext} p */
+export function nextStep(p) {
+  return h(
+    'div',
+    { class: 'next' },
+    h('h3', { class: 'next__title' }, p.t('flow.done.next')),
+    h('p', {}, p.t('flow.next.open')),
+    h(
+      'details',
+      { class: 'details' },
+      h('summary', {}, p.t(p.view.app ? 'flow.next.trouble' : 'flow.next.terminal')),
+      ...targetSteps(p),
+    ),
+  );
+}
+
+/**
+ * @param {PaneContext} p
+ * @param {string[]} warnings
+ */
+export function warningsBlock(p, warnings) {
+  if (warnings.length === 0) return [];
+  return [
+    h('h3', { class: 'next__title' }, p.t('flow.done.warnings')),
+    h('ul', { class: 'done-list flow__warnings' }, ...warnings.map((w) => h('li', {}, w))),
+  ];
+}
+
+/**
+ * @param {PaneContext} p
+ * @param {string[]} lines
+ */
+export function whatWasDone(p, lines) {
+  if (lines.length === 0) return [];
+  return [
+    h('h3', { class: 'next__title' }, p.t('flow.done.whatWasDone')),
+    h('ul', { class: 'done-list flow__done' }, ...lines.map((line) => h('li', {}, line))),
+  ];
+}

@@ -1,0 +1,118 @@
+// The tool route's screen: the side column with the tool and its rail, the pane of the current
+// phase, the confirmations, and repaints of only the progress or elapsed text while they change.
+import { announcer, rail } from '../shell/blocks.js';
+import { confirmDialog, restartConfirmation } from '../shell/dialog.js';
+import { h } from '../shell/dom.js';
+import { flowView } from './flow-derived.js';
+import { elapsedText, paneFor } from './flow-panes.js';
+import { railModel } from './flow-rails.js';
+import { ToolFlow } from './tool-flow.js';
+
+/** @typedef {import('../shell/page.js').Page} Page */
+/** @typedef {import('../shell/page.js').ScreenController} ScreenController */
+/** @typedef {import('./flow-blocks.js').PaneContext} PaneContext */
+
+/**
+ * @param {Page} page
+ * @param {import('../shell/state.js').Route} route
+ * @returns {ScreenController}
+ */
+export function toolFlowScreen(page, route) {
+  const id = route.name === 'tool' ? route.id : 'claude_cli';
+  const element = h('div', { class: 'detail-host' });
+  const tool = page.toolName(id);
+  /** @type {PaneContext['t']} */
+  const t = (key, params) => page.t(key, { tool, ...params });
+
+  const flow = new ToolFlow(page.ctx, id, route.name === 'tool' ? route.panel : undefined, {
+    paint: (kind) => (kind === 'full' ? repaint() : repaintTexts()),
+    askRestart: (ids) => restartConfirmation(page, ids),
+    text: (key) => t(key),
+  });
+
+  const askRemove = async () => {
+    const yes = await confirmDialog(page, {
+      title: t('confirm.remove.title'),
+      body: t(`${id}.remove.body`),
+      confirm: t('confirm.remove.yes'),
+      cancel: t('action.cancel'),
+    });
+    if (yes) await flow.remove();
+  };
+
+  const askUninstall = async () => {
+    const body = t('confirm.uninstall.body') + (flowView(page.state, id).app ? ` ${t('confirm.uninstall.appData')}` : '');
+    const yes = await confirmDialog(page, {
+      title: t('confirm.uninstall.title'),
+      body,
+      confirm: t('confirm.uninstall.yes'),
+      cancel: t('action.cancel'),
+    });
+    if (yes) await flow.uninstall();
+  };
+
+  const askCloseAndUninstall = async () => {
+    const yes = await confirmDialog(page, {
+      title: t('confirm.closeForUninstall.title'),
+      body: t('confirm.closeForUninstall.body'),
+      confirm: t('uninstall.action.closeAndUninstall'),
+      cancel: t('confirm.closeApp.no'),
+    });
+    if (yes) await flow.closeAndUninstall();
+  };
+
+  /** @returns {PaneContext} */
+  const paneContext = () => ({
+    page,
+    flow,
+    view: flowView(page.state, id),
+    tool,
+    t,
+    askRemove: () => void askRemove(),
+    askUninstall: () => void askUninstall(),
+    askCloseAndUninstall: () => void askCloseAndUninstall(),
+  });
+
+  function repaint() {
+    if (flow.disposed) return;
+    const p = paneContext();
+    const pane = paneFor(p);
+    const model = railModel(flow.state, p.view.keyVerified);
+    element.replaceChildren(
+      h(
+        'div',
+        { class: 'detail', 'data-target': id, 'data-phase': flow.state.phase },
+        h(
+          'aside',
+          { class: 'detail__side' },
+          h('p', { class: 'card__overline' }, page.t(`card.${id}.overline`)),
+          h('h1', { class: 'detail__title' }, tool),
+          rail(
+            page,
+            t(model.titleKey),
+            model.steps.map((step) => ({ label: t(step.key), state: step.state })),
+          ),
+        ),
+        h('section', { class: 'detail__pane' }, announcer(pane.title), h('h2', { class: 'pane__title' }, pane.title), ...pane.content, pane.buttons),
+      ),
+    );
+  }
+
+  /** Only the texts that change while a long operation runs. */
+  function repaintTexts() {
+    if (flow.disposed) return;
+    const progress = element.querySelector('.flow__progress');
+    if (progress) progress.textContent = flow.state.progressMessage || t('flow.installing.waiting');
+    const elapsed = element.querySelector('.flow__elapsed');
+    if (elapsed) elapsed.textContent = elapsedText(paneContext());
+  }
+
+  repaint();
+  void flow.check();
+  return {
+    element,
+    repaint,
+    dispose: () => flow.dispose(),
+    reactive: false,
+  };
+}
