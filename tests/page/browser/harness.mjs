@@ -90,6 +90,12 @@ function installDouble(script) {
       return () => handlers.delete(event);
     },
   };
+  // Changes how a command answers from now on.
+  window.__qvSetRule = (command, rule) => {
+    script[command] = rule;
+  };
+  // Delivers a native event to the page, as the host would.
+  window.__qvEmit = (event, payload) => handlers.get(event)?.(payload);
   // Answers a held call: the first one of that command (and target, when given).
   window.__qvRelease = (command, outcome, id) => {
     const at = held.findIndex((h) => h.command === command && (id === undefined || h.args.id === id));
@@ -142,6 +148,8 @@ export async function openPage(browser, { script = {}, language, reducedMotion =
 }
 
 export const calls = (page) => page.evaluate(() => window.__qvCalls.map(({ command, args, rendered }) => ({ command, args, rendered })));
+export const setRule = (page, command, rule) => page.evaluate(([c, r]) => window.__qvSetRule(c, r), [command, rule]);
+export const emit = (page, event, payload) => page.evaluate(([e, p]) => window.__qvEmit(e, p), [event, payload]);
 export const release = (page, command, outcome, id) =>
   page.evaluate(([c, o, i]) => window.__qvRelease(c, o, i ?? undefined), [command, outcome, id ?? null]);
 
