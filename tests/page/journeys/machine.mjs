@@ -1,0 +1,139 @@
+// A whole simulated machine for journeys through the real native side: a sandbox profile with
+// the Windows toolbox on PATH, the local gateway, a stored key in the Secret Service of the
+// surrounding private session, and `quorvane-setup-dev serve` over all of it.
+import { execFile, spawn } from 'node:child_process';
+import { mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import { request } from 'node:https';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { promisify } from 'node:util';
+
+import { startDevServe } from '../dev-serve.mjs';
+import { buildDir, makeSandbox } from '../sandbox.mjs';
+
+const run = promisify(execFile);
+const SOURCE_DIR = process.env.QV_SOURCE_DIR ?? path.resolve(import.meta.dirname, '../../..');
+const TOOLBOX = path.join(SOURCE_DIR, 'tests/fixtures/toolbox');
+const AUTHORITY = process.env.QV_TEST_AUTHORITY_DIR ?? path.join(buildDir(), 'test-authority');
+const SERVICES = process.env.QV_TEST_SERVICES ?? path.join(buildDir(), 'tests/fixtures/services/qv-test-services');
+const DEV_HOST = () => process.env.QV_DEV_HOST ?? path.join(buildDir(), 'src', 'quorvane-setup-dev');
+
+/** The gateway's answers the key probe reads. */
+export const GatewayReplies = Object.freeze({
+  accept: { method: 'POST', path: '/v1/messages', times: 0, body_json: { content: [{ type: 'text', text: 'ok' }] } },
+  reject: { method: 'POST', path: '/v1/messages', times: 0, status: 401, body_json: { error: 'invalid_api_key' } },
+  trialEnded: {
+    method: 'POST',
+    path: '/v1/messages',
+    times: 0,
+    body_json: { content: [{ type: 'text', text: 'Seu período de teste gratuito terminou.' }] },
+  },
+  unreachable: { method: 'POST', path: '/v1/messages', times: 0, drop: true },
+});
+
+/** The local HTTPS gateway, scripted through its control endpoints. */
+export async function startGateway() {
+  const ca = await readFile(path.join(AUTHORITY, 'ca.pem'));
+  const child = spawn(SERVICES, ['--cert', path.join(AUTHORITY, 'server.pem'), '--key', path.join(AUTHORITY, 'server.key'), '--port', '0'], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const line = await new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).once('line', resolve);
+    child.once('exit', (code) => reject(new Error(`test services exited (${code})`)));
+  });
+  const port = Number(String(line).split(' ')[1]);
+  const origin = `https://127.0.0.1:${port}`;
+  /** @param {string} method @param {string} where @param {unknown} [body] */
+  const control = (method, where, body) =>
+    new Promise((resolve, reject) => {
+      const req = request(`${origin}${where}`, { method, ca }, (res) => {
+        let text = '';
+        res.on('data', (chunk) => (text += chunk));
+        res.on('end', () => (res.statusCode === 200 ? resolve(text) : reject(new Error(`${where}: ${res.statusCode} ${text}`))));
+      });
+      req.on('error', reject);
+      req.end(body === undefined ? undefined : JSON.stringify(body));
+    });
+  return {
+    origin,
+    /** Replaces the script with these rules. @param {...object} rules */
+    async answer(...rules) {
+      await control('POST', '/_control/reset');
+      await control('POST', '/_control/script', rules);
+    },
+    async requests() {
+      return JSON.parse(String(await control('GET', '/_control/requests')));
+    },
+    async stop() {
+      if (child.exitCode === null) child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+/**
+ * One machine: profile, toolbox, stored key and developer host.
+ * @param {{ gateway: Awaited<ReturnType<typeof startGateway>>, key: string }} options
+ */
+export async function makeMachine({ gateway, key }) {
+  const sandbox = await makeSandbox();
+  const state = path.join(sandbox.dir, 'toolbox');
+  await mkdir(path.join(state, 'scenario'), { recursive: true });
+  const env = {
+    ...sandbox.env,
+    // The sandbox's address recorder stays first; the toolbox plays the Windows programs.
+    PATH: `${path.join(sandbox.dir, 'bin')}:${TOOLBOX}:${path.join(state, 'npm-bin')}:${process.env.PATH}`,
+    QV_TOOLBOX_STATE: state,
+    QV_DEV_GATEWAY_URL: gateway.origin,
+    QV_DEV_SITE_URL: gateway.origin,
+    QV_DEV_ENGINE_URL: gateway.origin,
+    QV_DEV_CA_FILE: path.join(AUTHORITY, 'ca.pem'),
+    LSAN_OPTIONS: `suppressions=${path.join(SOURCE_DIR, 'tests/fixtures/services/openssl-thread-state.supp')}`,
+  };
+  await run(DEV_HOST(), ['call', 'store_api_key', JSON.stringify({ apiKey: key })], { env });
+  const serve = await startDevServe({ env });
+  const home = env.HOME;
+  return {
+    env,
+    home,
+    state,
+    serve,
+    openedAddresses: sandbox.openedAddresses,
+    /** Programs the product ran, in order. */
+    async toolboxCalls() {
+      const text = await readFile(path.join(state, 'calls.jsonl'), 'utf8').catch(() => '');
+      return text
+        .split('\n')
+        .filter(Boolean)
+        .map((l) => JSON.parse(l));
+    },
+    async terminals() {
+      const text = await readFile(path.join(state, 'terminals.jsonl'), 'utf8').catch(() => '');
+      return text
+        .split('\n')
+        .filter(Boolean)
+        .map((l) => JSON.parse(l));
+    },
+    /** @param {string} action @param {string} script bash the toolbox program sources first */
+    async scenario(action, script) {
+      await writeFile(path.join(state, 'scenario', `${action}.sh`), script);
+    },
+    /** @param {string} action */
+    async clearScenario(action) {
+      await rm(path.join(state, 'scenario', `${action}.sh`), { force: true });
+    },
+    /** Files in a folder of the profile, by name. @param {string} relative */
+    async list(relative) {
+      return (await readdir(path.join(home, relative)).catch(() => [])).sort();
+    },
+    /** @param {string} relative */
+    read(relative) {
+      return readFile(path.join(home, relative), 'utf8');
+    },
+    async stop() {
+      await serve.stop();
+      await sandbox.cleanup();
+    },
+  };
+}
