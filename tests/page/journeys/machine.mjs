@@ -31,10 +31,13 @@ export const GatewayReplies = Object.freeze({
   unreachable: { method: 'POST', path: '/v1/messages', times: 0, drop: true },
 });
 
-/** The local HTTPS gateway, scripted through its control endpoints. */
-export async function startGateway() {
+/**
+ * The local HTTPS gateway, scripted through its control endpoints.
+ * @param {{ port?: number }} [options] a fixed port (the window's compiled-in address), else any
+ */
+export async function startGateway({ port: fixed = 0 } = {}) {
   const ca = await readFile(path.join(AUTHORITY, 'ca.pem'));
-  const child = spawn(SERVICES, ['--cert', path.join(AUTHORITY, 'server.pem'), '--key', path.join(AUTHORITY, 'server.key'), '--port', '0'], {
+  const child = spawn(SERVICES, ['--cert', path.join(AUTHORITY, 'server.pem'), '--key', path.join(AUTHORITY, 'server.key'), '--port', String(fixed)], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   const exited = new Promise((resolve) => child.once('exit', resolve));
@@ -74,9 +77,10 @@ export async function startGateway() {
 
 /**
  * One machine: profile, toolbox, stored key and developer host.
- * @param {{ gateway: Awaited<ReturnType<typeof startGateway>>, key: string }} options
+ * @param {{ gateway: Awaited<ReturnType<typeof startGateway>>, key: string, serve?: boolean }} options
+ *   `serve` false: no developer host (the real window plays the page's host)
  */
-export async function makeMachine({ gateway, key }) {
+export async function makeMachine({ gateway, key, serve: withServe = true }) {
   const sandbox = await makeSandbox();
   const state = path.join(sandbox.dir, 'toolbox');
   await mkdir(path.join(state, 'scenario'), { recursive: true });
@@ -92,7 +96,7 @@ export async function makeMachine({ gateway, key }) {
     LSAN_OPTIONS: `suppressions=${path.join(SOURCE_DIR, 'tests/fixtures/services/openssl-thread-state.supp')}`,
   };
   await run(DEV_HOST(), ['call', 'store_api_key', JSON.stringify({ apiKey: key })], { env });
-  const serve = await startDevServe({ env });
+  const serve = withServe ? await startDevServe({ env }) : null;
   const home = env.HOME;
   return {
     env,
@@ -132,7 +136,7 @@ export async function makeMachine({ gateway, key }) {
       return readFile(path.join(home, relative), 'utf8');
     },
     async stop() {
-      await serve.stop();
+      await serve?.stop();
       await sandbox.cleanup();
     },
   };

@@ -20,9 +20,8 @@ import { ToolFlow } from './tool-flow.js';
 export function toolFlowScreen(page, route) {
   const id = route.name === 'tool' ? route.id : 'claude_cli';
   const element = h('div', { class: 'detail-host' });
-  const tool = page.toolName(id);
   /** @type {PaneContext['t']} */
-  const t = (key, params) => page.t(key, { tool, ...params });
+  const t = (key, params) => page.t(key, { tool: page.toolName(id), ...params });
 
   const flow = new ToolFlow(page.ctx, id, route.name === 'tool' ? route.panel : undefined, {
     paint: (kind) => (kind === 'full' ? repaint() : repaintTexts()),
@@ -66,7 +65,7 @@ export function toolFlowScreen(page, route) {
     page,
     flow,
     view: flowView(page.state, id),
-    tool,
+    tool: page.toolName(id),
     t,
     askRemove: () => void askRemove(),
     askUninstall: () => void askUninstall(),
@@ -86,7 +85,7 @@ export function toolFlowScreen(page, route) {
           'aside',
           { class: 'detail__side' },
           h('p', { class: 'card__overline' }, page.t(`card.${id}.overline`)),
-          h('h1', { class: 'detail__title' }, tool),
+          h('h1', { class: 'detail__title' }, page.toolName(id)),
           rail(
             page,
             t(model.titleKey),
