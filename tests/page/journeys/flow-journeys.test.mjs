@@ -63,7 +63,8 @@ function paneTexts(page) {
       (item) => `${item.querySelector('.rail__label')?.firstChild?.textContent}:${item.className.replace(/.*rail__item--/, '')}`,
     ),
     banner: detail.querySelector('.banner')?.textContent ?? null,
-    lists: [...detail.querySelectorAll('.done-list li')].map((li) => li.textContent),
+    lists: [...detail.querySelectorAll('.flow__done li, .flow__kept li')].map((li) => li.textContent),
+    warnings: [...detail.querySelectorAll('.flow__warnings li')].map((li) => li.textContent),
     buttons: [...detail.querySelectorAll('.actions button')].map((b) => b.textContent),
   }));
 }
@@ -74,6 +75,12 @@ async function openToolScreen(page, id) {
   if ((await card.locator('.btn').innerText()) === 'Abrir') await card.locator('.card__link').click();
   else await card.locator('.btn').click();
   await page.waitForSelector('.detail:not([data-phase="checking"])', { timeout: 30000 });
+}
+
+/** The official install and this application's configuration, done through the native commands. */
+async function installedAndConfigured(machine) {
+  await machine.call('install_target', { id: 'claude_cli' });
+  await machine.call('configure_target', { id: 'claude_cli' });
 }
 
 const powershellScripts = (calls) => calls.filter((c) => c.program === 'powershell.exe').map((c) => c.argv.at(-1));
@@ -103,10 +110,11 @@ describe('Claude Code', () => {
       assert.ok(backup, `a backup beside settings.json: ${files}`);
       assert.equal(texts.title, 'Claude Code pronto para usar');
       assert.deepEqual(texts.rail, ['Verificar:done', 'Instalar:done', 'Configurar:done', 'Testar a chave:done']);
-      assert.equal(texts.lists.length, 3);
+      assert.equal(texts.lists.length, 3, JSON.stringify(texts.lists));
       assert.match(texts.lists[0], /^Configuração gravada em .*settings\.json$/);
       assert.equal(texts.lists[1], `Backup da configuração anterior em ${path.join(machine.home, '.claude', backup)}`);
       assert.equal(texts.lists[2], 'Chave testada: funcionando');
+      assert.deepEqual(texts.warnings, []);
       await page.locator('.next summary').click();
       assert.equal(await page.locator('.codeblock__code').innerText(), 'claude');
       assert.deepEqual(await axeFindings(page), []);
@@ -123,7 +131,8 @@ describe('Claude Code', () => {
       assert.equal(settings.theme, 'dark');
       assert.equal(settings.env.DISABLE_TELEMETRY, '1');
       assert.equal(settings.env.ANTHROPIC_AUTH_TOKEN, KEY);
-      assert.match(settings.env.ANTHROPIC_BASE_URL, /^https:\/\/127\.0\.0\.1:\d+/);
+      assert.equal(settings.env.ANTHROPIC_BASE_URL, gateway.origin);
+      assert.equal(settings.env.ANTHROPIC_MODEL, 'Opus 5.5', 'the model names of the downloaded document');
       const probes = (await gateway.requests()).filter((r) => r.path === '/v1/messages');
       assert.ok(probes.length >= 2, 'the stored key and the fresh test reached the gateway');
 
@@ -172,12 +181,11 @@ describe('Claude Code', () => {
   ];
   test('testing the key again: rejected, trial ended and no connection, with the account following', async () => {
     for (const [reply, phase, title, bannerText, account] of RETESTS) {
-      const m = await openMachine();
+      const m = await openMachine({ setup: installedAndConfigured });
       const { page } = m;
       try {
         await openToolScreen(page, 'claude_cli');
-        await page.getByRole('button', { name: 'Instalar e configurar' }).click();
-        await waitPhase(page, 'done');
+        await waitPhase(page, 'configured');
         await gateway.answer(GatewayReplies[reply]);
         await page.getByRole('button', { name: 'Testar de novo' }).click();
         await waitPhase(page, phase);
@@ -200,14 +208,11 @@ describe('Claude Code', () => {
       setup: async (machine) => {
         await mkdir(path.join(machine.home, '.claude'), { recursive: true });
         await writeFile(path.join(machine.home, SETTINGS), ORIGINAL_SETTINGS);
+        await installedAndConfigured(machine);
       },
     });
     const { page, machine } = m;
     try {
-      await openToolScreen(page, 'claude_cli');
-      await page.getByRole('button', { name: 'Instalar e configurar' }).click();
-      await waitPhase(page, 'done');
-      await page.locator('.linkbtn--back').click();
       await openToolScreen(page, 'claude_cli');
       assert.equal((await paneTexts(page)).title, 'Claude Code configurado com o Quorvane');
       assert.match(await page.locator('.flow__key').innerText(), new RegExp(`^Chave: ${MASKED.replaceAll('*', '\\*')}`));
@@ -228,13 +233,9 @@ describe('Claude Code', () => {
   });
 
   test('uninstall removes our configuration first, then the tool; an npm install in use asks to close the terminals', async () => {
-    const m = await openMachine();
+    const m = await openMachine({ setup: installedAndConfigured });
     const { page, machine } = m;
     try {
-      await openToolScreen(page, 'claude_cli');
-      await page.getByRole('button', { name: 'Instalar e configurar' }).click();
-      await waitPhase(page, 'done');
-      await page.locator('.linkbtn--back').click();
       await openToolScreen(page, 'claude_cli');
       await page.getByRole('button', { name: 'Desinstalar o Claude Code' }).click();
       await page.getByRole('dialog').getByRole('button', { name: 'Desinstalar' }).click();

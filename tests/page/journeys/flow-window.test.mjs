@@ -15,19 +15,28 @@ const KEY = ['sk', 'wndw', 'Zq9x', '5c2e'].join('-');
 // The local deployment's gateway address, compiled into the window.
 const GATEWAY_PORT = 47803;
 
+const SITE_PORT = 47801;
+const SETTINGS_BEFORE = '{\n  "theme": "dark"\n}\n';
+
 let gateway;
+let site;
 let machine;
 let window;
 before(async () => {
   gateway = await startGateway({ port: GATEWAY_PORT });
   await gateway.answer(GatewayReplies.accept);
+  site = await startGateway({ port: SITE_PORT, documentBase: gateway.origin });
+  await site.answer();
   machine = await makeMachine({ gateway, key: KEY, serve: false });
   await machine.scenario('install-script', 'echo "Baixando o Claude Code"; sleep 6\n');
+  await mkdir(path.join(machine.home, '.claude'), { recursive: true });
+  await writeFile(path.join(machine.home, '.claude/settings.json'), SETTINGS_BEFORE);
   window = await openWindow(machine.env);
 });
 after(async () => {
   await window?.close();
   await machine?.stop();
+  await site?.stop();
   await gateway?.stop();
 });
 
@@ -62,13 +71,14 @@ async function screenshot(name) {
   const dir = process.env.QV_SCREENSHOT_DIR;
   if (!dir) return;
   await mkdir(dir, { recursive: true });
-  // Let the entry animation settle so the picture shows the pane at rest.
+  // Let the entry animation settle and two frames be painted, so the picture shows the pane at rest.
   await sleep(400);
+  await window.session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
   await writeFile(path.join(dir, `flow-window-${name}.png`), await window.session.screenshot());
 }
 
 const paneTitle = () => window.session.execute('return document.querySelector(".detail__pane > h2")?.textContent ?? ""');
-const doneList = () => window.session.execute('return [...document.querySelectorAll(".done-list li")].map((li) => li.textContent)');
+const doneList = () => window.session.execute('return [...document.querySelectorAll(".flow__done li")].map((li) => li.textContent)');
 
 test('Claude Code from missing to open, in the window', async () => {
   const { session } = window;
@@ -96,15 +106,19 @@ test('Claude Code from missing to open, in the window', async () => {
   assert.equal(await paneTitle(), 'Claude Code pronto para usar');
   const lines = await doneList();
   assert.match(lines[0], /^Configuração gravada em .*settings\.json$/);
-  assert.equal(lines.at(-1), 'Chave testada: funcionando');
+  assert.match(lines[1], /^Backup da configuração anterior em .*settings\.json\.bak-\d{8}-\d{6}$/);
+  assert.equal(lines[2], 'Chave testada: funcionando');
+  assert.equal(await session.execute('return document.querySelectorAll(".flow__warnings li").length'), 0);
+  await screenshot('done');
   await session.execute('document.querySelector(".next details").open = true');
   assert.equal(await session.execute('return document.querySelector(".codeblock__code").textContent'), 'claude');
-  await screenshot('done');
 
   await clickButton('Abrir', 'document.querySelector(".detail__pane")');
   await waitFor(async () => (await machine.terminals()).length > 0, 'a terminal running claude');
   assert.match(JSON.stringify(await machine.terminals()), /claude/);
   assert.ok(existsSync(path.join(machine.home, '.local/bin/claude.exe')));
   const settings = JSON.parse(await machine.read('.claude/settings.json'));
+  assert.equal(settings.theme, 'dark');
   assert.equal(settings.env.ANTHROPIC_AUTH_TOKEN, KEY);
+  assert.equal(settings.env.ANTHROPIC_BASE_URL, gateway.origin);
 });

@@ -33,9 +33,10 @@ export const GatewayReplies = Object.freeze({
 
 /**
  * The local HTTPS gateway, scripted through its control endpoints.
- * @param {{ port?: number }} [options] a fixed port (the window's compiled-in address), else any
+ * @param {{ port?: number, documentBase?: string }} [options] a fixed port (the window's
+ *   compiled-in address), else any; the gateway address the configuration document names, else this service
  */
-export async function startGateway({ port: fixed = 0 } = {}) {
+export async function startGateway({ port: fixed = 0, documentBase } = {}) {
   const ca = await readFile(path.join(AUTHORITY, 'ca.pem'));
   const child = spawn(SERVICES, ['--cert', path.join(AUTHORITY, 'server.pem'), '--key', path.join(AUTHORITY, 'server.key'), '--port', String(fixed)], {
     stdio: ['ignore', 'pipe', 'inherit'],
@@ -60,10 +61,15 @@ export async function startGateway({ port: fixed = 0 } = {}) {
     });
   return {
     origin,
-    /** Replaces the script with these rules. @param {...object} rules */
+    /**
+     * Replaces the script with these rules; as the brand site it also serves the Claude
+     * configuration document, which points the tools at this service.
+     * @param {...object} rules
+     */
     async answer(...rules) {
+      const document = { baseUrl: documentBase ?? origin, env: { ANTHROPIC_MODEL: 'Opus 5.5', ANTHROPIC_SMALL_FAST_MODEL: 'Sonnet 5.5' } };
       await control('POST', '/_control/reset');
-      await control('POST', '/_control/script', rules);
+      await control('POST', '/_control/script', [...rules, { method: 'GET', path: '/claude/config.json', times: 0, body_json: document }]);
     },
     async requests() {
       return JSON.parse(String(await control('GET', '/_control/requests')));
@@ -104,6 +110,14 @@ export async function makeMachine({ gateway, key, serve: withServe = true }) {
     state,
     serve,
     openedAddresses: sandbox.openedAddresses,
+    /**
+     * Runs one command through the developer host on this machine, as the page would.
+     * @param {string} command @param {Record<string, unknown>} args
+     */
+    async call(command, args) {
+      const { stdout } = await run(DEV_HOST(), ['call', command, JSON.stringify(args)], { env });
+      return stdout.trim() ? JSON.parse(stdout) : null;
+    },
     /** Programs the product ran, in order. */
     async toolboxCalls() {
       const text = await readFile(path.join(state, 'calls.jsonl'), 'utf8').catch(() => '');
