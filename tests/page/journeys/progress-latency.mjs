@@ -1,14 +1,14 @@
 // Benchmark: how long a progress message takes from the native side to the screen during a real
 // installation (developer host, toolbox, local gateway, Chromium). Prints every sample and the
 // median. Run inside a private Secret Service session:
-//   tests/integration/support/in-private-keyring.sh node tests/page/journeys/progress-latency.mjs [seconds] [runs]
+//   tests/integration/support/in-private-keyring.sh node tests/page/journeys/progress-latency.mjs [install seconds] [runs]
 // with QV_BUILD_DIR pointing at a build.
 import { launchChromium } from '../chromium.mjs';
 import { GatewayReplies, makeMachine, startGateway } from './machine.mjs';
 import { followEvents, median, pairProgress, watchProgress } from './progress-watch.mjs';
 
-const seconds = Number(process.argv[2] ?? 31);
-const runs = Number(process.argv[3] ?? 3);
+const seconds = Number(process.argv[2] ?? 6);
+const runs = Number(process.argv[3] ?? 6);
 const KEY = ['sk', 'bnch', 'Zq9x', '1d4b'].join('-');
 
 const gateway = await startGateway();

@@ -8,7 +8,8 @@ export async function watchProgress(page) {
     const shown = [];
     window.__qvShownProgress = shown;
     new MutationObserver((records) => {
-      const at = performance.timeOrigin + performance.now();
+      // The wall clock, as the test process reads it: a monotonic origin drifts from it.
+      const at = Date.now();
       for (const record of records) {
         const target = record.target instanceof Element ? record.target : record.target.parentElement;
         const line = target?.closest('.flow__progress') ?? (target?.querySelector?.('.flow__progress') || null);
@@ -65,17 +66,18 @@ export function followEvents(serve) {
 }
 
 /**
- * Pairs each event with a message for `target` with the first time the page showed that text
- * after it arrived.
+ * Pairs each event that changes the progress text of `target` with the first time the page
+ * showed that text after it arrived (an event repeating the shown text changes nothing on screen).
  * @returns {Promise<{ message: string, latencyMs: number | null }[]>}
  */
 export async function pairProgress(page, events, target) {
   const shown = await page.evaluate(() => window.__qvShownProgress);
-  return events
-    .filter((event) => event.target === target && event.message)
+  const ours = events.filter((event) => event.target === target && event.message);
+  return ours
+    .filter((event, at) => at === 0 || ours[at - 1].message !== event.message)
     .map((event) => {
-      const seen = shown.find((s) => s.text === event.message && s.at >= event.at - 50);
-      return { message: event.message, latencyMs: seen ? Math.max(0, seen.at - event.at) : null };
+      const seen = shown.find((s) => s.text === event.message && s.at >= event.at);
+      return { message: event.message, latencyMs: seen ? seen.at - event.at : null };
     });
 }
 

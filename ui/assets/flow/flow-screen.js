@@ -13,6 +13,15 @@ import { ToolFlow } from './tool-flow.js';
 /** @typedef {import('./flow-blocks.js').PaneContext} PaneContext */
 
 /**
+ * Changes a live text only when it differs, so that screen readers announce real changes only.
+ * @param {Element | null} el
+ * @param {string} text
+ */
+function rewrite(el, text) {
+  if (el && el.textContent !== text) el.textContent = text;
+}
+
+/**
  * @param {Page} page
  * @param {import('../shell/state.js').Route} route
  * @returns {ScreenController}
@@ -100,10 +109,8 @@ export function toolFlowScreen(page, route) {
   /** Only the texts that change while a long operation runs. */
   function repaintTexts() {
     if (flow.disposed) return;
-    const progress = element.querySelector('.flow__progress');
-    if (progress) progress.textContent = flow.state.progressMessage || t('flow.installing.waiting');
-    const elapsed = element.querySelector('.flow__elapsed');
-    if (elapsed) elapsed.textContent = elapsedText(paneContext());
+    rewrite(element.querySelector('.flow__progress'), flow.state.progressMessage || t('flow.installing.waiting'));
+    rewrite(element.querySelector('.flow__elapsed'), elapsedText(paneContext()));
   }
 
   repaint();
