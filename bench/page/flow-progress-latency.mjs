@@ -1,11 +1,11 @@
 // Benchmark: how long a progress message takes from the native side to the screen during a real
 // installation (developer host, toolbox, local gateway, Chromium). Prints every sample and the
 // median. Run inside a private Secret Service session:
-//   tests/integration/support/in-private-keyring.sh node tests/page/journeys/progress-latency.mjs [install seconds] [runs]
+//   tests/integration/support/in-private-keyring.sh node bench/page/flow-progress-latency.mjs [install seconds] [runs]
 // with QV_BUILD_DIR pointing at a build.
-import { launchChromium } from '../chromium.mjs';
-import { GatewayReplies, makeMachine, startGateway } from './machine.mjs';
-import { followEvents, median, pairProgress, watchProgress } from './progress-watch.mjs';
+import { launchChromium } from '../../tests/page/chromium.mjs';
+import { GatewayReplies, makeMachine, startGateway } from '../../tests/page/journeys/machine.mjs';
+import { followEvents, median, pairProgress, watchProgress } from '../../tests/page/journeys/progress-watch.mjs';
 
 const seconds = Number(process.argv[2] ?? 6);
 const runs = Number(process.argv[3] ?? 6);
