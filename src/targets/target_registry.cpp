@@ -1,6 +1,8 @@
 #include "targets/target_registry.h"
 
 #include "targets/claude_cli.h"
+#include "targets/codex_app.h"
+#include "targets/codex_cli.h"
 
 namespace qv {
 
@@ -16,6 +18,9 @@ ToolTarget* TargetRegistry::find(TargetId id) const {
 TargetRegistry make_target_registry(const BrandProfile& brand) {
   TargetRegistry registry;
   registry.add(make_claude_cli_target(brand));
+  // Built in whatever the brand offers; the bridge refuses the ids it does not enable.
+  registry.add(make_codex_cli_target(brand));
+  registry.add(make_codex_app_target(brand));
   return registry;
 }
 

@@ -1,0 +1,278 @@
+#include "targets/codex_app.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "bridge/utf8.h"
+#include "platform/file_system.h"
+#include "system/app_scripts.h"
+#include "system/backup.h"
+#include "system/package_channels.h"
+#include "system/powershell.h"
+#include "system/settings_file.h"
+#include "system/state_file.h"
+#include "system/user_dirs.h"
+#include "targets/codex_config.h"
+#include "targets/codex_profile.h"
+#include "targets/user_env.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr TargetId kTarget = TargetId::codex_app;
+constexpr std::string_view kStillInstalledDetail =
+    "A ferramenta continua instalada depois da desinstalação";
+constexpr std::string_view kStartAppsTestTemplate =
+    "if (Get-StartApps | Where-Object { $_.AppID -like '{pattern}' }) { 'yes' } else { 'no' }";
+constexpr std::string_view kStartAppsOpenTemplate =
+    "$id=(Get-StartApps | Where-Object { $_.AppID -like '{pattern}' } | Select-Object -First "
+    "1).AppID; if ($id) { Start-Process -FilePath 'explorer.exe' -ArgumentList "
+    "\"shell:AppsFolder\\$id\"; 'yes' } else { 'no' }";
+
+// The selection keys whose earlier values the state record keeps, in this order.
+constexpr std::string_view kSelectionKeys[] = {"model", "model_provider"};
+
+Result<bool> packaged(const ProcessTiming& timing) {
+  return ask_powershell_yes_no(appx_test_script(kCodexAppPackageName), timing);
+}
+
+Result<InstallState> installation(const ProcessTiming& timing) {
+  auto is_package = packaged(timing);
+  if (!is_package) return std::unexpected(std::move(is_package.error()));
+  if (*is_package) return InstallState::installed;
+  auto listed = ask_powershell_yes_no(start_apps_test_script(kCodexAppIdPattern), timing);
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  return *listed ? InstallState::installed : InstallState::not_installed;
+}
+
+// {"previous": {...}}: the selection's text values before our first configuration.
+Json previous_selection_record(const toml::table& values) {
+  Json previous = Json::object();
+  for (std::string_view key : kSelectionKeys) {
+    if (auto text = values[key].value<std::string>()) previous[std::string(key)] = *text;
+  }
+  Json record = Json::object();
+  record["previous"] = std::move(previous);
+  return record;
+}
+
+// Puts back what the record remembers; a key it does not hold is removed, so no trace of our
+// selection stays behind.
+void restore_selection(TomlDocument& document, const std::optional<Json>& record) {
+  const Json* previous = nullptr;
+  if (record && record->is_object()) {
+    auto found = record->find("previous");
+    if (found != record->end() && found->is_object()) previous = &*found;
+  }
+  for (std::string_view key : {std::string_view("model_provider"), std::string_view("model")}) {
+    const std::string name(key);
+    if (previous != nullptr && previous->contains(name) && (*previous)[name].is_string()) {
+      document.set_text(key, (*previous)[name].get<std::string>());
+    } else {
+      document.remove({name});
+    }
+  }
+}
+
+}  // namespace
+
+std::string start_apps_test_script(std::string_view pattern) {
+  return fill_template(kStartAppsTestTemplate, {{"{pattern}", std::string(pattern)}});
+}
+
+std::string start_apps_open_script(std::string_view pattern) {
+  return fill_template(kStartAppsOpenTemplate, {{"{pattern}", std::string(pattern)}});
+}
+
+CodexAppTarget::CodexAppTarget(BrandProfile brand)
+    : CodexAppTarget(
+          brand, [brand] { return load_codex_remote_config(brand); }, platform::system_registry(),
+          kProductTiming) {}
+
+CodexAppTarget::CodexAppTarget(BrandProfile brand, RemoteConfigSource remote_config,
+                               platform::Registry& registry, ProcessTiming timing)
+    : brand_(std::move(brand)),
+      remote_config_(std::move(remote_config)),
+      registry_(registry),
+      timing_(timing) {}
+
+Result<InstallState> CodexAppTarget::installation_state() {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  return installation(timing_);
+}
+
+Result<GatewayState> CodexAppTarget::gateway_state() {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto config = read_codex_config(*dirs);
+  if (!config) return std::unexpected(std::move(config.error()));
+  return codex_app_gateway_state(config->values, brand_);
+}
+
+Result<KeyState> CodexAppTarget::key_state() {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto config = read_codex_config(*dirs);
+  if (!config) return std::unexpected(std::move(config.error()));
+  const std::string name =
+      codex_app_env_key(config->values).value_or(std::string(kCodexKeyVariable));
+  auto variable = read_user_env(registry_, name);
+  if (!variable) return std::unexpected(std::move(variable.error()));
+  if (*variable && !utf8::trim_white_space(**variable).empty()) {
+    return KeyState{std::move(**variable), std::nullopt};
+  }
+  return KeyState{std::nullopt, IncompleteReason::missing_api_key_variable};
+}
+
+Result<ConfigureReport> CodexAppTarget::configure(const std::string& key, ProgressSink&) {
+  const CodexRemoteConfig remote = remote_config_();
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+
+  auto config = read_codex_config(*dirs);
+  if (!config) return std::unexpected(std::move(config.error()));
+  const std::string shown = platform::display_path(config->path);
+  if (!config->document) {
+    auto empty = TomlDocument::parse("", shown);
+    if (!empty) return std::unexpected(std::move(empty.error()));
+    config->document = std::move(*empty);
+  }
+  TomlDocument& document = *config->document;
+  if (auto applied = apply_codex_app_provider(document, remote); !applied) {
+    return std::unexpected(std::move(applied.error()));
+  }
+  std::string text = document.render();
+  if (text.empty() || text.back() != '\n') text += '\n';
+
+  // Read again just before writing, so the record describes the file being replaced. Only a
+  // file that is not ours yet is remembered: configuring twice keeps the first values.
+  auto on_disk = read_codex_config(*dirs);
+  if (!on_disk) return std::unexpected(std::move(on_disk.error()));
+  if (on_disk->document && codex_app_gateway_state(on_disk->values, brand_) != GatewayState::ours) {
+    const SetupState state(*dirs);
+    if (auto put = state.put_state_record(kTarget, previous_selection_record(on_disk->values));
+        !put) {
+      return std::unexpected(std::move(put.error()));
+    }
+  }
+
+  auto backup = backup_file(config->path);
+  if (!backup) return std::unexpected(std::move(backup.error()));
+  if (auto written = write_settings_file(config->path, text); !written) {
+    return std::unexpected(std::move(written.error()));
+  }
+  if (auto set = set_user_env(registry_, remote.env_key, key); !set) {
+    return std::unexpected(std::move(set.error()));
+  }
+
+  ConfigureReport report;
+  report.changed = true;
+  report.files.push_back(shown);
+  if (*backup) report.backups.push_back(platform::display_path(**backup));
+  if (remote.warning) report.warnings.push_back(*remote.warning);
+  return report;
+}
+
+Result<ConfigureReport> CodexAppTarget::unconfigure(ProgressSink&) {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto config = read_codex_config(*dirs);
+  if (!config) return std::unexpected(std::move(config.error()));
+
+  ConfigureReport report;
+  if (config->document) {
+    TomlDocument& document = *config->document;
+    bool rewrite = remove_codex_app_provider(document, config->values);
+    const SetupState state(*dirs);
+    const auto provider = config->values["model_provider"].value<std::string_view>();
+    if (provider && *provider == kCodexAppProvider) {
+      auto record = state.take_state_record(kTarget);
+      if (!record) return std::unexpected(std::move(record.error()));
+      restore_selection(document, *record);
+      rewrite = true;
+    }
+    if (rewrite) {
+      auto backup = backup_file(config->path);
+      if (!backup) return std::unexpected(std::move(backup.error()));
+      if (auto written = write_settings_file(config->path, document.render()); !written) {
+        return std::unexpected(std::move(written.error()));
+      }
+      report.changed = true;
+      report.files.push_back(platform::display_path(config->path));
+      if (*backup) report.backups.push_back(platform::display_path(**backup));
+      if (auto removed = state.remove_state_record(kTarget); !removed) {
+        return std::unexpected(std::move(removed.error()));
+      }
+    }
+  }
+
+  // The command-line tool's profile reads the same variable.
+  auto release = release_codex_key_variable(registry_, codex_cli_profile_exists(*dirs));
+  if (!release) return std::unexpected(std::move(release.error()));
+  if (release->changed) report.changed = true;
+  if (release->warning) report.warnings.push_back(*release->warning);
+  return report;
+}
+
+Result<InstallReport> CodexAppTarget::install(ProgressSink& progress) {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto state = installation(timing_);
+  if (!state) return std::unexpected(std::move(state.error()));
+  if (*state == InstallState::installed) {
+    return InstallReport{InstallStatus::already_installed, {}};
+  }
+
+  progress.emit(kTarget, ProgressStep::installing, "Instalando");
+  PackageSpec spec;
+  spec.label = std::string(kCodexAppInstallLabel);
+  spec.winget_id = std::string(kCodexAppStoreId);
+  spec.page = brand_.deployment.codex_store_url;
+  spec.source = std::string(kCodexAppWingetSource);
+  spec.target = kTarget;
+  return install_package(spec, progress, timing_);
+}
+
+Result<UninstallReport> CodexAppTarget::uninstall(ProgressSink& progress) {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto state = installation(timing_);
+  if (!state) return std::unexpected(std::move(state.error()));
+  if (*state == InstallState::not_installed) {
+    return UninstallReport{UninstallStatus::already_absent, {}, {}};
+  }
+
+  auto is_package = packaged(timing_);
+  if (!is_package) return std::unexpected(std::move(is_package.error()));
+  const std::string label(kCodexAppUninstallLabel);
+  Status removed = *is_package
+                       ? appx_remove(kTarget, label, kCodexAppPackageName, progress, timing_)
+                       : winget_uninstall(kTarget, label, kCodexAppStoreId,
+                                          std::string(kCodexAppWingetSource), progress, timing_);
+  if (!removed) return std::unexpected(std::move(removed.error()));
+
+  auto after = installation(timing_);
+  if (!after) return std::unexpected(std::move(after.error()));
+  if (*after == InstallState::installed) {
+    return fail(ErrorKind::failed, std::string(kStillInstalledDetail));
+  }
+  return UninstallReport{UninstallStatus::uninstalled, {}, {}};
+}
+
+Result<OpenReport> CodexAppTarget::open() {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto opened = ask_powershell_yes_no(start_apps_open_script(kCodexAppIdPattern), timing_);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  if (!*opened) return fail(ErrorKind::not_installed);
+  return OpenReport{OpenMethod::shell_app};
+}
+
+std::unique_ptr<ToolTarget> make_codex_app_target(const BrandProfile& brand) {
+  return std::make_unique<CodexAppTarget>(brand);
+}
+
+}  // namespace qv

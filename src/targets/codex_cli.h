@@ -1,0 +1,54 @@
+#pragma once
+// OpenAI's Codex command-line tool: given a profile file of its own that selects a provider
+// pointing at the gateway, with the key in the user variable the provider names. The user's
+// config.toml and Codex login are left alone. Installed through the official script, upgraded
+// when too old for profile files, removed as the official install or an npm package, and opened
+// in a terminal.
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "app/brand_profile.h"
+#include "net/remote_config.h"
+#include "platform/registry.h"
+#include "system/process_runner.h"
+#include "targets/tool_target.h"
+
+namespace qv {
+
+inline constexpr std::string_view kCodexCommand = "codex";
+inline constexpr std::string_view kCodexNpmPackage = "@openai/codex";
+inline constexpr std::string_view kCodexUpgradingMessage = "Atualizando o Codex CLI";
+inline constexpr std::string_view kCodexTooOldDetail =
+    "O Codex CLI instalado é antigo demais para o perfil da Vantrel e a atualização falhou";
+
+class CodexCliTarget final : public ToolTarget {
+ public:
+  // Where configure gets the provider, address and model (the network by default).
+  using RemoteConfigSource = std::function<CodexRemoteConfig()>;
+
+  explicit CodexCliTarget(BrandProfile brand);
+  CodexCliTarget(BrandProfile brand, RemoteConfigSource remote_config, platform::Registry& registry,
+                 ProcessTiming timing);
+
+  TargetId id() const override { return TargetId::codex_cli; }
+  Result<InstallState> installation_state() override;
+  Result<GatewayState> gateway_state() override;
+  Result<KeyState> key_state() override;
+  Result<ConfigureReport> unconfigure(ProgressSink& progress) override;
+  Result<UninstallReport> uninstall(ProgressSink& progress) override;
+  Result<OpenReport> open() override;
+  Result<InstallReport> install(ProgressSink& progress) override;
+  Result<ConfigureReport> configure(const std::string& key, ProgressSink& progress) override;
+
+ private:
+  BrandProfile brand_;
+  RemoteConfigSource remote_config_;
+  platform::Registry& registry_;
+  ProcessTiming timing_;
+};
+
+std::unique_ptr<ToolTarget> make_codex_cli_target(const BrandProfile& brand);
+
+}  // namespace qv

@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# The Codex targets end to end through the developer host whose test-only brand offers all four
+# targets: a sandbox profile, the simulated Windows toolbox on PATH (its cmd answering
+# `codex --version`, its npm upgrading), the local engine site serving the Codex document, the
+# registry stand-in in the profile and a private Secret Service for the stored key. Written files
+# are compared byte for byte. Every key contains "Zq9x"; it must never reach stderr.
+set -euo pipefail
+
+source_dir="${QV_SOURCE_DIR:?}"
+host="${QV_DEV_HOST_ALL_TARGETS:?}"
+brand_host="${QV_DEV_HOST:?}"
+authority="${QV_TEST_AUTHORITY_DIR:?}"
+services="${QV_TEST_SERVICES:?}"
+toolbox="$source_dir/tests/fixtures/toolbox"
+expected="$source_dir/tests/integration/codex"
+
+if [[ ${1:-} != --inside-keyring ]]; then
+  for tool in jq curl cmp timeout; do
+    command -v "$tool" >/dev/null || {
+      echo "missing $tool (scripts/install-deps.sh installs it)"
+      exit 1
+    }
+  done
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  status=0
+  QV_WORK="$work" "$source_dir/tests/integration/support/in-private-keyring.sh" \
+    bash "$0" --inside-keyring || status=$?
+  exit "$status"
+fi
+
+work="$QV_WORK"
+
+coproc SITE { exec "$services" --cert "$authority/server.pem" --key "$authority/server.key" --port 0; }
+site_pid=$SITE_PID
+trap 'kill "$site_pid" 2>/dev/null || true' EXIT
+read -r -t 20 ready site_port <&"${SITE[0]}"
+[[ $ready == ready ]] || { echo "the site service did not start"; exit 1; }
+site="https://127.0.0.1:$site_port"
+
+site_control() { # PATH [JSON]
+  curl -sS --fail --cacert "$authority/ca.pem" -X POST "$site/_control/$1" \
+    -H 'Content-Type: application/json' --data "${2:-"{}"}" >/dev/null
+}
+serve_document() { # JSON body of /codex/config.json, served to every request
+  site_control reset
+  site_control script "$(jq -cn --argjson body "$1" \
+    '{method: "GET", path: "/codex/config.json", body_json: $body, times: 0}')"
+}
+document() { # PROVIDER BASE-URL ENV-KEY
+  jq -cn --arg p "$1" --arg b "$2" --arg e "$3" \
+    '{provider: $p, baseUrl: $b, model: "gpt-6-luna", wireApi: "responses", envKey: $e}'
+}
+
+failures=0
+case_name=""
+fail() {
+  echo "FAILED [$case_name]: $*"
+  failures=$((failures + 1))
+}
+
+new_profile() {
+  case_name=$1
+  profile="$work/profiles/$(echo "$1" | tr -c 'a-z0-9\n' '-')"
+  rm -rf "$profile"
+  mkdir -p "$profile/home" "$profile/local" "$profile/tmp" "$profile/machine/scenario" \
+    "$profile/npm-bin" "$profile/bin"
+  for program in powershell.exe cmd npm winget; do ln -s "$toolbox/$program" "$profile/bin/$program"; done
+  home="$profile/home"
+  codex="$home/.codex"
+  registry="$home/.quorvane-registry.json"
+  state="$profile/local/Quorvane Setup/state.json"
+  calls="$profile/machine/calls.jsonl"
+  serve_document "$(document vantrel https://127.0.0.1:47803/v1 VANTREL_API_KEY)"
+}
+
+# Runs one command in the profile with HOST (default: the all-targets host): stdout in $out, the
+# events (step and message) in $events, the exit status in $rc.
+call_with() {
+  local with=$1
+  shift
+  set +e
+  timeout 120 env -i PATH="$profile/bin:$profile/npm-bin:/usr/bin:/bin" HOME="$home" \
+    USERPROFILE="$home" LOCALAPPDATA="$profile/local" TMPDIR="$profile/tmp" \
+    QV_TOOLBOX_STATE="$profile/machine" QV_TOOLBOX_NPM_BIN="$profile/npm-bin" \
+    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
+    GNOME_KEYRING_CONTROL="${GNOME_KEYRING_CONTROL:-}" QV_DEV_SITE_URL="$site" \
+    QV_DEV_ENGINE_URL="$site" "$with" call "$@" >"$profile/out" 2>"$profile/err"
+  rc=$?
+  set -e
+  out=$(cat "$profile/out")
+  if grep -q 'Zq9x' "$profile/err"; then fail "a key reached stderr"; fi
+  events=$({ grep '^{' "$profile/err" || true; } | jq -c '[.payload.step, .payload.message]' |
+    paste -sd' ' -)
+}
+call() { call_with "$host" "$@"; }
+
+expect_eq() { # WHAT ACTUAL EXPECTED
+  if [[ "$2" != "$3" ]]; then
+    fail "$1"
+    echo "  expected: $3"
+    echo "  actual:   $2"
+  fi
+}
+expect_answer() { # RC OUTPUT
+  expect_eq "exit status" "$rc" "$1"
+  expect_eq "answer" "$out" "$2"
+}
+expect_file() { # PATH EXPECTED-FILE
+  if ! cmp -s "$1" "$2"; then
+    fail "$1 differs from $(basename "$2")"
+    diff <(cat "$2") <(cat "$1" 2>&1) | head -20 || true
+  fi
+}
+variable() { # NAME: its registry record, or null
+  jq -c --arg n "$1" '.HKEY_CURRENT_USER.Environment[$n] // null' "$registry" 2>/dev/null || echo null
+}
+backup_of() { # FILE: the one backup beside it
+  (cd "$(dirname "$1")" && ls -1 | grep "^$(basename "$1")\.bak-[0-9]\{8\}-[0-9]\{6\}$" |
+    sed "s|^|$(dirname "$1")/|")
+}
+calls_of() { # PROGRAM
+  [[ -f "$calls" ]] || return 0
+  jq -c --arg p "$1" 'select(.program == $p) | .argv' "$calls"
+}
+npm_copy() { # VERSION: a codex.cmd launcher from npm answering that version
+  printf '#!/bin/bash\nexec "%s/tool-stub" "$0" "$@"\n' "$toolbox" >"$profile/npm-bin/codex.cmd"
+  chmod +x "$profile/npm-bin/codex.cmd"
+  echo "echo 'codex-cli $1'; exit 0" >"$profile/machine/scenario/tool-codex.cmd.sh"
+}
+
+key_a="sk-live-Zq9x-aaaa1111"
+masked_a="sk-****1111"
+kept="A variável VANTREL_API_KEY foi mantida porque outro alvo ainda a usa"
+
+# ---------------------------------------------------------------------------------------------
+new_profile "the Quorvane brand refuses the Codex ids"
+for id in codex_cli codex_app; do
+  call_with "$brand_host" detect_target "{\"id\":\"$id\"}"
+  expect_eq "exit status for $id" "$rc" 1
+  [[ $out == *"unknown target: $id"* ]] || fail "$id answered $out"
+done
+call detect_target '{"id":"codex_cli"}'
+expect_answer 0 '{"install":"not_installed","configuration":"none","disk_key_masked":null,"incomplete_reason":null}'
+
+# ---------------------------------------------------------------------------------------------
+new_profile "a document naming provider acme"
+serve_document "$(document acme https://127.0.0.1:47803/v1/ ACME_API_KEY)"
+call configure_target "{\"id\":\"codex_cli\",\"apiKey\":\"$key_a\"}"
+expect_answer 0 "{\"files\":[\"$codex/acme.config.toml\"],\"backups\":[],\"warnings\":[],\"restart_required\":false}"
+expect_eq "events" "$events" '["configuring",""] ["configured",""]'
+expect_file "$codex/acme.config.toml" "$expected/acme.config.toml"
+expect_eq "variable" "$(variable ACME_API_KEY)" "{\"type\":\"REG_SZ\",\"data\":\"$key_a\"}"
+# Detection and removal keep to the fixed profile name.
+call detect_target '{"id":"codex_cli"}'
+expect_answer 0 '{"install":"not_installed","configuration":"none","disk_key_masked":null,"incomplete_reason":null}'
+
+# ---------------------------------------------------------------------------------------------
+new_profile "an http baseUrl falls back to the built-in document"
+serve_document "$(document vantrel http://127.0.0.1:47803/v1 VANTREL_API_KEY)"
+call configure_target "{\"id\":\"codex_cli\",\"apiKey\":\"$key_a\"}"
+expect_eq "exit status" "$rc" 0
+expect_eq "files" "$(jq -c .files <<<"$out")" "[\"$codex/vantrel.config.toml\"]"
+warning=$(jq -r '.warnings[0]' <<<"$out")
+[[ $warning == "Não foi possível baixar a configuração do site; usada a configuração embutida"*baseUrl* ]] ||
+  fail "warning $warning"
+expect_file "$codex/vantrel.config.toml" "$expected/builtin.config.toml"
+call detect_target '{"id":"codex_cli"}'
+expect_answer 0 "{\"install\":\"not_installed\",\"configuration\":\"vantrel\",\"disk_key_masked\":\"$masked_a\",\"incomplete_reason\":null}"
+
+# ---------------------------------------------------------------------------------------------
+new_profile "Codex 0.133.9 from npm is upgraded to 0.134.0 first"
+npm_copy 0.133.9
+echo "echo \"echo 'codex-cli 0.134.0'; exit 0\" >\"\$TB_STATE/scenario/tool-codex.cmd.sh\"" \
+  >"$profile/machine/scenario/npm-install.sh"
+call detect_target '{"id":"codex_cli"}'
+expect_answer 0 '{"install":"installed","configuration":"none","disk_key_masked":null,"incomplete_reason":null}'
+call configure_target "{\"id\":\"codex_cli\",\"apiKey\":\"$key_a\"}"
+expect_answer 0 "{\"files\":[\"$codex/vantrel.config.toml\"],\"backups\":[],\"warnings\":[],\"restart_required\":false}"
+expect_eq "events" "$events" '["configuring",""] ["installing","Atualizando o Codex CLI"] ["configured",""]'
+expect_eq "programs run" "$(calls_of cmd | paste -sd' ' -)" \
+  '["/C","codex","--version"] ["/C","npm","install","-g","@openai/codex@latest"] ["/C","codex","--version"]'
+expect_file "$codex/vantrel.config.toml" "$expected/builtin.config.toml"
+call detect_target '{"id":"codex_cli"}'
+expect_answer 0 "{\"install\":\"installed\",\"configuration\":\"vantrel\",\"disk_key_masked\":\"$masked_a\",\"incomplete_reason\":null}"
+# A copy that becomes too old again shows as incomplete.
+npm_copy 0.133.0
+call detect_target '{"id":"codex_cli"}'
+expect_answer 0 "{\"install\":\"installed\",\"configuration\":\"vantrel_incomplete\",\"disk_key_masked\":\"$masked_a\",\"incomplete_reason\":\"codex_too_old\"}"
+
+# ---------------------------------------------------------------------------------------------
+new_profile "unconfigure when config.toml is not valid TOML"
+call configure_target "{\"id\":\"codex_cli\",\"apiKey\":\"$key_a\"}"
+printf 'model = "a"\nmodel = "b"\n' >"$codex/config.toml"
+call unconfigure_target '{"id":"codex_cli"}'
+expect_eq "exit status" "$rc" 1
+expect_eq "kind" "$(jq -r .kind <<<"$out")" invalid_existing
+[[ $(jq -r .message <<<"$out") == *"$codex/config.toml"* ]] || fail "the file is not named: $out"
+[[ ! -e $codex/vantrel.config.toml ]] || fail "the profile is still there"
+expect_file "$(backup_of "$codex/vantrel.config.toml")" "$expected/builtin.config.toml"
+expect_eq "variable" "$(variable VANTREL_API_KEY)" "{\"type\":\"REG_SZ\",\"data\":\"$key_a\"}"
+
+# ---------------------------------------------------------------------------------------------
+new_profile "the app: a comment and unrelated tables survive configure and unconfigure"
+mkdir -p "$codex"
+cp "$expected/user-config.toml" "$codex/config.toml"
+call detect_target '{"id":"codex_app"}'
+expect_answer 0 '{"install":"not_installed","configuration":"other","disk_key_masked":null,"incomplete_reason":null}'
+call configure_target "{\"id\":\"codex_app\",\"apiKey\":\"$key_a\"}"
+expect_answer 0 "{\"files\":[\"$codex/config.toml\"],\"backups\":[\"$(backup_of "$codex/config.toml")\"],\"warnings\":[],\"restart_required\":false}"
+expect_file "$codex/config.toml" "$expected/user-config-configured.toml"
+expect_file "$(backup_of "$codex/config.toml")" "$expected/user-config.toml"
+expect_file "$state" "$expected/user-state.json"
+call detect_target '{"id":"codex_app"}'
+expect_answer 0 "{\"install\":\"not_installed\",\"configuration\":\"vantrel\",\"disk_key_masked\":\"$masked_a\",\"incomplete_reason\":null}"
+# The command-line profile shares the variable: removing it keeps the variable for the app.
+call configure_target '{"id":"codex_cli"}'
+call unconfigure_target '{"id":"codex_cli"}'
+expect_eq "cli removal" "$(jq -c '[.changed, .warnings]' <<<"$out")" "[true,[\"$kept\"]]"
+expect_eq "variable kept" "$(variable VANTREL_API_KEY)" "{\"type\":\"REG_SZ\",\"data\":\"$key_a\"}"
+rm "$codex"/config.toml.bak-*
+call unconfigure_target '{"id":"codex_app"}'
+expect_answer 0 "{\"changed\":true,\"files\":[\"$codex/config.toml\"],\"backups\":[\"$(backup_of "$codex/config.toml")\"],\"warnings\":[],\"restart_required\":false}"
+expect_eq "events" "$events" '["unconfiguring","Removendo a configuração da Quorvane"] ["unconfigured","Configuração removida"]'
+expect_file "$codex/config.toml" "$expected/user-config.toml"
+expect_eq "state after unconfigure" "$(cat "$state")" "{}"
+expect_eq "variable deleted" "$(variable VANTREL_API_KEY)" null
+call unconfigure_target '{"id":"codex_app"}'
+expect_answer 0 '{"changed":false,"files":[],"backups":[],"warnings":[],"restart_required":false}'
+
+# ---------------------------------------------------------------------------------------------
+new_profile "the app from the Store: install, open, uninstall"
+call install_target '{"id":"codex_app"}'
+expect_answer 0 '{"status":"installed","warnings":[]}'
+expect_eq "events" "$events" '["detecting","Verificando se já está instalado"] ["installing","Instalando"] ["installed","Instalação concluída"]'
+expect_eq "winget install" "$(calls_of winget | tail -1)" \
+  '["install","--id","9PLM9XGG6VKS","-s","msstore","--accept-package-agreements","--accept-source-agreements"]'
+call open_target '{"id":"codex_app"}'
+expect_answer 0 '{"method":"shell_app"}'
+expect_eq "started" "$(cat "$profile/machine/started.txt")" 'app OpenAI.Codex_2p2nqsd0c76g0!App'
+call uninstall_target '{"id":"codex_app"}'
+expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"leftovers\":[]}"
+expect_eq "appx removal" "$(calls_of powershell.exe | jq -r '.[-1]' | grep Remove-AppxPackage)" \
+  "Get-AppxPackage -Name 'OpenAI.Codex' | Remove-AppxPackage -ErrorAction Stop"
+call open_target '{"id":"codex_app"}'
+expect_eq "kind" "$(jq -r .kind <<<"$out")" not_installed
+
+# ---------------------------------------------------------------------------------------------
+new_profile "the command-line tool: install, open, uninstall"
+call install_target '{"id":"codex_cli"}'
+expect_answer 0 '{"status":"installed","warnings":[]}'
+[[ -x $profile/local/Programs/OpenAI/Codex/bin/codex.exe ]] || fail "codex.exe missing"
+call open_target '{"id":"codex_cli"}'
+expect_answer 0 '{"method":"power_shell"}'
+for _ in $(seq 100); do [[ -s $profile/machine/terminals.jsonl ]] && break; sleep 0.1; done
+expect_eq "terminal" "$(jq -c . "$profile/machine/terminals.jsonl")" \
+  "{\"cwd\":\"$home\",\"command\":\"codex --profile vantrel\"}"
+call uninstall_target '{"id":"codex_cli"}'
+expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"leftovers\":[]}"
+call restart_target '{"id":"codex_cli"}'
+expect_answer 1 '{"kind":"unsupported","message":"Esta operação só está disponível no Windows"}'
+
+if ((failures)); then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "codex: all cases passed"
