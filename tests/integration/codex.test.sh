@@ -5,123 +5,42 @@
 # registry stand-in in the profile and a private Secret Service for the stored key. Written files
 # are compared byte for byte. Every key contains "Zq9x"; it must never reach stderr.
 set -euo pipefail
-
-source_dir="${QV_SOURCE_DIR:?}"
-host="${QV_DEV_HOST_ALL_TARGETS:?}"
-brand_host="${QV_DEV_HOST:?}"
-authority="${QV_TEST_AUTHORITY_DIR:?}"
-services="${QV_TEST_SERVICES:?}"
-toolbox="$source_dir/tests/fixtures/toolbox"
+source "$QV_SOURCE_DIR/tests/integration/support/target-suite.sh"
 expected="$source_dir/tests/integration/codex"
+# The Quorvane brand's own host refuses the Codex ids; the test-only host offers every target.
+brand_host="$host"
+host="${QV_DEV_HOST_ALL_TARGETS:?}"
+# The engine site serves the Codex document.
+QV_DEV_ENGINE_URL="$site"
+pass_variables=(QV_DEV_ENGINE_URL)
 
-if [[ ${1:-} != --inside-keyring ]]; then
-  for tool in jq curl cmp timeout; do
-    command -v "$tool" >/dev/null || {
-      echo "missing $tool (scripts/install-deps.sh installs it)"
-      exit 1
-    }
-  done
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  status=0
-  QV_WORK="$work" "$source_dir/tests/integration/support/in-private-keyring.sh" \
-    bash "$0" --inside-keyring || status=$?
-  exit "$status"
-fi
-
-work="$QV_WORK"
-
-coproc SITE { exec "$services" --cert "$authority/server.pem" --key "$authority/server.key" --port 0; }
-site_pid=$SITE_PID
-trap 'kill "$site_pid" 2>/dev/null || true' EXIT
-read -r -t 20 ready site_port <&"${SITE[0]}"
-[[ $ready == ready ]] || { echo "the site service did not start"; exit 1; }
-site="https://127.0.0.1:$site_port"
-
-site_control() { # PATH [JSON]
-  curl -sS --fail --cacert "$authority/ca.pem" -X POST "$site/_control/$1" \
-    -H 'Content-Type: application/json' --data "${2:-"{}"}" >/dev/null
-}
-serve_document() { # JSON body of /codex/config.json, served to every request
+serve_codex_document() { # PROVIDER BASE-URL ENV-KEY: /codex/config.json for every request
   site_control reset
-  site_control script "$(jq -cn --argjson body "$1" \
-    '{method: "GET", path: "/codex/config.json", body_json: $body, times: 0}')"
-}
-document() { # PROVIDER BASE-URL ENV-KEY
-  jq -cn --arg p "$1" --arg b "$2" --arg e "$3" \
-    '{provider: $p, baseUrl: $b, model: "gpt-6-luna", wireApi: "responses", envKey: $e}'
+  site_control script "$(jq -cn --arg p "$1" --arg b "$2" --arg e "$3" \
+    '{method: "GET", path: "/codex/config.json", times: 0, body_json:
+      {provider: $p, baseUrl: $b, model: "gpt-6-luna", wireApi: "responses", envKey: $e}}')"
 }
 
-failures=0
-case_name=""
-fail() {
-  echo "FAILED [$case_name]: $*"
-  failures=$((failures + 1))
-}
-
-new_profile() {
-  case_name=$1
-  profile="$work/profiles/$(echo "$1" | tr -c 'a-z0-9\n' '-')"
-  rm -rf "$profile"
-  mkdir -p "$profile/home" "$profile/local" "$profile/tmp" "$profile/machine/scenario" \
-    "$profile/npm-bin" "$profile/bin"
-  for program in powershell.exe cmd npm winget; do ln -s "$toolbox/$program" "$profile/bin/$program"; done
-  home="$profile/home"
+new_profile() { # NAME
+  begin_profile "$1" powershell.exe cmd npm winget
   codex="$home/.codex"
   registry="$home/.quorvane-registry.json"
-  state="$profile/local/Quorvane Setup/state.json"
-  calls="$profile/machine/calls.jsonl"
-  serve_document "$(document vantrel https://127.0.0.1:47803/v1 VANTREL_API_KEY)"
+  serve_codex_document vantrel https://127.0.0.1:47803/v1 VANTREL_API_KEY
 }
 
-# Runs one command in the profile with HOST (default: the all-targets host): stdout in $out, the
-# events (step and message) in $events, the exit status in $rc.
-call_with() {
-  local with=$1
-  shift
-  set +e
-  timeout 120 env -i PATH="$profile/bin:$profile/npm-bin:/usr/bin:/bin" HOME="$home" \
-    USERPROFILE="$home" LOCALAPPDATA="$profile/local" TMPDIR="$profile/tmp" \
-    QV_TOOLBOX_STATE="$profile/machine" QV_TOOLBOX_NPM_BIN="$profile/npm-bin" \
-    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
-    GNOME_KEYRING_CONTROL="${GNOME_KEYRING_CONTROL:-}" QV_DEV_SITE_URL="$site" \
-    QV_DEV_ENGINE_URL="$site" "$with" call "$@" >"$profile/out" 2>"$profile/err"
-  rc=$?
-  set -e
-  out=$(cat "$profile/out")
-  if grep -q 'Zq9x' "$profile/err"; then fail "a key reached stderr"; fi
-  events=$({ grep '^{' "$profile/err" || true; } | jq -c '[.payload.step, .payload.message]' |
-    paste -sd' ' -)
+call_brand_host() { # COMMAND JSON, through the Quorvane brand's host
+  local all_targets=$host
+  host=$brand_host
+  call "$@"
+  host=$all_targets
 }
-call() { call_with "$host" "$@"; }
 
-expect_eq() { # WHAT ACTUAL EXPECTED
-  if [[ "$2" != "$3" ]]; then
-    fail "$1"
-    echo "  expected: $3"
-    echo "  actual:   $2"
-  fi
-}
-expect_answer() { # RC OUTPUT
-  expect_eq "exit status" "$rc" "$1"
-  expect_eq "answer" "$out" "$2"
-}
-expect_file() { # PATH EXPECTED-FILE
-  if ! cmp -s "$1" "$2"; then
-    fail "$1 differs from $(basename "$2")"
-    diff <(cat "$2") <(cat "$1" 2>&1) | head -20 || true
-  fi
-}
-variable() { # NAME: its registry record, or null
+variable() { # NAME: its record in the registry stand-in, or null
   jq -c --arg n "$1" '.HKEY_CURRENT_USER.Environment[$n] // null' "$registry" 2>/dev/null || echo null
 }
-backup_of() { # FILE: the one backup beside it
+backup_of() { # FILE: the path of its one backup
   (cd "$(dirname "$1")" && ls -1 | grep "^$(basename "$1")\.bak-[0-9]\{8\}-[0-9]\{6\}$" |
     sed "s|^|$(dirname "$1")/|")
-}
-calls_of() { # PROGRAM
-  [[ -f "$calls" ]] || return 0
-  jq -c --arg p "$1" 'select(.program == $p) | .argv' "$calls"
 }
 npm_copy() { # VERSION: a codex.cmd launcher from npm answering that version
   printf '#!/bin/bash\nexec "%s/tool-stub" "$0" "$@"\n' "$toolbox" >"$profile/npm-bin/codex.cmd"
@@ -136,7 +55,7 @@ kept="A variável VANTREL_API_KEY foi mantida porque outro alvo ainda a usa"
 # ---------------------------------------------------------------------------------------------
 new_profile "the Quorvane brand refuses the Codex ids"
 for id in codex_cli codex_app; do
-  call_with "$brand_host" detect_target "{\"id\":\"$id\"}"
+  call_brand_host detect_target "{\"id\":\"$id\"}"
   expect_eq "exit status for $id" "$rc" 1
   [[ $out == *"unknown target: $id"* ]] || fail "$id answered $out"
 done
@@ -145,7 +64,7 @@ expect_answer 0 '{"install":"not_installed","configuration":"none","disk_key_mas
 
 # ---------------------------------------------------------------------------------------------
 new_profile "a document naming provider acme"
-serve_document "$(document acme https://127.0.0.1:47803/v1/ ACME_API_KEY)"
+serve_codex_document acme https://127.0.0.1:47803/v1/ ACME_API_KEY
 call configure_target "{\"id\":\"codex_cli\",\"apiKey\":\"$key_a\"}"
 expect_answer 0 "{\"files\":[\"$codex/acme.config.toml\"],\"backups\":[],\"warnings\":[],\"restart_required\":false}"
 expect_eq "events" "$events" '["configuring",""] ["configured",""]'
@@ -157,7 +76,7 @@ expect_answer 0 '{"install":"not_installed","configuration":"none","disk_key_mas
 
 # ---------------------------------------------------------------------------------------------
 new_profile "an http baseUrl falls back to the built-in document"
-serve_document "$(document vantrel http://127.0.0.1:47803/v1 VANTREL_API_KEY)"
+serve_codex_document vantrel http://127.0.0.1:47803/v1 VANTREL_API_KEY
 call configure_target "{\"id\":\"codex_cli\",\"apiKey\":\"$key_a\"}"
 expect_eq "exit status" "$rc" 0
 expect_eq "files" "$(jq -c .files <<<"$out")" "[\"$codex/vantrel.config.toml\"]"
@@ -260,8 +179,4 @@ expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"leftovers\":[]}"
 call restart_target '{"id":"codex_cli"}'
 expect_answer 1 '{"kind":"unsupported","message":"Esta operação só está disponível no Windows"}'
 
-if ((failures)); then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "codex: all cases passed"
+end_suite codex
