@@ -1,5 +1,6 @@
 #include "targets/target_registry.h"
 
+#include "targets/claude_app.h"
 #include "targets/claude_cli.h"
 #include "targets/codex_app.h"
 #include "targets/codex_cli.h"
@@ -21,6 +22,7 @@ TargetRegistry make_target_registry(const BrandProfile& brand) {
   // Built in whatever the brand offers; the bridge refuses the ids it does not enable.
   registry.add(make_codex_cli_target(brand));
   registry.add(make_codex_app_target(brand));
+  registry.add(make_claude_app_target(brand));
   return registry;
 }
 

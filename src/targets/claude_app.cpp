@@ -1,0 +1,290 @@
+#include "targets/claude_app.h"
+
+#include <utility>
+
+#include "platform/file_system.h"
+#include "system/app_scripts.h"
+#include "system/package_channels.h"
+#include "system/random_uuid.h"
+#include "system/settings_file.h"
+#include "system/state_file.h"
+#include "system/user_dirs.h"
+#include "targets/claude_app_desktop.h"
+#include "targets/claude_app_library.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr TargetId kTarget = TargetId::claude_app;
+constexpr std::string_view kClaudeAppStillInstalledDetail =
+    "A ferramenta continua instalada depois da desinstalação";
+
+struct Library {
+  fs::path folder;
+  fs::path index_path;
+  std::optional<Json> index;  // nullopt: no "_meta.json"
+};
+
+Result<Library> read_library(const UserDirs& dirs) {
+  Library library;
+  library.folder = claude_app_library_folder(dirs);
+  library.index_path = library.folder / kClaudeAppIndexName;
+  auto index = read_claude_app_index(library.index_path);
+  if (!index) return std::unexpected(std::move(index.error()));
+  library.index = std::move(*index);
+  return library;
+}
+
+// Deletes the files of entries taken out of the index, in order; answers the display paths of
+// those that were there. The index is already written when this runs.
+Result<std::vector<std::string>> delete_entry_files(const fs::path& folder,
+                                                    const std::vector<std::string>& ids,
+                                                    const std::string& keep_id) {
+  std::vector<std::string> deleted;
+  auto& files = platform::system_file_system();
+  for (const std::string& id : ids) {
+    if (id == keep_id) continue;
+    const auto file = claude_app_entry_file(folder, id);
+    if (!file) continue;
+    auto kind = files.entry_kind(*file, /*follow_links=*/false);
+    if (!kind || *kind != platform::EntryKind::regular_file) continue;
+    const std::string shown = platform::display_path(*file);
+    if (auto removed = files.remove_entry(*file); !removed) {
+      return std::unexpected(SetupError::io(shown, removed.error().text));
+    }
+    deleted.push_back(shown);
+  }
+  return deleted;
+}
+
+std::vector<std::string> backups_of(const std::optional<fs::path>& backup) {
+  if (!backup) return {};
+  return {platform::display_path(*backup)};
+}
+
+}  // namespace
+
+ClaudeAppTarget::ClaudeAppTarget(BrandProfile brand)
+    : ClaudeAppTarget(
+          brand, [brand] { return load_claude_remote_config(brand); }, random_uuid_v4,
+          kProductTiming) {}
+
+ClaudeAppTarget::ClaudeAppTarget(BrandProfile brand, RemoteConfigSource remote_config,
+                                 EntryIdSource new_entry_id, ProcessTiming timing)
+    : brand_(std::move(brand)),
+      remote_config_(std::move(remote_config)),
+      new_entry_id_(std::move(new_entry_id)),
+      timing_(timing) {}
+
+Result<InstallState> ClaudeAppTarget::installation_state() {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  return claude_app_installation(*dirs, timing_);
+}
+
+Result<GatewayState> ClaudeAppTarget::gateway_state() {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto library = read_library(*dirs);
+  if (!library) return std::unexpected(std::move(library.error()));
+  return claude_app_gateway_state(library->index);
+}
+
+Result<KeyState> ClaudeAppTarget::key_state() {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto library = read_library(*dirs);
+  if (!library) return std::unexpected(std::move(library.error()));
+  return claude_app_key_state(library->folder, library->index);
+}
+
+Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, ProgressSink&) {
+  const ClaudeRemoteConfig remote = remote_config_();
+  const std::string new_id = new_entry_id_();
+
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto library = read_library(*dirs);
+  if (!library) return std::unexpected(std::move(library.error()));
+  Json index = library->index.value_or(Json::object());
+  // An "entries" of the wrong type is refused before anything is written, so a refused configure
+  // leaves no stray entry file and no changed state record behind.
+  auto entries = claude_app_entries(index, library->index_path);
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  const auto entry_file = claude_app_entry_file(library->folder, new_id);
+  if (!entry_file) return fail(ErrorKind::io, new_id);
+
+  if (auto written = write_settings_file(
+          *entry_file, render_settings_json(claude_app_entry_document(remote.base_url, key)));
+      !written) {
+    return std::unexpected(std::move(written.error()));
+  }
+
+  // Remember what was applied before us, but only when we are not applied yet: later configures
+  // keep the id the first one saved.
+  if (claude_app_gateway_state(library->index) != GatewayState::ours) {
+    const SetupState state(*dirs);
+    Status recorded = [&]() -> Status {
+      if (auto applied = applied_entry_id(index)) {
+        Json record = Json::object();
+        record["previous_applied_id"] = *applied;
+        return state.put_state_record(kTarget, std::move(record));
+      }
+      return state.remove_state_record(kTarget);
+    }();
+    if (!recorded) return std::unexpected(std::move(recorded.error()));
+  }
+
+  const std::vector<std::string> dropped =
+      apply_claude_app_entry(index, std::move(*entries), new_id);
+  auto backup = save_settings_object(library->index_path, index);
+  if (!backup) return std::unexpected(std::move(backup.error()));
+  auto deleted = delete_entry_files(library->folder, dropped, new_id);
+  if (!deleted) return std::unexpected(std::move(deleted.error()));
+
+  ConfigureReport report;
+  report.changed = true;
+  report.files = {platform::display_path(*entry_file), platform::display_path(library->index_path)};
+  report.files.insert(report.files.end(), deleted->begin(), deleted->end());
+  report.backups = backups_of(*backup);
+  if (remote.warning) report.warnings.push_back(*remote.warning);
+  report.restart_required = claude_app_running(*dirs, timing_);
+  return report;
+}
+
+Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto library = read_library(*dirs);
+  if (!library) return std::unexpected(std::move(library.error()));
+  if (!library->index) return ConfigureReport{};
+  Json& index = *library->index;
+  auto entries = claude_app_entries(index, library->index_path);
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  const std::vector<std::string> own_ids = claude_app_own_ids(*entries);
+  if (own_ids.empty()) return ConfigureReport{};
+
+  const SetupState state(*dirs);
+  std::optional<std::string> previous_applied_id;
+  if (claude_app_gateway_state(index) == GatewayState::ours) {
+    auto record = state.take_state_record(kTarget);
+    if (!record) return std::unexpected(std::move(record.error()));
+    if (*record && (*record)->is_object()) {
+      auto previous = (*record)->find("previous_applied_id");
+      if (previous != (*record)->end() && previous->is_string()) {
+        previous_applied_id = previous->get<std::string>();
+      }
+    }
+  }
+
+  remove_claude_app_entries(index, *entries, previous_applied_id);
+  auto backup = save_settings_object(library->index_path, index);
+  if (!backup) return std::unexpected(std::move(backup.error()));
+  auto deleted = delete_entry_files(library->folder, own_ids, {});
+  if (!deleted) return std::unexpected(std::move(deleted.error()));
+  if (auto removed = state.remove_state_record(kTarget); !removed) {
+    return std::unexpected(std::move(removed.error()));
+  }
+
+  ConfigureReport report;
+  report.changed = true;
+  report.files = {platform::display_path(library->index_path)};
+  report.files.insert(report.files.end(), deleted->begin(), deleted->end());
+  report.backups = backups_of(*backup);
+  report.restart_required = claude_app_running(*dirs, timing_);
+  return report;
+}
+
+Result<InstallReport> ClaudeAppTarget::install(ProgressSink& progress) {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto installed = claude_app_installation(*dirs, timing_);
+  if (!installed) return std::unexpected(std::move(installed.error()));
+  if (*installed == InstallState::installed) {
+    return InstallReport{InstallStatus::already_installed, {}};
+  }
+
+  progress.emit(kTarget, ProgressStep::installing, "Instalando");
+  PackageSpec spec;
+  spec.label = std::string(kClaudeAppInstallLabel);
+  spec.winget_id = std::string(kClaudeAppWingetId);
+  spec.page = brand_.deployment.claude_download_url;
+  spec.target = kTarget;
+  return install_package(spec, progress, timing_);
+}
+
+Result<UninstallReport> ClaudeAppTarget::uninstall(ProgressSink& progress) {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto installed = claude_app_installation(*dirs, timing_);
+  if (!installed) return std::unexpected(std::move(installed.error()));
+  if (*installed == InstallState::not_installed) {
+    return UninstallReport{UninstallStatus::already_absent, {}, {}};
+  }
+
+  auto packaged = claude_app_packaged(timing_);
+  if (!packaged) return std::unexpected(std::move(packaged.error()));
+  const std::string label(kClaudeAppUninstallLabel);
+  Status removed =
+      *packaged ? appx_remove(kTarget, label, std::string(kClaudeAppPackageName), progress, timing_)
+                : winget_uninstall(kTarget, label, std::string(kClaudeAppWingetId), std::nullopt,
+                                   progress, timing_);
+  if (!removed) return std::unexpected(std::move(removed.error()));
+
+  auto after = claude_app_installation(*dirs, timing_);
+  if (!after) return std::unexpected(std::move(after.error()));
+  if (*after == InstallState::installed) {
+    return fail(ErrorKind::failed, std::string(kClaudeAppStillInstalledDetail));
+  }
+  return UninstallReport{UninstallStatus::uninstalled, {}, {}};
+}
+
+Result<OpenReport> ClaudeAppTarget::open() {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto packaged = claude_app_packaged(timing_);
+  if (!packaged) return std::unexpected(std::move(packaged.error()));
+  const auto fragment = claude_app_start_fragment(*packaged, *dirs);
+  if (!fragment) return fail(ErrorKind::not_installed);
+  if (auto started = start_app(*fragment, timing_); !started) {
+    return fail(ErrorKind::open_failed, started.error().message());
+  }
+  return OpenReport{*packaged ? OpenMethod::shell_app : OpenMethod::executable};
+}
+
+Result<std::vector<std::string>> ClaudeAppTarget::close() {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  std::vector<std::string> warnings;
+  if (auto closed = close_app(kTarget, kClaudeAppCloseLabel, kClaudeAppProcessName,
+                              claude_app_excluded_folder(*dirs), timing_);
+      !closed) {
+    warnings.push_back(std::move(closed.error()));
+  }
+  return warnings;
+}
+
+Result<std::vector<std::string>> ClaudeAppTarget::restart() {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
+  // A failed package question only means the packaged start is not chosen.
+  const bool packaged = claude_app_packaged(timing_).value_or(false);
+  const auto fragment = claude_app_start_fragment(packaged, *dirs);
+  std::vector<std::string> warnings;
+  if (auto restarted =
+          restart_app(kTarget, kClaudeAppRestartLabel, kClaudeAppProcessName,
+                      claude_app_excluded_folder(*dirs), fragment.value_or(std::string()), timing_);
+      !restarted) {
+    warnings.push_back(std::move(restarted.error()));
+  }
+  if (!fragment) warnings.emplace_back(kClaudeAppReopenWarning);
+  return warnings;
+}
+
+std::unique_ptr<ToolTarget> make_claude_app_target(const BrandProfile& brand) {
+  return std::make_unique<ClaudeAppTarget>(brand);
+}
+
+}  // namespace qv

@@ -1,0 +1,56 @@
+#pragma once
+// Anthropic's Claude desktop app: pointed at the gateway through an entry of its configuration
+// library, installed with winget (or the official download page), removed as an AppX package or
+// with winget, and opened, closed or restarted through PowerShell.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/brand_profile.h"
+#include "net/remote_config.h"
+#include "system/process_runner.h"
+#include "targets/tool_target.h"
+
+namespace qv {
+
+inline constexpr std::string_view kClaudeAppInstallLabel = "claude-app";
+inline constexpr std::string_view kClaudeAppUninstallLabel = "claude-app-uninstall";
+inline constexpr std::string_view kClaudeAppCloseLabel = "claude-app-close";
+inline constexpr std::string_view kClaudeAppRestartLabel = "claude-app-restart";
+inline constexpr std::string_view kClaudeAppReopenWarning =
+    "Feche o aplicativo por completo e abra de novo para aplicar a configuração";
+
+class ClaudeAppTarget final : public ToolTarget {
+ public:
+  // Where configure gets the gateway address (the network by default) and its new entry ids.
+  using RemoteConfigSource = std::function<ClaudeRemoteConfig()>;
+  using EntryIdSource = std::function<std::string()>;
+
+  explicit ClaudeAppTarget(BrandProfile brand);
+  ClaudeAppTarget(BrandProfile brand, RemoteConfigSource remote_config, EntryIdSource new_entry_id,
+                  ProcessTiming timing);
+
+  TargetId id() const override { return TargetId::claude_app; }
+  Result<InstallState> installation_state() override;
+  Result<GatewayState> gateway_state() override;
+  Result<KeyState> key_state() override;
+  Result<ConfigureReport> unconfigure(ProgressSink& progress) override;
+  Result<UninstallReport> uninstall(ProgressSink& progress) override;
+  Result<OpenReport> open() override;
+  Result<InstallReport> install(ProgressSink& progress) override;
+  Result<ConfigureReport> configure(const std::string& key, ProgressSink& progress) override;
+  Result<std::vector<std::string>> restart() override;
+  Result<std::vector<std::string>> close() override;
+
+ private:
+  BrandProfile brand_;
+  RemoteConfigSource remote_config_;
+  EntryIdSource new_entry_id_;
+  ProcessTiming timing_;
+};
+
+std::unique_ptr<ToolTarget> make_claude_app_target(const BrandProfile& brand);
+
+}  // namespace qv

@@ -1,0 +1,391 @@
+#!/usr/bin/env bash
+# The Claude desktop app target end to end through `quorvane-setup-dev call`, as the page drives
+# it: a sandbox profile, the simulated Windows toolbox on PATH, the local site serving the Claude
+# document, and a private Secret Service for the stored key. Written files are compared byte for
+# byte (entry ids normalised), the toolbox's log shows the exact programs and arguments, and the
+# progress events on stderr are compared in order. Every key contains "Zq9x"; it must never reach
+# stderr.
+set -euo pipefail
+
+source_dir="${QV_SOURCE_DIR:?}"
+host="${QV_DEV_HOST:?}"
+authority="${QV_TEST_AUTHORITY_DIR:?}"
+services="${QV_TEST_SERVICES:?}"
+toolbox="$source_dir/tests/fixtures/toolbox"
+expected="$source_dir/tests/integration/claude_app"
+
+if [[ ${1:-} != --inside-keyring ]]; then
+  for tool in jq curl cmp timeout; do
+    command -v "$tool" >/dev/null || {
+      echo "missing $tool (scripts/install-deps.sh installs it)"
+      exit 1
+    }
+  done
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  status=0
+  QV_WORK="$work" "$source_dir/tests/integration/support/in-private-keyring.sh" \
+    bash "$0" --inside-keyring || status=$?
+  exit "$status"
+fi
+
+work="$QV_WORK"
+
+coproc SITE { exec "$services" --cert "$authority/server.pem" --key "$authority/server.key" --port 0; }
+site_pid=$SITE_PID
+trap 'kill "$site_pid" 2>/dev/null || true' EXIT
+read -r -t 20 ready site_port <&"${SITE[0]}"
+[[ $ready == ready ]] || { echo "the site service did not start"; exit 1; }
+site="https://127.0.0.1:$site_port"
+document_base="https://gateway.example.test/anthropic"
+
+site_control() { # PATH [JSON]
+  local body=${2:-'{}'}
+  curl -sS --fail --cacert "$authority/ca.pem" -X POST "$site/_control/$1" \
+    -H 'Content-Type: application/json' --data "$body" >/dev/null
+}
+serve_document() { # JSON body of /claude/config.json, or nothing for a 404
+  site_control reset
+  [[ -n ${1:-} ]] || return 0
+  site_control script "$(jq -cn --argjson body "$1" \
+    '{method: "GET", path: "/claude/config.json", body_json: $body, times: 0}')"
+}
+
+failures=0
+case_name=""
+fail() {
+  echo "FAILED [$case_name]: $*"
+  failures=$((failures + 1))
+}
+
+# A fresh profile and simulated machine for every case; PROGRAMS are the toolbox programs on PATH.
+new_profile() { # NAME [PROGRAMS...]
+  case_name=$1
+  shift
+  profile="$work/profiles/$(echo "$case_name" | tr -c 'a-z0-9\n' '-')"
+  rm -rf "$profile"
+  mkdir -p "$profile/home" "$profile/local" "$profile/tmp" "$profile/machine/scenario" \
+    "$profile/bin"
+  local programs=("$@")
+  ((${#programs[@]})) || programs=(powershell.exe winget xdg-open)
+  for program in "${programs[@]}"; do ln -s "$toolbox/$program" "$profile/bin/$program"; done
+  home="$profile/home"
+  library="$profile/local/Claude-3p/configLibrary"
+  index="$library/_meta.json"
+  state="$profile/local/Quorvane Setup/state.json"
+  calls="$profile/machine/calls.jsonl"
+  serve_document "{\"baseUrl\": \"$document_base/\"}"
+}
+
+# Runs one command in the profile: stdout in $out, the events (step and message) in $events,
+# the exit status in $rc. Arguments come through stdin so no key shows in the process list.
+call() { # COMMAND JSON
+  set +e
+  env -i PATH="$profile/bin" HOME="$home" USERPROFILE="$home" LOCALAPPDATA="$profile/local" \
+    TMPDIR="$profile/tmp" QV_TOOLBOX_STATE="$profile/machine" \
+    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
+    GNOME_KEYRING_CONTROL="${GNOME_KEYRING_CONTROL:-}" QV_DEV_SITE_URL="$site" \
+    timeout 120 "$host" call "$1" - <<<"$2" >"$profile/out" 2>"$profile/err"
+  rc=$?
+  set -e
+  out=$(cat "$profile/out")
+  if grep -q 'Zq9x' "$profile/err"; then fail "a key reached stderr"; fi
+  events=$( (grep '^{' "$profile/err" || true) | jq -c '[.payload.step, .payload.message]' |
+    paste -sd' ' -)
+}
+
+expect_eq() { # WHAT ACTUAL EXPECTED
+  if [[ "$2" != "$3" ]]; then
+    fail "$1"
+    echo "  expected: $3"
+    echo "  actual:   $2"
+  fi
+}
+expect_answer() { # RC OUTPUT
+  expect_eq "exit status" "$rc" "$1"
+  expect_eq "answer" "$out" "$2"
+}
+expect_file() { # PATH EXPECTED-FILE
+  if ! cmp -s "$1" "$2"; then
+    fail "$1 differs from $(basename "$2")"
+    diff <(cat "$2") <(cat "$1" 2>&1) | head -20 || true
+  fi
+}
+# An expected file with the entry id, key and base address filled in.
+expected_with() { # TEMPLATE ID [KEY] [BASE]
+  sed -e "s|@ID@|$2|g" -e "s|@KEY@|${3:-}|g" -e "s|@BASE@|${4:-$document_base}|g" \
+    "$expected/$1" >"$profile/expected-$1"
+  echo "$profile/expected-$1"
+}
+# The id of our entry in the index on disk.
+own_id() { jq -r '[.entries[] | select(.name == "Quorvane") | .id] | join(",")' "$index"; }
+is_uuid4() { [[ $1 =~ ^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$ ]]; }
+backups() { (cd "$library" && ls -1 | grep '^_meta\.json\.bak-[0-9]\{8\}-[0-9]\{6\}$' || true); }
+calls_of() { # PROGRAM
+  [[ -f "$calls" ]] || return 0
+  jq -c --arg p "$1" 'select(.program == $p) | .argv' "$calls"
+}
+scripts_run() { # the -Command scripts given to PowerShell, one per line
+  [[ -f "$calls" ]] || return 0
+  jq -r 'select(.program == "powershell.exe") | .argv[5]' "$calls"
+}
+put_user_library() {
+  mkdir -p "$library"
+  cp "$expected/user-index.json" "$index"
+  cp "$expected/user-entry.json" "$library/user-1.json"
+  cp "$expected/user-entry.json" "$library/user-2.json"
+}
+install_executable() { mkdir -p "$profile/local/AnthropicClaude" && : >"$profile/local/AnthropicClaude/claude.exe"; }
+
+key_a="sk-live-Zq9x-aaaa1111"
+key_b="sk-live-Zq9x-bbbb2222"
+masked_a="sk-****1111"
+masked_b="sk-****2222"
+not_found='{"install":"not_installed","configuration":"none","disk_key_masked":null,"incomplete_reason":null}'
+appx_test="if (Get-AppxPackage -Name 'Claude' -ErrorAction SilentlyContinue) { 'yes' } else { 'no' }"
+
+# ---------------------------------------------------------------------------------------------
+new_profile "no library: configure creates it, detect, unconfigure"
+call detect_target '{"id":"claude_app"}'
+expect_answer 0 "$not_found"
+call configure_target "{\"id\":\"claude_app\",\"apiKey\":\"  $key_a \"}"
+id=$(own_id)
+is_uuid4 "$id" || fail "entry id $id is not a version-4 UUID"
+expect_answer 0 "{\"files\":[\"$library/$id.json\",\"$index\"],\"backups\":[],\"warnings\":[],\"restart_required\":false}"
+expect_eq "events" "$events" '["configuring",""] ["configured",""]'
+expect_file "$index" "$(expected_with fresh-index.json "$id")"
+expect_file "$library/$id.json" "$(expected_with entry.json "$id" "$key_a")"
+[[ ! -e $state ]] || fail "a state file was written with nothing to remember"
+call detect_target '{"id":"claude_app"}'
+expect_answer 0 "{\"install\":\"not_installed\",\"configuration\":\"vantrel\",\"disk_key_masked\":\"$masked_a\",\"incomplete_reason\":null}"
+call unconfigure_target '{"id":"claude_app"}'
+backup=$(backups)
+expect_answer 0 "{\"changed\":true,\"files\":[\"$index\",\"$library/$id.json\"],\"backups\":[\"$library/$backup\"],\"warnings\":[],\"restart_required\":false}"
+expect_eq "events" "$events" '["unconfiguring","Removendo a configuração da Quorvane"] ["unconfigured","Configuração removida"]'
+expect_eq "index after unconfigure" "$(cat "$index")" $'{\n  "entries": []\n}'
+call detect_target '{"id":"claude_app"}'
+expect_answer 0 "$not_found"
+
+# ---------------------------------------------------------------------------------------------
+new_profile "a user's library: configure twice, unconfigure applies their entry again"
+put_user_library
+call detect_target '{"id":"claude_app"}'
+expect_answer 0 '{"install":"not_installed","configuration":"other","disk_key_masked":null,"incomplete_reason":null}'
+call configure_target "{\"id\":\"claude_app\",\"apiKey\":\"$key_a\"}"
+expect_eq "exit status" "$rc" 0
+first=$(own_id)
+expect_file "$index" "$(expected_with configured-index.json "$first")"
+expect_file "$state" "$expected/user-state.json"
+expect_file "$library/$(backups)" "$expected/user-index.json"
+# The second configuration takes the stored key.
+call store_api_key "{\"apiKey\":\"$key_b\"}"
+call configure_target '{"id":"claude_app"}'
+expect_eq "exit status" "$rc" 0
+second=$(own_id)
+[[ $second != "$first" ]] || fail "the second configure reused the entry id"
+expect_eq "files" "$(jq -c .files <<<"$out")" "[\"$library/$second.json\",\"$index\",\"$library/$first.json\"]"
+[[ ! -e $library/$first.json ]] || fail "the first entry file is still there"
+expect_file "$index" "$(expected_with configured-index.json "$second")"
+expect_file "$library/$second.json" "$(expected_with entry.json "$second" "$key_b")"
+expect_file "$state" "$expected/user-state.json"
+call detect_target '{"id":"claude_app"}'
+expect_answer 0 "{\"install\":\"not_installed\",\"configuration\":\"vantrel\",\"disk_key_masked\":\"$masked_b\",\"incomplete_reason\":null}"
+call unconfigure_target '{"id":"claude_app"}'
+expect_eq "exit status" "$rc" 0
+expect_file "$index" "$expected/restored-index.json"
+expect_file "$library/user-1.json" "$expected/user-entry.json"
+expect_file "$library/user-2.json" "$expected/user-entry.json"
+expect_eq "library files" "$(cd "$library" && ls -1 | grep -v '\.bak-' | paste -sd' ')" "_meta.json user-1.json user-2.json"
+expect_eq "state after unconfigure" "$(cat "$state")" "{}"
+call unconfigure_target '{"id":"claude_app"}'
+expect_answer 0 '{"changed":false,"files":[],"backups":[],"warnings":[],"restart_required":false}'
+
+# ---------------------------------------------------------------------------------------------
+new_profile "the previous entry deleted by the user in between"
+put_user_library
+call configure_target "{\"id\":\"claude_app\",\"apiKey\":\"$key_a\"}"
+jq '.entries |= map(select(.id != "user-2"))' "$index" >"$profile/index" && mv "$profile/index" "$index"
+rm "$library/user-2.json"
+call unconfigure_target '{"id":"claude_app"}'
+expect_eq "exit status" "$rc" 0
+expect_eq "applied id" "$(jq -c 'has("appliedId")' "$index")" false
+expect_eq "entries" "$(jq -c '[.entries[].id]' "$index")" '["user-1"]'
+
+# ---------------------------------------------------------------------------------------------
+new_profile "detection: another key, an incomplete setup, a tool pointed elsewhere"
+call store_api_key "{\"apiKey\":\"$key_a\"}"
+call configure_target '{"id":"claude_app"}'
+id=$(own_id)
+jq --arg k "$key_b" '.inferenceGatewayApiKey = $k' "$library/$id.json" >"$profile/entry" &&
+  mv "$profile/entry" "$library/$id.json"
+call detect_target '{"id":"claude_app"}'
+expect_answer 0 "{\"install\":\"not_installed\",\"configuration\":\"vantrel_other_key\",\"disk_key_masked\":\"$masked_b\",\"incomplete_reason\":null}"
+echo '{"inferenceGatewayApiKey": "  "}' >"$library/$id.json"
+call detect_target '{"id":"claude_app"}'
+expect_answer 0 '{"install":"not_installed","configuration":"vantrel_incomplete","disk_key_masked":null,"incomplete_reason":"missing_api_key"}'
+echo '{"inferenceGatew' >"$library/$id.json"
+call detect_target '{"id":"claude_app"}'
+expect_answer 0 '{"install":"not_installed","configuration":"vantrel_incomplete","disk_key_masked":null,"incomplete_reason":"profile_unreadable"}'
+rm "$library/$id.json"
+call detect_target '{"id":"claude_app"}'
+expect_answer 0 '{"install":"not_installed","configuration":"vantrel_incomplete","disk_key_masked":null,"incomplete_reason":"missing_profile_file"}'
+# The user applies an entry of their own that also holds a key: other, and no masked key.
+put_user_library
+call detect_target '{"id":"claude_app"}'
+expect_answer 0 '{"install":"not_installed","configuration":"other","disk_key_masked":null,"incomplete_reason":null}'
+
+# ---------------------------------------------------------------------------------------------
+new_profile "the remote document unavailable: built-in address and the warning"
+serve_document ""
+call configure_target "{\"id\":\"claude_app\",\"apiKey\":\"$key_a\"}"
+id=$(own_id)
+expect_eq "exit status" "$rc" 0
+expect_eq "warning" "$(jq -r '.warnings | length, (.[0] | startswith("Não foi possível baixar a configuração do site; usada a configuração embutida ("))' <<<"$out" | paste -sd' ')" \
+  "1 true"
+expect_file "$library/$id.json" "$(expected_with entry.json "$id" "$key_a" "https://127.0.0.1:47803")"
+
+# ---------------------------------------------------------------------------------------------
+for broken in '{"appliedId": "user-2",' '{"appliedId":"user-2","entries":{"id":"user-2"}}' '[]'; do
+  new_profile "an unusable index: $broken"
+  mkdir -p "$library"
+  printf '%s' "$broken" >"$index"
+  call configure_target "{\"id\":\"claude_app\",\"apiKey\":\"$key_a\"}"
+  expect_eq "exit status" "$rc" 1
+  expect_eq "kind" "$(jq -r .kind <<<"$out")" invalid_existing
+  expect_eq "events" "$events" '["configuring",""]'
+  call unconfigure_target '{"id":"claude_app"}'
+  expect_eq "kind" "$(jq -r .kind <<<"$out")" invalid_existing
+  expect_eq "index" "$(cat "$index")" "$broken"
+  expect_eq "library files" "$(ls -1 "$library" | paste -sd' ')" "_meta.json"
+  [[ ! -e $state ]] || fail "the state file was written"
+done
+
+# ---------------------------------------------------------------------------------------------
+new_profile "a running app makes restart required; the command-line tool does not"
+mkdir -p "$profile/machine/running"
+printf '%s\n' "$home/.local/bin/claude.exe" >"$profile/machine/running/Claude"
+call configure_target "{\"id\":\"claude_app\",\"apiKey\":\"$key_a\"}"
+expect_eq "restart required" "$(jq -c .restart_required <<<"$out")" false
+expect_eq "running test" "$(scripts_run | tail -1)" \
+  "if (Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { -not \$_.Path -or -not \$_.Path.StartsWith('$home/.local', [StringComparison]::OrdinalIgnoreCase) }) { 'yes' } else { 'no' }"
+printf '%s\n' "$profile/local/AnthropicClaude/claude.exe" >>"$profile/machine/running/Claude"
+call unconfigure_target '{"id":"claude_app"}'
+expect_eq "restart required" "$(jq -c .restart_required <<<"$out")" true
+
+# ---------------------------------------------------------------------------------------------
+new_profile "install with winget, then already installed"
+call install_target '{"id":"claude_app"}'
+expect_answer 0 '{"status":"installed","warnings":[]}'
+expect_eq "events" "$events" '["detecting","Verificando se já está instalado"] ["installing","Instalando"] ["installed","Instalação concluída"]'
+expect_eq "winget runs" "$(calls_of winget | paste -sd' ')" \
+  '["--version"] ["install","--id","Anthropic.Claude","-e","--accept-package-agreements","--accept-source-agreements"]'
+expect_eq "package question" "$(scripts_run)" "$appx_test"
+call detect_target '{"id":"claude_app"}'
+expect_answer 0 '{"install":"installed","configuration":"none","disk_key_masked":null,"incomplete_reason":null}'
+: >"$calls"
+call install_target '{"id":"claude_app"}'
+expect_answer 0 '{"status":"already_installed","warnings":[]}'
+expect_eq "events" "$events" '["detecting","Verificando se já está instalado"] ["installed","Instalação concluída"]'
+expect_eq "nothing run" "$(wc -l <"$calls")" 0
+
+new_profile "install without winget opens the download page" powershell.exe xdg-open
+call install_target '{"id":"claude_app"}'
+expect_answer 0 '{"status":"opened_page","warnings":["Instalação automática indisponível; página oficial aberta no navegador"]}'
+expect_eq "events" "$events" '["detecting","Verificando se já está instalado"] ["installing","Instalando"] ["opened_page","Abrindo a página oficial de instalação"] ["installed","Instalação concluída"]'
+expect_eq "page" "$(cat "$profile/machine/opened.txt")" "https://127.0.0.1:47805/claude/download"
+
+new_profile "the package question failing fails detection" winget
+call detect_target '{"id":"claude_app"}'
+expect_eq "exit status" "$rc" 1
+expect_eq "kind" "$(jq -r .kind <<<"$out")" install_failed
+
+# ---------------------------------------------------------------------------------------------
+new_profile "uninstall with winget"
+install_executable
+echo 'winget Anthropic.Claude $LOCALAPPDATA/AnthropicClaude/claude.exe' >"$profile/machine/catalogue"
+call uninstall_target '{"id":"claude_app"}'
+expect_answer 0 '{"status":"uninstalled","warnings":[],"leftovers":[]}'
+expect_eq "events" "$events" '["uninstalling","Desinstalando"] ["uninstalled","Desinstalação concluída"]'
+expect_eq "winget runs" "$(calls_of winget | paste -sd' ')" \
+  '["--version"] ["uninstall","--id","Anthropic.Claude","-e","--silent","--accept-source-agreements"]'
+call uninstall_target '{"id":"claude_app"}'
+expect_answer 0 '{"status":"already_absent","warnings":[],"leftovers":[]}'
+
+new_profile "uninstall of the AppX package, with data left behind"
+mkdir -p "$profile/machine/appx" "$home/AppData/Roaming/Claude"
+: >"$profile/machine/appx/Claude"
+put_user_library
+call uninstall_target '{"id":"claude_app"}'
+expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"leftovers\":[\"$home/AppData/Roaming/Claude\",\"$library\"]}"
+expect_eq "scripts" "$(scripts_run | paste -sd'|')" \
+  "$appx_test|$appx_test|Get-AppxPackage -Name 'Claude' | Remove-AppxPackage -ErrorAction Stop|$appx_test"
+[[ ! -e $profile/machine/appx/Claude ]] || fail "the package is still there"
+
+new_profile "uninstall refused because the app is in use"
+install_executable
+put_user_library
+echo 'winget Anthropic.Claude $LOCALAPPDATA/AnthropicClaude/claude.exe' >"$profile/machine/catalogue"
+echo 'echo "The file is being used by another process."; exit 1' >"$profile/machine/scenario/winget-uninstall.sh"
+call uninstall_target '{"id":"claude_app"}'
+expect_eq "exit status" "$rc" 1
+expect_eq "kind" "$(jq -r .kind <<<"$out")" in_use
+expect_eq "leftovers" "$(jq -c .leftovers <<<"$out")" "[\"$library\"]"
+expect_eq "events" "$events" '["uninstalling","Desinstalando"]'
+
+new_profile "uninstall that leaves the app in place"
+install_executable
+echo 'winget Anthropic.Claude $LOCALAPPDATA/Elsewhere/claude.exe' >"$profile/machine/catalogue"
+mkdir -p "$profile/local/Elsewhere" && : >"$profile/local/Elsewhere/claude.exe"
+call uninstall_target '{"id":"claude_app"}'
+expect_eq "answer" "$(jq -c '[.kind, .message]' <<<"$out")" \
+  '["failed","A desinstalação falhou: A ferramenta continua instalada depois da desinstalação"]'
+
+# ---------------------------------------------------------------------------------------------
+new_profile "open the executable, or the package when both exist"
+call open_target '{"id":"claude_app"}'
+expect_eq "kind" "$(jq -r .kind <<<"$out")" not_installed
+install_executable
+call open_target '{"id":"claude_app"}'
+expect_answer 0 '{"method":"executable"}'
+expect_eq "started" "$(cat "$profile/machine/started.txt")" "exe $profile/local/AnthropicClaude/claude.exe"
+mkdir -p "$profile/machine/appx" && : >"$profile/machine/appx/Claude"
+call open_target '{"id":"claude_app"}'
+expect_answer 0 '{"method":"shell_app"}'
+expect_eq "started" "$(tail -1 "$profile/machine/started.txt")" 'app Claude_pzs8sxrjxfjjc!Claude'
+expect_eq "open script" "$(scripts_run | tail -1)" \
+  "Start-Process -FilePath 'explorer.exe' -ArgumentList 'shell:AppsFolder\\Claude_pzs8sxrjxfjjc!Claude'"
+
+# ---------------------------------------------------------------------------------------------
+new_profile "close and restart leave the command-line tool running"
+install_executable
+mkdir -p "$profile/machine/running"
+printf '%s\n' "$home/.local/bin/claude.exe" "$profile/local/AnthropicClaude/claude.exe" >"$profile/machine/running/Claude"
+call close_target '{"id":"claude_app"}'
+expect_answer 0 '[]'
+expect_eq "still running" "$(cat "$profile/machine/running/Claude")" "$home/.local/bin/claude.exe"
+expect_eq "close script" "$(scripts_run | tail -1)" \
+  "Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { -not \$_.Path -or -not \$_.Path.StartsWith('$home/.local', [StringComparison]::OrdinalIgnoreCase) } | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2"
+call restart_target '{"id":"claude_app"}'
+expect_answer 0 '[]'
+expect_eq "restart script" "$(scripts_run | tail -1)" \
+  "Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { -not \$_.Path -or -not \$_.Path.StartsWith('$home/.local', [StringComparison]::OrdinalIgnoreCase) } | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2; Start-Process -FilePath '$profile/local/AnthropicClaude/claude.exe'"
+expect_eq "started" "$(cat "$profile/machine/started.txt")" "exe $profile/local/AnthropicClaude/claude.exe"
+
+new_profile "close and restart problems are warnings"
+echo 'echo "Stop-Process : access denied"; exit 1' >"$profile/machine/scenario/close.sh"
+call close_target '{"id":"claude_app"}'
+expect_eq "exit status" "$rc" 0
+expect_eq "warnings" "$(jq -r 'length' <<<"$out") $(jq -r '.[0]' <<<"$out" | grep -c 'Stop-Process : access denied')" "1 1"
+call restart_target '{"id":"claude_app"}'
+expect_eq "exit status" "$rc" 0
+expect_eq "warnings" "$(jq -r 'length, .[1]' <<<"$out" | paste -sd'|')" \
+  "2|Feche o aplicativo por completo e abra de novo para aplicar a configuração"
+rm "$profile/machine/scenario/close.sh"
+call restart_target '{"id":"claude_app"}'
+expect_answer 0 '["Feche o aplicativo por completo e abra de novo para aplicar a configuração"]'
+
+if ((failures)); then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all claude_app checks passed"

@@ -1,0 +1,403 @@
+#include "targets/claude_app.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "app_profile.h"
+#include "targets/claude_app_library.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AppProfile;
+using testing::read_file;
+
+class NullSink final : public ProgressSink {
+ public:
+  using ProgressSink::emit;
+  void emit(const ProgressEvent& event) override { events.push_back(event); }
+  std::expected<void, std::string> open_url(const std::string&) override { return {}; }
+  std::vector<ProgressEvent> events;
+};
+
+constexpr const char* kBaseUrl = "https://gateway.test";
+
+std::string entry_text(const std::string& key) {
+  return "{\n"
+         "  \"inferenceProvider\": \"gateway\",\n"
+         "  \"inferenceCredentialKind\": \"static\",\n"
+         "  \"inferenceGatewayBaseUrl\": \"https://gateway.test\",\n"
+         "  \"inferenceGatewayApiKey\": \"" +
+         key +
+         "\",\n"
+         "  \"inferenceGatewayAuthScheme\": \"x-api-key\",\n"
+         "  \"inferenceModels\": [\n"
+         "    \"Sonnet 5.5\",\n"
+         "    \"Opus 5.5\",\n"
+         "    \"Haiku\"\n"
+         "  ]\n"
+         "}\n";
+}
+
+// A user's library: two entries of their own, the second applied, and a member of the app's.
+const std::string kUserIndex =
+    "{\n"
+    "  \"appliedId\": \"user-2\",\n"
+    "  \"entries\": [\n"
+    "    {\n"
+    "      \"id\": \"user-1\",\n"
+    "      \"name\": \"Work\"\n"
+    "    },\n"
+    "    {\n"
+    "      \"id\": \"user-2\",\n"
+    "      \"name\": \"Home\"\n"
+    "    }\n"
+    "  ],\n"
+    "  \"version\": 2\n"
+    "}\n";
+const std::string kUserEntry = "{\"inferenceProvider\": \"bedrock\"}";
+
+class ClaudeAppTargetTest : public ::testing::Test {
+ protected:
+  ClaudeAppTarget make_target(std::optional<std::string> warning = std::nullopt) {
+    ProcessTiming timing;
+    timing.captured_wait = std::chrono::seconds(5);
+    return ClaudeAppTarget(
+        BrandProfile::compiled_in(),
+        [warning] {
+          return ClaudeRemoteConfig{kBaseUrl, Json::object(), warning};
+        },
+        [this] { return "id-" + std::to_string(++ids_); }, timing);
+  }
+
+  void put_user_library() {
+    AppProfile::put(profile_.index(), kUserIndex);
+    AppProfile::put(profile_.entry("user-1"), kUserEntry);
+    AppProfile::put(profile_.entry("user-2"), kUserEntry);
+  }
+
+  std::vector<std::string> backups() const {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    if (!fs::exists(profile_.library(), ignored)) return names;
+    for (const auto& item : fs::directory_iterator(profile_.library())) {
+      const std::string name = item.path().filename().string();
+      if (name.find(".bak-") != std::string::npos) names.push_back(name);
+    }
+    return names;
+  }
+
+  AppProfile profile_;
+  NullSink sink_;
+  int ids_ = 0;
+};
+
+TEST_F(ClaudeAppTargetTest, FirstConfigureCreatesTheLibrary) {
+  auto target = make_target();
+  auto report = target.configure("sk-first", sink_);
+  ASSERT_TRUE(report.has_value()) << report.error().message();
+
+  EXPECT_EQ(read_file(profile_.index()),
+            "{\n"
+            "  \"appliedId\": \"id-1\",\n"
+            "  \"entries\": [\n"
+            "    {\n"
+            "      \"id\": \"id-1\",\n"
+            "      \"name\": \"Quorvane\"\n"
+            "    }\n"
+            "  ]\n"
+            "}\n");
+  EXPECT_EQ(read_file(profile_.entry("id-1")), entry_text("sk-first"));
+  EXPECT_EQ(profile_.library_files().size(), 2u);
+  EXPECT_TRUE(report->changed);
+  EXPECT_EQ(report->files,
+            (std::vector<std::string>{profile_.entry("id-1").string(), profile_.index().string()}));
+  EXPECT_TRUE(report->backups.empty());
+  EXPECT_TRUE(report->warnings.empty());
+  EXPECT_FALSE(report->restart_required);
+  // Nothing was applied before: there is no record to keep, so no state file either.
+  EXPECT_FALSE(fs::exists(profile_.state()));
+  EXPECT_TRUE(sink_.events.empty());
+
+  EXPECT_EQ(target.gateway_state(), GatewayState::ours);
+  auto key = target.key_state();
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(key->key, "sk-first");
+  EXPECT_FALSE(key->incomplete.has_value());
+}
+
+TEST_F(ClaudeAppTargetTest, ConfigureThenUnconfigureGivesTheUserTheirEntryBack) {
+  put_user_library();
+  auto target = make_target(
+      "Não foi possível baixar a configuração do site; usada a "
+      "configuração embutida (x)");
+  EXPECT_EQ(target.gateway_state(), GatewayState::other);
+
+  auto configured = target.configure("sk-key", sink_);
+  ASSERT_TRUE(configured.has_value()) << configured.error().message();
+  EXPECT_EQ(read_file(profile_.index()),
+            "{\n"
+            "  \"appliedId\": \"id-1\",\n"
+            "  \"version\": 2,\n"
+            "  \"entries\": [\n"
+            "    {\n"
+            "      \"id\": \"user-1\",\n"
+            "      \"name\": \"Work\"\n"
+            "    },\n"
+            "    {\n"
+            "      \"id\": \"user-2\",\n"
+            "      \"name\": \"Home\"\n"
+            "    },\n"
+            "    {\n"
+            "      \"id\": \"id-1\",\n"
+            "      \"name\": \"Quorvane\"\n"
+            "    }\n"
+            "  ]\n"
+            "}\n");
+  EXPECT_EQ(read_file(profile_.state()),
+            "{\n  \"claude_app\": {\n    \"previous_applied_id\": \"user-2\"\n  }\n}\n");
+  ASSERT_EQ(configured->backups.size(), 1u);
+  EXPECT_EQ(read_file(configured->backups[0]), kUserIndex);
+  EXPECT_EQ(configured->warnings,
+            std::vector<std::string>{"Não foi possível baixar a configuração do site; usada a "
+                                     "configuração embutida (x)"});
+  EXPECT_EQ(target.gateway_state(), GatewayState::ours);
+
+  auto removed = target.unconfigure(sink_);
+  ASSERT_TRUE(removed.has_value()) << removed.error().message();
+  EXPECT_TRUE(removed->changed);
+  EXPECT_EQ(removed->files,
+            (std::vector<std::string>{profile_.index().string(), profile_.entry("id-1").string()}));
+  ASSERT_EQ(removed->backups.size(), 1u);
+  EXPECT_TRUE(removed->warnings.empty());
+  // The same members and values as before; the removal rule moves "appliedId" to the end.
+  EXPECT_EQ(read_file(profile_.index()),
+            "{\n"
+            "  \"entries\": [\n"
+            "    {\n"
+            "      \"id\": \"user-1\",\n"
+            "      \"name\": \"Work\"\n"
+            "    },\n"
+            "    {\n"
+            "      \"id\": \"user-2\",\n"
+            "      \"name\": \"Home\"\n"
+            "    }\n"
+            "  ],\n"
+            "  \"version\": 2,\n"
+            "  \"appliedId\": \"user-2\"\n"
+            "}\n");
+  EXPECT_EQ(nlohmann::json::parse(read_file(profile_.index())), nlohmann::json::parse(kUserIndex));
+  EXPECT_EQ(read_file(profile_.entry("user-1")), kUserEntry);
+  EXPECT_EQ(read_file(profile_.entry("user-2")), kUserEntry);
+  EXPECT_FALSE(fs::exists(profile_.entry("id-1")));
+  EXPECT_EQ(read_file(profile_.state()), "{}\n");
+  EXPECT_EQ(target.gateway_state(), GatewayState::other);
+
+  // A second unconfigure finds nothing of ours.
+  auto again = target.unconfigure(sink_);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_FALSE(again->changed);
+  EXPECT_TRUE(again->files.empty());
+}
+
+TEST_F(ClaudeAppTargetTest, ConfigureTwiceKeepsTheFirstPreviousEntry) {
+  put_user_library();
+  auto target = make_target();
+  ASSERT_TRUE(target.configure("sk-one", sink_).has_value());
+  auto second = target.configure("sk-two", sink_);
+  ASSERT_TRUE(second.has_value()) << second.error().message();
+
+  EXPECT_EQ(second->files,
+            (std::vector<std::string>{profile_.entry("id-2").string(), profile_.index().string(),
+                                      profile_.entry("id-1").string()}));
+  EXPECT_FALSE(fs::exists(profile_.entry("id-1")));
+  EXPECT_EQ(read_file(profile_.entry("id-2")), entry_text("sk-two"));
+  auto index = nlohmann::ordered_json::parse(read_file(profile_.index()));
+  EXPECT_EQ(index["appliedId"], "id-2");
+  EXPECT_EQ(index["entries"].size(), 3u);
+  EXPECT_EQ(index["entries"][2]["id"], "id-2");
+  EXPECT_EQ(read_file(profile_.state()),
+            "{\n  \"claude_app\": {\n    \"previous_applied_id\": \"user-2\"\n  }\n}\n");
+
+  ASSERT_TRUE(target.unconfigure(sink_).has_value());
+  EXPECT_EQ(nlohmann::json::parse(read_file(profile_.index())), nlohmann::json::parse(kUserIndex));
+  EXPECT_EQ(profile_.library_files().count("id-2.json"), 0u);
+}
+
+TEST_F(ClaudeAppTargetTest, PreviousEntryDeletedInBetween) {
+  put_user_library();
+  auto target = make_target();
+  ASSERT_TRUE(target.configure("sk-one", sink_).has_value());
+
+  // The user removes the entry that was applied before us.
+  auto index = nlohmann::ordered_json::parse(read_file(profile_.index()));
+  index["entries"].erase(1);
+  AppProfile::put(profile_.index(), index.dump());
+  fs::remove(profile_.entry("user-2"));
+
+  ASSERT_TRUE(target.unconfigure(sink_).has_value());
+  EXPECT_EQ(read_file(profile_.index()),
+            "{\n"
+            "  \"entries\": [\n"
+            "    {\n"
+            "      \"id\": \"user-1\",\n"
+            "      \"name\": \"Work\"\n"
+            "    }\n"
+            "  ],\n"
+            "  \"version\": 2\n"
+            "}\n");
+}
+
+TEST_F(ClaudeAppTargetTest, OwnEntryPresentButAnotherApplied) {
+  AppProfile::put(profile_.index(),
+                  R"({"appliedId":"user-1","entries":[{"id":"old","name":"Quorvane"},)"
+                  R"({"id":"user-1","name":"Work"}]})");
+  AppProfile::put(profile_.entry("old"), entry_text("sk-old"));
+  AppProfile::put(profile_.entry("user-1"), kUserEntry);
+  // A record from some earlier configuration must not be applied: the user chose their entry.
+  AppProfile::put(profile_.state(), R"({"claude_app":{"previous_applied_id":"x"}})");
+  auto target = make_target();
+
+  EXPECT_EQ(target.gateway_state(), GatewayState::other);
+  auto removed = target.unconfigure(sink_);
+  ASSERT_TRUE(removed.has_value()) << removed.error().message();
+  EXPECT_EQ(read_file(profile_.index()),
+            "{\n"
+            "  \"appliedId\": \"user-1\",\n"
+            "  \"entries\": [\n"
+            "    {\n"
+            "      \"id\": \"user-1\",\n"
+            "      \"name\": \"Work\"\n"
+            "    }\n"
+            "  ]\n"
+            "}\n");
+  EXPECT_FALSE(fs::exists(profile_.entry("old")));
+  EXPECT_EQ(read_file(profile_.entry("user-1")), kUserEntry);
+  EXPECT_EQ(read_file(profile_.state()), "{}\n");
+}
+
+TEST_F(ClaudeAppTargetTest, DetectionOfIncompleteAndForeignSetups) {
+  struct Case {
+    const char* name;
+    std::string index;
+    std::optional<std::string> entry;  // content of e.json
+    GatewayState gateway;
+    std::optional<std::string> key;
+    std::optional<IncompleteReason> reason;
+  };
+  const std::string ours = R"({"appliedId":"e","entries":[{"id":"e","name":"Quorvane"}]})";
+  const Case cases[] = {
+      {"ours with its key", ours, entry_text("sk-disk"), GatewayState::ours, "sk-disk",
+       std::nullopt},
+      {"entry file deleted", ours, std::nullopt, GatewayState::ours, std::nullopt,
+       IncompleteReason::missing_profile_file},
+      {"entry file damaged", ours, "{\"inference", GatewayState::ours, std::nullopt,
+       IncompleteReason::profile_unreadable},
+      {"key removed", ours, "{}", GatewayState::ours, std::nullopt,
+       IncompleteReason::missing_api_key},
+      {"pointed elsewhere", R"({"appliedId":"e","entries":[{"id":"e","name":"Other"}]})",
+       entry_text("sk-disk"), GatewayState::other, "sk-disk", std::nullopt},
+      {"entries of the wrong type", R"({"appliedId":"e","entries":{}})", std::nullopt,
+       GatewayState::other, std::nullopt, IncompleteReason::missing_profile_file},
+  };
+  for (const Case& c : cases) {
+    AppProfile::put(profile_.index(), c.index);
+    fs::remove(profile_.entry("e"));
+    if (c.entry) AppProfile::put(profile_.entry("e"), *c.entry);
+    auto target = make_target();
+    EXPECT_EQ(target.gateway_state(), c.gateway) << c.name;
+    auto key = target.key_state();
+    ASSERT_TRUE(key.has_value()) << c.name;
+    EXPECT_EQ(key->key, c.key) << c.name;
+    EXPECT_EQ(key->incomplete, c.reason) << c.name;
+  }
+}
+
+TEST_F(ClaudeAppTargetTest, InvalidIndexIsLeftExactlyAsItWas) {
+  const char* indexes[] = {"{\"appliedId\": \"u\",",
+                           "[]",
+                           "null",
+                           "\"text\"",
+                           R"({"appliedId":"u","entries":{"id":"u"}})",
+                           R"({"entries":"Quorvane"})",
+                           R"({"entries":5})"};
+  for (const char* text : indexes) {
+    fs::remove_all(profile_.local());
+    AppProfile::put(profile_.index(), text);
+    auto target = make_target();
+
+    auto configured = target.configure("sk-key", sink_);
+    ASSERT_FALSE(configured.has_value()) << text;
+    EXPECT_EQ(configured.error().kind(), ErrorKind::invalid_existing) << text;
+    EXPECT_EQ(configured.error().detail(), profile_.index().string()) << text;
+
+    auto removed = target.unconfigure(sink_);
+    ASSERT_FALSE(removed.has_value()) << text;
+    EXPECT_EQ(removed.error().kind(), ErrorKind::invalid_existing) << text;
+
+    // Only the index, unchanged: no backup, no entry file, no state.
+    EXPECT_EQ(profile_.library_files(), (std::map<std::string, std::string>{{"_meta.json", text}}))
+        << text;
+    EXPECT_FALSE(fs::exists(profile_.state())) << text;
+  }
+
+  AppProfile::put(profile_.index(), "{nope");
+  auto detected = make_target().gateway_state();
+  ASSERT_FALSE(detected.has_value());
+  EXPECT_EQ(detected.error().kind(), ErrorKind::invalid_existing);
+}
+
+TEST_F(ClaudeAppTargetTest, UnwritableStateLeavesTheIndexAlone) {
+  put_user_library();
+  // A folder where the state file should be: the record cannot be saved.
+  fs::create_directories(profile_.state());
+  auto configured = make_target().configure("sk-key", sink_);
+  ASSERT_FALSE(configured.has_value());
+  EXPECT_EQ(configured.error().kind(), ErrorKind::io);
+  EXPECT_EQ(read_file(profile_.index()), kUserIndex);
+  EXPECT_TRUE(backups().empty());
+}
+
+TEST_F(ClaudeAppTargetTest, EntryIdsFromTheIndexNeverDeleteOutsideTheLibrary) {
+  AppProfile::put(profile_.local() / "Claude-3p" / "keep.json", "precious");
+  AppProfile::put(profile_.index(),
+                  R"({"appliedId":"../keep","entries":[{"id":"../keep","name":"Quorvane"}]})");
+  auto target = make_target();
+  ASSERT_TRUE(target.configure("sk-key", sink_).has_value());
+  EXPECT_EQ(read_file(profile_.local() / "Claude-3p" / "keep.json"), "precious");
+  AppProfile::put(profile_.index(),
+                  R"({"appliedId":"../keep","entries":[{"id":"../keep","name":"Quorvane"}]})");
+  ASSERT_TRUE(target.unconfigure(sink_).has_value());
+  EXPECT_EQ(read_file(profile_.local() / "Claude-3p" / "keep.json"), "precious");
+}
+
+TEST_F(ClaudeAppTargetTest, NoHomeFolder) {
+  profile_.set("USERPROFILE", std::nullopt);
+  profile_.set("HOME", "");
+  auto target = make_target();
+  EXPECT_EQ(target.installation_state().error().kind(), ErrorKind::paths);
+  EXPECT_EQ(target.configure("sk", sink_).error().kind(), ErrorKind::paths);
+  EXPECT_EQ(target.close().error().kind(), ErrorKind::paths);
+  EXPECT_EQ(target.restart().error().kind(), ErrorKind::paths);
+}
+
+TEST_F(ClaudeAppTargetTest, InstalledExecutableNeedsNoPackageQuestion) {
+  // No PowerShell on PATH: only the executable places can answer.
+  auto target = make_target();
+  auto missing = target.installation_state();
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().kind(), ErrorKind::install_failed);
+
+  for (const fs::path& exe : {profile_.local() / "Claude" / "Claude.exe",
+                              profile_.local() / "Programs" / "Claude" / "Claude.exe",
+                              profile_.local() / "AnthropicClaude" / "claude.exe"}) {
+    AppProfile::put(exe, "");
+    EXPECT_EQ(target.installation_state(), InstallState::installed) << exe;
+  }
+}
+
+}  // namespace
+}  // namespace qv
