@@ -6,111 +6,23 @@
 # progress events on stderr are compared in order. Every key contains "Zq9x"; it must never reach
 # stderr.
 set -euo pipefail
-
-source_dir="${QV_SOURCE_DIR:?}"
-host="${QV_DEV_HOST:?}"
-authority="${QV_TEST_AUTHORITY_DIR:?}"
-services="${QV_TEST_SERVICES:?}"
-toolbox="$source_dir/tests/fixtures/toolbox"
+source "$QV_SOURCE_DIR/tests/integration/support/target-suite.sh"
 expected="$source_dir/tests/integration/claude_app"
-
-if [[ ${1:-} != --inside-keyring ]]; then
-  for tool in jq curl cmp timeout; do
-    command -v "$tool" >/dev/null || {
-      echo "missing $tool (scripts/install-deps.sh installs it)"
-      exit 1
-    }
-  done
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  status=0
-  QV_WORK="$work" "$source_dir/tests/integration/support/in-private-keyring.sh" \
-    bash "$0" --inside-keyring || status=$?
-  exit "$status"
-fi
-
-work="$QV_WORK"
-
-coproc SITE { exec "$services" --cert "$authority/server.pem" --key "$authority/server.key" --port 0; }
-site_pid=$SITE_PID
-trap 'kill "$site_pid" 2>/dev/null || true' EXIT
-read -r -t 20 ready site_port <&"${SITE[0]}"
-[[ $ready == ready ]] || { echo "the site service did not start"; exit 1; }
-site="https://127.0.0.1:$site_port"
 document_base="https://gateway.example.test/anthropic"
 
-site_control() { # PATH [JSON]
-  local body=${2:-'{}'}
-  curl -sS --fail --cacert "$authority/ca.pem" -X POST "$site/_control/$1" \
-    -H 'Content-Type: application/json' --data "$body" >/dev/null
-}
-serve_document() { # JSON body of /claude/config.json, or nothing for a 404
-  site_control reset
-  [[ -n ${1:-} ]] || return 0
-  site_control script "$(jq -cn --argjson body "$1" \
-    '{method: "GET", path: "/claude/config.json", body_json: $body, times: 0}')"
-}
-
-failures=0
-case_name=""
-fail() {
-  echo "FAILED [$case_name]: $*"
-  failures=$((failures + 1))
-}
-
-# A fresh profile and simulated machine for every case; PROGRAMS are the toolbox programs on PATH.
+# Every case: PowerShell, winget and the browser opener unless the case names its programs, and
+# the Claude document served.
 new_profile() { # NAME [PROGRAMS...]
-  case_name=$1
+  local name=$1
   shift
-  profile="$work/profiles/$(echo "$case_name" | tr -c 'a-z0-9\n' '-')"
-  rm -rf "$profile"
-  mkdir -p "$profile/home" "$profile/local" "$profile/tmp" "$profile/machine/scenario" \
-    "$profile/bin"
   local programs=("$@")
   ((${#programs[@]})) || programs=(powershell.exe winget xdg-open)
-  for program in "${programs[@]}"; do ln -s "$toolbox/$program" "$profile/bin/$program"; done
-  home="$profile/home"
+  begin_profile "$name" "${programs[@]}"
   library="$profile/local/Claude-3p/configLibrary"
   index="$library/_meta.json"
-  state="$profile/local/Quorvane Setup/state.json"
-  calls="$profile/machine/calls.jsonl"
   serve_document "{\"baseUrl\": \"$document_base/\"}"
 }
 
-# Runs one command in the profile: stdout in $out, the events (step and message) in $events,
-# the exit status in $rc. Arguments come through stdin so no key shows in the process list.
-call() { # COMMAND JSON
-  set +e
-  env -i PATH="$profile/bin" HOME="$home" USERPROFILE="$home" LOCALAPPDATA="$profile/local" \
-    TMPDIR="$profile/tmp" QV_TOOLBOX_STATE="$profile/machine" \
-    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
-    GNOME_KEYRING_CONTROL="${GNOME_KEYRING_CONTROL:-}" QV_DEV_SITE_URL="$site" \
-    timeout 120 "$host" call "$1" - <<<"$2" >"$profile/out" 2>"$profile/err"
-  rc=$?
-  set -e
-  out=$(cat "$profile/out")
-  if grep -q 'Zq9x' "$profile/err"; then fail "a key reached stderr"; fi
-  events=$( (grep '^{' "$profile/err" || true) | jq -c '[.payload.step, .payload.message]' |
-    paste -sd' ' -)
-}
-
-expect_eq() { # WHAT ACTUAL EXPECTED
-  if [[ "$2" != "$3" ]]; then
-    fail "$1"
-    echo "  expected: $3"
-    echo "  actual:   $2"
-  fi
-}
-expect_answer() { # RC OUTPUT
-  expect_eq "exit status" "$rc" "$1"
-  expect_eq "answer" "$out" "$2"
-}
-expect_file() { # PATH EXPECTED-FILE
-  if ! cmp -s "$1" "$2"; then
-    fail "$1 differs from $(basename "$2")"
-    diff <(cat "$2") <(cat "$1" 2>&1) | head -20 || true
-  fi
-}
 # An expected file with the entry id, key and base address filled in.
 expected_with() { # TEMPLATE ID [KEY] [BASE]
   sed -e "s|@ID@|$2|g" -e "s|@KEY@|${3:-}|g" -e "s|@BASE@|${4:-$document_base}|g" \
@@ -120,11 +32,8 @@ expected_with() { # TEMPLATE ID [KEY] [BASE]
 # The id of our entry in the index on disk.
 own_id() { jq -r '[.entries[] | select(.name == "Quorvane") | .id] | join(",")' "$index"; }
 is_uuid4() { [[ $1 =~ ^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$ ]]; }
+# The names of the index's backups.
 backups() { (cd "$library" && ls -1 | grep '^_meta\.json\.bak-[0-9]\{8\}-[0-9]\{6\}$' || true); }
-calls_of() { # PROGRAM
-  [[ -f "$calls" ]] || return 0
-  jq -c --arg p "$1" 'select(.program == $p) | .argv' "$calls"
-}
 scripts_run() { # the -Command scripts given to PowerShell, one per line
   [[ -f "$calls" ]] || return 0
   jq -r 'select(.program == "powershell.exe") | .argv[5]' "$calls"
@@ -354,6 +263,9 @@ expect_answer 0 '{"method":"shell_app"}'
 expect_eq "started" "$(tail -1 "$profile/machine/started.txt")" 'app Claude_pzs8sxrjxfjjc!Claude'
 expect_eq "open script" "$(scripts_run | tail -1)" \
   "Start-Process -FilePath 'explorer.exe' -ArgumentList 'shell:AppsFolder\\Claude_pzs8sxrjxfjjc!Claude'"
+call restart_target '{"id":"claude_app"}'
+expect_answer 0 '[]'
+expect_eq "restarted" "$(tail -1 "$profile/machine/started.txt")" 'app Claude_pzs8sxrjxfjjc!Claude'
 
 # ---------------------------------------------------------------------------------------------
 new_profile "close and restart leave the command-line tool running"
@@ -384,8 +296,4 @@ rm "$profile/machine/scenario/close.sh"
 call restart_target '{"id":"claude_app"}'
 expect_answer 0 '["Feche o aplicativo por completo e abra de novo para aplicar a configuração"]'
 
-if ((failures)); then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all claude_app checks passed"
+end_suite claude_app
