@@ -101,11 +101,11 @@ Result<KeyState> ClaudeAppTarget::key_state() {
 }
 
 Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, ProgressSink&) {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(std::move(dirs.error()));
   const ClaudeRemoteConfig remote = remote_config_();
   const std::string new_id = new_entry_id_();
 
-  auto dirs = resolve_user_dirs();
-  if (!dirs) return std::unexpected(std::move(dirs.error()));
   auto library = read_library(*dirs);
   if (!library) return std::unexpected(std::move(library.error()));
   Json index = library->index.value_or(Json::object());
