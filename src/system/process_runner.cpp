@@ -11,6 +11,7 @@
 
 #include "app/brand_profile.h"
 #include "bridge/utf8.h"
+#include "platform/file_system.h"
 #include "platform/local_time.h"
 #include "platform/process.h"
 #include "system/file_timestamp.h"
@@ -44,10 +45,14 @@ std::optional<std::string> find_command(std::string_view name, const std::string
   if (!extra_folder.empty()) folders.push_back(extra_folder);
   for (const auto& folder : folders) {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) continue;
+    // Folder names are UTF-8 text; paths go through the platform so Windows never sees them in
+    // its ANSI code page.
+    const fs::path base = platform::path_from_utf8(folder);
+    if (!fs::is_directory(base, ec)) continue;
     for (auto suffix : kSuffixes) {
-      const fs::path candidate = fs::path(folder) / (std::string(name) + std::string(suffix));
-      if (fs::is_regular_file(candidate, ec)) return candidate.string();
+      const fs::path candidate =
+          base / platform::path_from_utf8(std::string(name) + std::string(suffix));
+      if (fs::is_regular_file(candidate, ec)) return platform::display_path(candidate);
     }
   }
   return std::nullopt;
@@ -56,7 +61,8 @@ std::optional<std::string> find_command(std::string_view name, const std::string
 std::string log_file_path(std::string_view label) {
   const std::string name = BrandProfile::compiled_in().install_log_prefix + std::string(label) +
                            "-" + file_timestamp(platform::local_time_now()) + ".log";
-  return (fs::path(platform::temporary_folder()) / name).string();
+  return platform::display_path(platform::path_from_utf8(platform::temporary_folder()) /
+                                platform::path_from_utf8(name));
 }
 
 std::string log_failure_detail(std::string_view log_text, const std::string& log_path) {

@@ -1,5 +1,6 @@
 #include "system/terminal.h"
 
+#include "platform/file_system.h"
 #include "platform/process.h"
 #include "system/app_scripts.h"
 #include "system/powershell.h"
@@ -20,12 +21,16 @@ Result<OpenMethod> open_in_terminal(const std::filesystem::path& home,
   platform::ChildRequest request;
   request.input = platform::ChildInput::inherit;
   request.output = platform::ChildOutput::inherit;
-  request.working_folder = home.string();
+  request.working_folder = platform::display_path(home);
   OpenMethod method = OpenMethod::power_shell;
-  if (find_command("wt", windows_apps.string())) {
+  if (find_command("wt", platform::display_path(windows_apps))) {
     request.program = "wt.exe";
-    request.arguments = {"-d",      home.string(),     std::string(kPowerShell),
-                         "-NoExit", "-EncodedCommand", encoded};
+    request.arguments = {"-d",
+                         platform::display_path(home),
+                         std::string(kPowerShell),
+                         "-NoExit",
+                         "-EncodedCommand",
+                         encoded};
     method = OpenMethod::windows_terminal;
   } else {
     request.program = std::string(kPowerShell);
