@@ -63,13 +63,13 @@ std::string install_script_command(std::string_view address) {
 
 Status run_install_script(TargetId target, std::string_view label, std::string_view address,
                           ProgressSink& sink, const ProcessTiming& timing) {
-  ProcessSpec spec;
-  spec.label = std::string(label);
-  spec.program = std::string(kPowerShell);
-  spec.arguments = powershell_args(install_script_command(address));
-  spec.time_limit = timing.install_limit;
-  spec.target = target;
-  return run_logged(spec, sink, timing);
+  ProcessSpec process;
+  process.label = std::string(label);
+  process.program = std::string(kPowerShell);
+  process.arguments = powershell_args(install_script_command(address));
+  process.time_limit = timing.install_limit;
+  process.target = target;
+  return run_logged(process, sink, timing);
 }
 
 bool winget_available(const ProcessTiming& timing) {
@@ -95,19 +95,19 @@ bool winget_available(const ProcessTiming& timing) {
   }
 }
 
-Result<InstallReport> install_package(const PackageSpec& spec, ProgressSink& sink,
+Result<InstallReport> install_package(const PackageSpec& package, ProgressSink& sink,
                                       const ProcessTiming& timing) {
   InstallReport report;
   if (winget_available(timing)) {
     ProcessSpec run;
-    run.label = spec.label;
+    run.label = package.label;
     run.program = "winget";
-    run.arguments = {"install", "--id", spec.winget_id};
-    add_winget_source(run.arguments, spec.source);
+    run.arguments = {"install", "--id", package.winget_id};
+    add_winget_source(run.arguments, package.source);
     run.arguments.push_back("--accept-package-agreements");
     run.arguments.push_back("--accept-source-agreements");
     run.time_limit = timing.install_limit;
-    run.target = spec.target;
+    run.target = package.target;
     auto installed = run_logged(run, sink, timing);
     if (installed) {
       report.status = InstallStatus::installed;
@@ -115,8 +115,8 @@ Result<InstallReport> install_package(const PackageSpec& spec, ProgressSink& sin
     }
     report.warnings.push_back(installed.error().message());
   }
-  sink.emit(spec.target, ProgressStep::opened_page, std::string(kOpeningPageMessage));
-  auto opened = sink.open_url(spec.page);
+  sink.emit(package.target, ProgressStep::opened_page, std::string(kOpeningPageMessage));
+  auto opened = sink.open_url(package.page);
   if (!opened) return fail(ErrorKind::install_failed, opened.error());
   report.status = InstallStatus::opened_page;
   report.warnings.emplace_back(kOpenedPageWarning);
@@ -130,9 +130,9 @@ SetupError classify_uninstall_failure(const std::string& detail) {
   return SetupError::of(ErrorKind::failed, detail);
 }
 
-Status run_uninstall(const ProcessSpec& spec, ProgressSink& sink, const ProcessTiming& timing) {
+Status run_uninstall(const ProcessSpec& process, ProgressSink& sink, const ProcessTiming& timing) {
   UninstallProgress progress(sink);
-  auto done = run_logged(spec, progress, timing);
+  auto done = run_logged(process, progress, timing);
   if (done) return {};
   if (done.error().kind() != ErrorKind::install_failed) return done;
   return std::unexpected(classify_uninstall_failure(done.error().detail()));
@@ -140,41 +140,41 @@ Status run_uninstall(const ProcessSpec& spec, ProgressSink& sink, const ProcessT
 
 Status npm_uninstall(TargetId target, std::string_view label, std::string_view package,
                      ProgressSink& sink, const ProcessTiming& timing) {
-  ProcessSpec spec;
-  spec.label = std::string(label);
-  spec.program = std::string(kCmd);
-  spec.arguments = cmd_args({"npm", "uninstall", "-g", std::string(package)});
-  spec.time_limit = timing.install_limit;
-  spec.target = target;
-  return run_uninstall(spec, sink, timing);
+  ProcessSpec process;
+  process.label = std::string(label);
+  process.program = std::string(kCmd);
+  process.arguments = cmd_args({"npm", "uninstall", "-g", std::string(package)});
+  process.time_limit = timing.install_limit;
+  process.target = target;
+  return run_uninstall(process, sink, timing);
 }
 
 Status winget_uninstall(TargetId target, std::string_view label, std::string_view winget_id,
                         const std::optional<std::string>& source, ProgressSink& sink,
                         const ProcessTiming& timing) {
   if (!winget_available(timing)) return fail(ErrorKind::failed, "winget");
-  ProcessSpec spec;
-  spec.label = std::string(label);
-  spec.program = "winget";
-  spec.arguments = {"uninstall", "--id", std::string(winget_id)};
-  add_winget_source(spec.arguments, source);
-  spec.arguments.push_back("--silent");
-  spec.arguments.push_back("--accept-source-agreements");
-  spec.time_limit = timing.install_limit;
-  spec.target = target;
-  return run_uninstall(spec, sink, timing);
+  ProcessSpec process;
+  process.label = std::string(label);
+  process.program = "winget";
+  process.arguments = {"uninstall", "--id", std::string(winget_id)};
+  add_winget_source(process.arguments, source);
+  process.arguments.push_back("--silent");
+  process.arguments.push_back("--accept-source-agreements");
+  process.time_limit = timing.install_limit;
+  process.target = target;
+  return run_uninstall(process, sink, timing);
 }
 
 Status appx_remove(TargetId target, std::string_view label, std::string_view package_name,
                    ProgressSink& sink, const ProcessTiming& timing) {
-  ProcessSpec spec;
-  spec.label = std::string(label);
-  spec.program = std::string(kPowerShell);
-  spec.arguments =
+  ProcessSpec process;
+  process.label = std::string(label);
+  process.program = std::string(kPowerShell);
+  process.arguments =
       powershell_args(fill_template(kAppxRemoveTemplate, {{"{name}", std::string(package_name)}}));
-  spec.time_limit = timing.install_limit;
-  spec.target = target;
-  return run_uninstall(spec, sink, timing);
+  process.time_limit = timing.install_limit;
+  process.target = target;
+  return run_uninstall(process, sink, timing);
 }
 
 }  // namespace qv
