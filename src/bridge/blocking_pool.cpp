@@ -9,9 +9,11 @@ struct BlockingPool::State {
   mutable std::mutex mutex;
   std::condition_variable wake;
   std::condition_variable all_gone;
+  std::condition_variable settled;
   std::deque<std::function<void()>> queue;
   std::size_t workers = 0;
   std::size_t idle = 0;
+  std::size_t running = 0;
   bool stopping = false;
 };
 
@@ -41,6 +43,12 @@ void BlockingPool::submit(std::function<void()> task) {
   std::thread(&BlockingPool::work, state_).detach();
 }
 
+bool BlockingPool::wait_until_idle(std::chrono::milliseconds limit) const {
+  std::unique_lock lock(state_->mutex);
+  return state_->settled.wait_for(lock, limit,
+                                  [&] { return state_->queue.empty() && state_->running == 0; });
+}
+
 std::size_t BlockingPool::worker_count() const {
   std::lock_guard lock(state_->mutex);
   return state_->workers;
@@ -52,22 +60,24 @@ void BlockingPool::work(std::shared_ptr<State> state) {
     if (state->queue.empty()) {
       if (state->stopping) break;
       ++state->idle;
-      const bool woke = state->wake.wait_for(lock, state->idle_retire, [&] {
-        return !state->queue.empty() || state->stopping;
-      });
+      const bool woke = state->wake.wait_for(
+          lock, state->idle_retire, [&] { return !state->queue.empty() || state->stopping; });
       --state->idle;
       if (!woke) break;
       continue;
     }
     auto task = std::move(state->queue.front());
     state->queue.pop_front();
+    ++state->running;
     lock.unlock();
     try {
       task();
     } catch (...) {
       // The bridge turns a failed body into a rejection; nothing may end the worker.
     }
+    task = nullptr;  // what the task holds goes before anyone hears the pool is idle
     lock.lock();
+    if (--state->running == 0 && state->queue.empty()) state->settled.notify_all();
   }
   --state->workers;
   if (state->workers == 0) state->all_gone.notify_all();

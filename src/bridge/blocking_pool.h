@@ -24,6 +24,10 @@ class BlockingPool {
   // Workers alive right now (busy or idle).
   std::size_t worker_count() const;
 
+  // Waits until no task is queued or running, at most `limit`; false when work is still going
+  // on then (an installer may run for half an hour).
+  bool wait_until_idle(std::chrono::milliseconds limit) const;
+
  private:
   struct State;
   static void work(std::shared_ptr<State> state);

@@ -73,8 +73,9 @@ TEST(Bridge, ABodyThatThrowsRejectsAsInterruptedWork) {
                .interrupted = {}});
   auto outcome = h.call("explodes");
   ASSERT_FALSE(outcome.has_value());
-  EXPECT_EQ(to_wire(outcome.error().value),
-            R"({"kind":"install_failed","message":"A instalação falhou: A tarefa em segundo plano foi interrompida"})");
+  EXPECT_EQ(
+      to_wire(outcome.error().value),
+      R"({"kind":"install_failed","message":"A instalação falhou: A tarefa em segundo plano foi interrompida"})");
 }
 
 TEST(Bridge, UndeliverableProgressGoesToStderrAndWorkGoesOn) {
@@ -98,8 +99,9 @@ TEST(Bridge, UndeliverableProgressGoesToStderrAndWorkGoesOn) {
 
 TEST(Bridge, ProgressEventPayloadKeepsMemberOrderAndNullElapsed) {
   ProgressEvent tick{TargetId::claude_app, ProgressStep::uninstalling, "Desinstalando", 10};
-  EXPECT_EQ(to_wire(tick.to_json()),
-            R"({"target":"claude_app","step":"uninstalling","message":"Desinstalando","elapsed_secs":10})");
+  EXPECT_EQ(
+      to_wire(tick.to_json()),
+      R"({"target":"claude_app","step":"uninstalling","message":"Desinstalando","elapsed_secs":10})");
   ProgressEvent done{TargetId::claude_cli, ProgressStep::configured, "", std::nullopt};
   EXPECT_EQ(to_wire(done.to_json()),
             R"({"target":"claude_cli","step":"configured","message":"","elapsed_secs":null})");
@@ -136,6 +138,27 @@ TEST(Bridge, ABlockedBodyNeverStarvesOthers) {
   EXPECT_EQ(slow_answers, 0);
   release.set_value();
   h.main_thread.run_until([&] { return slow_answers == 4; });
+}
+
+// Closing the window waits for running work only so long: a long body keeps the pool busy, and
+// the pool is idle only once every body and the queue behind it are done.
+TEST(BlockingPool, WaitUntilIdleCoversQueuedAndRunningWorkWithinItsLimit) {
+  BlockingPool pool;
+  EXPECT_TRUE(pool.wait_until_idle(std::chrono::milliseconds(0)));
+
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::atomic<int> finished = 0;
+  pool.submit([released, &finished] {
+    released.wait();
+    ++finished;
+  });
+  pool.submit([&finished] { ++finished; });
+  EXPECT_FALSE(pool.wait_until_idle(std::chrono::milliseconds(50)));
+
+  release.set_value();
+  EXPECT_TRUE(pool.wait_until_idle(std::chrono::seconds(10)));
+  EXPECT_EQ(finished.load(), 2);
 }
 
 }  // namespace
