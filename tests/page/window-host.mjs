@@ -127,8 +127,15 @@ export async function xWindows(display, title) {
     .map((m) => m[1]);
   const windows = await Promise.all(
     ids.map(async (id) => {
-      const info = (await run('xwininfo', ['-id', id], { env })).stdout;
-      const hints = (await run('xprop', ['-id', id, 'WM_NORMAL_HINTS'], { env })).stdout;
+      let info;
+      let hints;
+      try {
+        info = (await run('xwininfo', ['-id', id], { env })).stdout;
+        hints = (await run('xprop', ['-id', id, 'WM_NORMAL_HINTS'], { env })).stdout;
+      } catch {
+        // Destroyed between the listing and the question (BadWindow): not a window any more.
+        return { id, width: 0, height: 0, minimum: null, shown: false };
+      }
       const number = (/** @type {RegExp} */ re, /** @type {string} */ text) => Number(re.exec(text)?.[1]);
       const minimum = /minimum size: (\d+) by (\d+)/.exec(hints);
       return {
