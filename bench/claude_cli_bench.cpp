@@ -11,7 +11,7 @@
 
 #include "net/remote_config.h"
 #include "targets/claude_cli.h"
-#include "unit/claude_cli/sandbox_profile.h"
+#include "support/sandbox_profile.h"
 
 namespace qv {
 namespace {

@@ -3,7 +3,8 @@
 // 1. Start-up: process start to the page's first request reaching the native side, the app's
 //    window against a bare WebKitGTK window, alternating, RUNS each; peak memory (VmHWM summed
 //    over the process and its WebKit helper processes) one second after that request.
-// 2. Bridge round trip page -> native -> page for `get_urls` in the real window (WebDriver).
+// 2. Bridge round trip page -> native -> page for `get_urls` in the real window (WebDriver), per
+//    call over batches of 20 calls.
 import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
@@ -114,16 +115,17 @@ try {
       const done = arguments[0];
       import('./assets/transport.js').then(async ({ invoke }) => {
         for (let i = 0; i < 50; ++i) await invoke('get_urls');
+        // The web view's clock ticks in whole milliseconds: time batches of 20 calls in a row.
         const times = [];
-        for (let i = 0; i < 500; ++i) {
+        for (let batch = 0; batch < 50; ++batch) {
           const t0 = performance.now();
-          await invoke('get_urls');
-          times.push(performance.now() - t0);
+          for (let i = 0; i < 20; ++i) await invoke('get_urls');
+          times.push((performance.now() - t0) / 20);
         }
         done(times);
       });`);
     const sorted = [...times].sort((a, b) => a - b);
-    console.log(`get_urls round trip, 500 calls: median ${median(times).toFixed(3)} ms, p90 ${sorted[Math.floor(sorted.length * 0.9)].toFixed(3)} ms`);
+    console.log(`get_urls round trip, 50 batches of 20 calls: median ${median(times).toFixed(3)} ms, p90 ${sorted[Math.floor(sorted.length * 0.9)].toFixed(3)} ms`);
   } finally {
     await session.close();
     await driver.stop();

@@ -4,7 +4,7 @@
 
 #include "net/remote_config.h"
 #include "platform/file_system.h"
-#include "unit/claude_cli/sandbox_profile.h"
+#include "support/sandbox_profile.h"
 
 namespace qv {
 namespace {

@@ -1,17 +1,20 @@
 #pragma once
 // A throw-away user profile for target tests: a fresh home, local application data and PATH
-// folder, with the process environment pointing at them for as long as the object lives.
+// folder (with nothing in it, so no Windows program is found unless a test puts one there), and
+// the process environment pointing at them for as long as the object lives.
 
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace qv::testing {
 
@@ -45,9 +48,7 @@ class ScopedVariable {
 class SandboxProfile {
  public:
   SandboxProfile()
-      : root_(std::filesystem::temp_directory_path() /
-              ("qv-claude-cli-" + std::to_string(std::random_device{}()))),
-        home_(root_ / "home"),
+      : home_(root_ / "home"),
         local_(root_ / "local"),
         path_folder_(root_ / "bin"),
         userprofile_("USERPROFILE", home_.string()),
@@ -60,10 +61,8 @@ class SandboxProfile {
     std::filesystem::create_directories(path_folder_);
   }
   ~SandboxProfile() {
-    std::error_code ignored;
-    std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(root_, ignored);
+    // Later changes undone newest first, so a variable changed twice gets its first value back.
+    while (!changes_.empty()) changes_.pop_back();
   }
   SandboxProfile(const SandboxProfile&) = delete;
   SandboxProfile& operator=(const SandboxProfile&) = delete;
@@ -71,6 +70,10 @@ class SandboxProfile {
   const std::filesystem::path& home() const { return home_; }
   const std::filesystem::path& local() const { return local_; }
   const std::filesystem::path& path_folder() const { return path_folder_; }
+  // Sets (or, with nullopt, removes) a variable until the profile ends.
+  void set(std::string name, const std::optional<std::string>& value) {
+    changes_.push_back(std::make_unique<ScopedVariable>(std::move(name), value));
+  }
   std::filesystem::path settings() const { return home_ / ".claude" / "settings.json"; }
   std::filesystem::path state() const { return local_ / "Quorvane Setup" / "state.json"; }
 
@@ -98,7 +101,7 @@ class SandboxProfile {
   }
 
  private:
-  std::filesystem::path root_;
+  TempDir root_;
   std::filesystem::path home_;
   std::filesystem::path local_;
   std::filesystem::path path_folder_;
@@ -107,6 +110,7 @@ class SandboxProfile {
   ScopedVariable localappdata_;
   ScopedVariable path_;
   ScopedVariable api_key_;
+  std::vector<std::unique_ptr<ScopedVariable>> changes_;
 };
 
 }  // namespace qv::testing
