@@ -38,7 +38,7 @@ file(GLOB QV_CORE_SOURCES CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/src/keys/*.cpp" "${CMAKE_SOURCE_DIR}/src/net/*.cpp"
   "${CMAKE_SOURCE_DIR}/src/system/*.cpp" "${CMAKE_SOURCE_DIR}/src/targets/*.cpp")
 list(REMOVE_ITEM QV_CORE_SOURCES "${CMAKE_SOURCE_DIR}/src/net/http_client.cpp"
-  "${CMAKE_SOURCE_DIR}/src/net/remote_config.cpp")
+  "${CMAKE_SOURCE_DIR}/src/net/root_store.cpp" "${CMAKE_SOURCE_DIR}/src/net/remote_config.cpp")
 add_library(qv_core STATIC ${QV_CORE_SOURCES} "${QV_PUBLIC_ROOTS_SOURCE}")
 target_include_directories(qv_core PUBLIC "${CMAKE_SOURCE_DIR}/src" "${QV_GENERATED_DIR}")
 target_link_libraries(qv_core PUBLIC qv_platform qv_header_libraries Threads::Threads)

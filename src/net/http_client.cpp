@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "net/public_roots.h"
+#include "net/root_store.h"
 
 namespace qv::net {
 namespace {
@@ -113,6 +114,7 @@ struct HttpClient::Handles {
   CURL* easy = nullptr;
   CURLM* multi = nullptr;
   std::string roots;
+  x509_store_st* root_store = nullptr;  // shared, parsed once per process
   ~Handles() {
     if (easy != nullptr) curl_easy_cleanup(easy);
     if (multi != nullptr) curl_multi_cleanup(multi);
@@ -154,6 +156,8 @@ std::expected<HttpClient, std::string> HttpClient::create(const DeploymentValues
     return std::unexpected("could not initialise the HTTP library");
   }
   handles->roots = trusted_roots_pem(deployment);
+  handles->root_store = shared_root_store(handles->roots);
+  if (handles->root_store == nullptr) return std::unexpected("could not load the trusted roots");
   return HttpClient(std::move(handles));
 }
 
@@ -193,10 +197,12 @@ std::expected<HttpReply, std::string> HttpClient::send(const HttpRequest& reques
   set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects));
   // Credentials in custom headers stay with the host they were meant for.
   set(curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L));
-  // Only the compiled-in roots: never the system's bundle or folder.
+  // Only the compiled-in roots: never the system's bundle or folder. The server's roots come as
+  // a store parsed once, put into each connection's TLS context.
   set(curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr));
   set(curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr));
-  set(curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &roots));
+  set(curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, trust_only_store));
+  set(curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, handles_->root_store));
   set(curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO, nullptr));
   set(curl_easy_setopt(easy, CURLOPT_PROXY_CAPATH, nullptr));
   set(curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO_BLOB, &roots));

@@ -208,6 +208,12 @@ TEST(HttpClient, TrustsOnlyTheConfiguredAuthorities) {
   replaced.ca_replaces_roots = true;
   EXPECT_TRUE(reaches(replaced, *untrusted));
   EXPECT_FALSE(reaches(replaced, *trusted));
+  // Each set of roots keeps its own answers, whichever was used last.
+  EXPECT_TRUE(reaches(qv::testing::local_deployment(), *trusted));
+  EXPECT_FALSE(reaches(qv::testing::local_deployment(), *untrusted));
+  DeploymentValues nothing_trusted;
+  nothing_trusted.ca_replaces_roots = true;
+  EXPECT_FALSE(reaches(nothing_trusted, *trusted));
   EXPECT_EQ(trusted_roots_pem(replaced), replaced.extra_ca_pem);
   EXPECT_THAT(trusted_roots_pem(DeploymentValues{}), HasSubstr("-----BEGIN CERTIFICATE-----"));
 }
