@@ -21,16 +21,18 @@ std::string twenty_kilobyte_settings() {
   settings["model"] = "opus";
   qv::Json& env = settings["env"];
   for (int i = 0; i < 20; ++i) env["VARIABLE_" + std::to_string(i)] = "value-" + std::to_string(i);
-  qv::Json allow = qv::Json::array();
-  for (int i = 0; allow.size() < 260; ++i) {
-    allow.push_back("Bash(npm run script-" + std::to_string(i) + ":*)");
-    allow.push_back("Read(~/projects/área-" + std::to_string(i) + "/**)");
-  }
-  settings["permissions"] = {{"allow", allow}, {"deny", qv::Json::array()}};
+  settings["permissions"] = {{"allow", qv::Json::array()}, {"deny", qv::Json::array()}};
   settings["hooks"] = {
       {"PostToolUse", {{{"matcher", "Edit|Write"}, {"command", "fmt \"$FILE\""}}}}};
   settings["feedbackSurveyRate"] = 0.05;
+  qv::Json& allow = settings["permissions"]["allow"];
   std::string text = qv::render_settings_json(settings);
+  // Rules are added until the file reaches 20 KB.
+  for (int i = 0; text.size() < 20 * 1024; ++i) {
+    allow.push_back("Bash(npm run script-" + std::to_string(i) + ":*)");
+    allow.push_back("Read(~/projects/área-" + std::to_string(i) + "/**)");
+    text = qv::render_settings_json(settings);
+  }
   return text;
 }
 
