@@ -22,6 +22,9 @@ target_include_directories(qv_header_libraries SYSTEM INTERFACE "${QV_WINDOWS_TH
 # The platform layer: the shared text rules and the Win32 implementations.
 file(GLOB QV_PLATFORM_SOURCES CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/src/platform/*.cpp" "${CMAKE_SOURCE_DIR}/src/platform/windows/*.cpp")
+# The HTTP client goes into the core (below).
+list(REMOVE_ITEM QV_PLATFORM_SOURCES
+  "${CMAKE_SOURCE_DIR}/src/platform/windows/http_client_winhttp.cpp")
 add_library(qv_platform STATIC ${QV_PLATFORM_SOURCES})
 target_include_directories(qv_platform PUBLIC "${CMAKE_SOURCE_DIR}/src" "${QV_GENERATED_DIR}")
 target_link_libraries(qv_platform PUBLIC qv_header_libraries Threads::Threads
@@ -30,18 +33,30 @@ target_link_libraries(qv_platform PUBLIC qv_header_libraries Threads::Threads
 target_compile_definitions(qv_platform PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
   _WIN32_WINNT=0x0A00)
 
-# The portable core, unchanged. The HTTP client and the remote documents are built on libcurl,
-# which Debian does not ship for mingw: they stay out until the WinHTTP client exists, so only
-# executables that make no HTTPS request can be linked yet.
+# The portable core, unchanged, with the WinHTTP half of the HTTP client in place of the libcurl
+# one (Debian ships no libcurl for mingw). The WinHTTP half implements a class of the core and
+# uses its rules, so it is built into the core here, while its source stays with the other Win32
+# code: no portable folder includes a Windows header.
 file(GLOB QV_CORE_SOURCES CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/src/app/*.cpp" "${CMAKE_SOURCE_DIR}/src/bridge/*.cpp"
   "${CMAKE_SOURCE_DIR}/src/keys/*.cpp" "${CMAKE_SOURCE_DIR}/src/net/*.cpp"
   "${CMAKE_SOURCE_DIR}/src/system/*.cpp" "${CMAKE_SOURCE_DIR}/src/targets/*.cpp")
 list(REMOVE_ITEM QV_CORE_SOURCES "${CMAKE_SOURCE_DIR}/src/net/http_client.cpp"
-  "${CMAKE_SOURCE_DIR}/src/net/root_store.cpp" "${CMAKE_SOURCE_DIR}/src/net/remote_config.cpp")
-add_library(qv_core STATIC ${QV_CORE_SOURCES} "${QV_PUBLIC_ROOTS_SOURCE}")
+  "${CMAKE_SOURCE_DIR}/src/net/root_store.cpp")
+add_library(qv_core STATIC ${QV_CORE_SOURCES} "${QV_PUBLIC_ROOTS_SOURCE}"
+  "${CMAKE_SOURCE_DIR}/src/platform/windows/http_client_winhttp.cpp")
 target_include_directories(qv_core PUBLIC "${CMAKE_SOURCE_DIR}/src" "${QV_GENERATED_DIR}")
-target_link_libraries(qv_core PUBLIC qv_platform qv_header_libraries Threads::Threads)
+target_link_libraries(qv_core PUBLIC qv_platform qv_header_libraries Threads::Threads
+  winhttp crypt32)
+
+# The developer host as quorvane-setup-dev.exe, with `call`. Its `serve` needs cpp-httplib, which
+# Debian ships as a header with a compiled Linux library (no implementation to build for Windows),
+# so this build answers `serve` with an explanation instead.
+add_executable(quorvane-setup-dev
+  "${CMAKE_SOURCE_DIR}/src/shell/dev_host_main.cpp" "${CMAKE_SOURCE_DIR}/src/shell/dev_host.cpp"
+  "${CMAKE_SOURCE_DIR}/src/shell/dev_call.cpp" "${CMAKE_SOURCE_DIR}/src/shell/dev_deployment.cpp"
+  "${CMAKE_SOURCE_DIR}/src/shell/serve_unavailable.cpp")
+target_link_libraries(quorvane-setup-dev PRIVATE qv_core)
 
 if(NOT QV_BUILD_TESTS)
   return()
@@ -57,9 +72,9 @@ foreach(target gtest gtest_main gmock gmock_main)
   set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS "")
 endforeach()
 
-# The unit suites that test portable code and need neither a Linux service nor HTTPS, plus the
-# Windows suite (tests/windows) for the Win32 layer itself.
-set(QV_WINDOWS_UNIT_SUITES bridge keys)
+# The unit suites that test portable code and need no Linux service, plus the Windows suite
+# (tests/windows) for the Win32 layer itself.
+set(QV_WINDOWS_UNIT_SUITES bridge keys http_rules)
 set(QV_WINDOWS_TEST_TARGETS)
 function(qv_windows_test name)
   add_executable(${name} ${ARGN})
@@ -84,5 +99,11 @@ add_dependencies(test_windows qv-test-child)
 # Requests name only the fields a case is about.
 target_compile_options(test_windows PRIVATE -Wno-missing-field-initializers)
 
+# The developer host driven as the page drives it (key commands, HTTPS to the local services).
+add_test(NAME windows.dev_host_calls COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/dev_host_calls.sh"
+  "$<TARGET_FILE:quorvane-setup-dev>" "${QV_TEST_AUTHORITY_DIR}")
+set_tests_properties(windows.dev_host_calls PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+
 # Everything the Wine run needs, and nothing else.
-add_custom_target(qv_windows_tests DEPENDS ${QV_WINDOWS_TEST_TARGETS} qv-test-child)
+add_custom_target(qv_windows_tests DEPENDS ${QV_WINDOWS_TEST_TARGETS} qv-test-child
+  quorvane-setup-dev)

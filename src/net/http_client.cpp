@@ -1,3 +1,5 @@
+// The libcurl half of the HTTP client (every platform where libcurl is at hand); the rules it
+// shares with the WinHTTP half live in http_rules.cpp.
 #include "net/http_client.h"
 
 #include <curl/curl.h>
@@ -6,15 +8,12 @@
 #include <cctype>
 #include <mutex>
 
-#include "net/public_roots.h"
 #include "net/root_store.h"
 
 namespace qv::net {
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
-constexpr long kMaxRedirects = 10;
 
 void global_init_once() {
   static std::once_flag once;
@@ -30,17 +29,6 @@ bool starts_with_ci(std::string_view text, std::string_view prefix) {
     }
   }
   return true;
-}
-
-bool is_token_char(unsigned char c) {
-  return std::isalnum(c) != 0 ||
-         std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool is_header_name_safe(std::string_view name) {
-  return !name.empty() && std::ranges::all_of(name, [](char c) {
-    return is_token_char(static_cast<unsigned char>(c));
-  });
 }
 
 // State of one exchange, shared with curl's callbacks.
@@ -104,10 +92,6 @@ struct HeaderList {
   }
 };
 
-std::string duration_text(std::chrono::milliseconds timeout) {
-  return std::to_string(timeout.count()) + " milliseconds";
-}
-
 }  // namespace
 
 struct HttpClient::Handles {
@@ -125,27 +109,6 @@ HttpClient::HttpClient(std::unique_ptr<Handles> handles) : handles_(std::move(ha
 HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
-
-std::string trusted_roots_pem(const DeploymentValues& deployment) {
-  if (deployment.ca_replaces_roots) return deployment.extra_ca_pem;
-  std::string pem(public_roots_pem());
-  if (!deployment.extra_ca_pem.empty()) {
-    pem += '\n';
-    pem += deployment.extra_ca_pem;
-  }
-  return pem;
-}
-
-bool is_header_value_safe(std::string_view value) {
-  return std::ranges::none_of(value, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 && byte != '\t') || byte == 0x7f;
-  });
-}
-
-std::string status_failure_text(std::uint16_t status) {
-  return "HTTP " + std::to_string(status);
-}
 
 std::expected<HttpClient, std::string> HttpClient::create(const DeploymentValues& deployment) {
   global_init_once();
@@ -167,10 +130,9 @@ std::expected<HttpReply, std::string> HttpClient::send(const HttpRequest& reques
 
   HeaderList headers;
   for (const HttpHeader& header : request.headers) {
-    // Nothing is sent when a header would not arrive exactly as given. The value itself never
-    // appears in the text: it may be the key.
+    // Nothing is sent when a header would not arrive exactly as given.
     if (!is_header_name_safe(header.name) || !is_header_value_safe(header.value)) {
-      return std::unexpected("header " + header.name + " holds characters that cannot be sent");
+      return std::unexpected(header_refused_text(header.name));
     }
     if (!headers.add(header.name + ": " + header.value)) return std::unexpected("out of memory");
   }
@@ -194,7 +156,7 @@ std::expected<HttpReply, std::string> HttpClient::send(const HttpRequest& reques
   set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https"));
   set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https"));
   set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
-  set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects));
+  set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects)));
   // Credentials in custom headers stay with the host they were meant for.
   set(curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L));
   // Only the compiled-in roots: never the system's bundle or folder. The server's roots come as
@@ -265,9 +227,9 @@ std::expected<HttpReply, std::string> HttpClient::send(const HttpRequest& reques
   if (!multi_failure.empty()) {
     failure = multi_failure;
   } else if (timed_out) {
-    failure = "Operation timed out after " + duration_text(request.timeout);
+    failure = timeout_failure_text(request.timeout);
   } else if (transfer.too_large) {
-    failure = "reply body larger than " + std::to_string(kMaxReplyBodyBytes) + " bytes";
+    failure = too_large_failure_text();
   } else if (result != CURLE_OK && !transfer.stopped_by_policy) {
     failure = error_text[0] != '\0' ? std::string(error_text) : curl_easy_strerror(result);
   }
@@ -284,7 +246,7 @@ std::expected<HttpReply, std::string> HttpClient::send(const HttpRequest& reques
   reply.status = static_cast<std::uint16_t>(std::clamp<long>(transfer.status, 0, 65535));
   if (transfer.stopped_by_policy) {
     reply.body_complete = false;
-    reply.body_error = "body not read";
+    reply.body_error = std::string(kBodyNotReadText);
   } else if (!failure.empty()) {
     reply.body_complete = false;
     reply.body_error = failure;

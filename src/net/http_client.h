@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/brand_profile.h"
+#include "net/http_rules.h"
 
 namespace qv::net {
 
@@ -65,15 +66,5 @@ class HttpClient {
   explicit HttpClient(std::unique_ptr<Handles> handles);
   std::unique_ptr<Handles> handles_;
 };
-
-// The certificates the client trusts for this deployment, as one PEM text.
-std::string trusted_roots_pem(const DeploymentValues& deployment);
-
-// True when the text can travel as a header value unchanged: no control character other than a
-// horizontal tab (so no line break and no NUL).
-bool is_header_value_safe(std::string_view value);
-
-// The client's text for a reply status treated as a failure, e.g. "HTTP 404".
-std::string status_failure_text(std::uint16_t status);
 
 }  // namespace qv::net

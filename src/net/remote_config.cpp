@@ -1,13 +1,11 @@
 #include "net/remote_config.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
-#include <memory>
 
 #include "bridge/utf8.h"
 #include "net/http_client.h"
+#include "net/url_parts.h"
 
 namespace qv {
 namespace {
@@ -47,24 +45,6 @@ Result<CodexRemoteConfig> read_codex_document(const Json& document) {
     *field = std::move(*text);
   }
   return config;
-}
-
-// The lower-case host of an absolute address; empty when there is none.
-std::string host_of(std::string_view address) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-  if (!url) return {};
-  const std::string text(address);
-  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    return {};
-  }
-  char* host = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || host == nullptr) return {};
-  std::string lower(host);
-  curl_free(host);
-  std::ranges::transform(lower, lower.begin(), [](char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  });
-  return lower;
 }
 
 }  // namespace
@@ -169,8 +149,8 @@ CodexRemoteConfig load_codex_remote_config(const BrandProfile& brand, net::Milli
 }
 
 bool is_gateway_address(std::string_view address, const BrandProfile& brand) {
-  const std::string host = host_of(address);
-  return !host.empty() && host == host_of(brand.gateway_base_url);
+  const std::string host = net::host_of(address);
+  return !host.empty() && host == net::host_of(brand.gateway_base_url);
 }
 
 }  // namespace qv
