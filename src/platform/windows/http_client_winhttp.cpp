@@ -3,14 +3,16 @@
 // server's chain is built by an engine whose only roots are the program's, before the request
 // leaves. Redirects are followed here too, so that they obey the same rules as everywhere else.
 
-#include <wincrypt.h>
 #include <windows.h>
+// After windows.h, which declares the types they use.
+#include <wincrypt.h>
 #include <winhttp.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdlib>
 #include <mutex>
 
 #include "net/http_client.h"

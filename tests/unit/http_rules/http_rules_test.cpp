@@ -215,5 +215,54 @@ TEST(Proxies, TheStandardVariablesInTheirOrder) {
   EXPECT_EQ(broken.error().find("secret"), std::string::npos);
 }
 
+TEST(CertificateNames, MatchTheHostAsTheNameOrAddressItIs) {
+  const std::string loopback("\x7f\x00\x00\x01", 4);
+  std::string v6_loopback(15, '\0');
+  v6_loopback += '\x01';
+  const CertificateNames names{.dns_names = {"localhost", "*.quorvane.com", "API.Example.org"},
+                               .ip_addresses = {loopback, v6_loopback},
+                               .common_name = "ignored.example"};
+  struct Case {
+    const char* host;
+    bool named;
+  };
+  for (const Case& c : {
+           Case{"localhost", true},
+           Case{"api.example.org", true},
+           Case{"gw.quorvane.com", true},
+           Case{"GW.Quorvane.COM", true},
+           Case{"quorvane.com", false},      // the wildcard needs a label of its own
+           Case{"a.b.quorvane.com", false},  // and stands for one label only
+           Case{"ignored.example", false},   // the common name counts only without DNS names
+           Case{"127.0.0.1", true},
+           Case{"127.0.0.2", false},
+           Case{"[::1]", true},
+           Case{"::1", true},
+           Case{"0:0:0:0:0:0:0:1", true},
+           Case{"example.org", false},
+       }) {
+    EXPECT_EQ(certificate_names_host(names, c.host), c.named) << c.host;
+  }
+  // An address is never matched by a DNS entry that spells it.
+  EXPECT_FALSE(certificate_names_host(
+      {.dns_names = {"127.0.0.1"}, .ip_addresses = {}, .common_name = {}}, "127.0.0.1"));
+  EXPECT_TRUE(certificate_names_host(
+      {.dns_names = {}, .ip_addresses = {}, .common_name = "host.example"}, "host.example"));
+  EXPECT_FALSE(certificate_names_host(
+      {.dns_names = {"*.com"}, .ip_addresses = {}, .common_name = {}}, "example.com"));
+  EXPECT_FALSE(certificate_names_host({}, "host.example"));
+}
+
+TEST(CertificateNames, ReadsIpAddressesOnly) {
+  EXPECT_EQ(ip_address_bytes("10.0.255.1"), std::string("\x0a\x00\xff\x01", 4));
+  const auto v6 = ip_address_bytes("[2001:db8::ff00:42]");
+  ASSERT_TRUE(v6);
+  EXPECT_EQ(*v6, std::string("\x20\x01\x0d\xb8\0\0\0\0\0\0\0\0\xff\x00\x00\x42", 16));
+  for (const char* host : {"", "256.1.1.1", "1.2.3", "1.2.3.4.5", "1..2.3", "a.b.c.d", "localhost",
+                           "1:2:3", "::1::", "12345::1", "1:2:3:4:5:6:7:8:9", "[]", "g::1"}) {
+    EXPECT_FALSE(ip_address_bytes(host).has_value()) << host;
+  }
+}
+
 }  // namespace
 }  // namespace qv::net
