@@ -110,6 +110,8 @@ export async function makeMachine({ gateway, key, serve: withServe = true }) {
     state,
     serve,
     openedAddresses: sandbox.openedAddresses,
+    /** The folder ahead of the toolbox on PATH, where the address opener stand-in lives. */
+    bin: path.join(sandbox.dir, 'bin'),
     /**
      * Runs one command through the developer host on this machine, as the page would.
      * @param {string} command @param {Record<string, unknown>} args
