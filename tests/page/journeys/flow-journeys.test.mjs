@@ -10,8 +10,9 @@ import { after, before, describe, test } from 'node:test';
 
 import { axeFindings } from '../browser/harness.mjs';
 import { launchChromium } from '../chromium.mjs';
-import { GatewayReplies, makeMachine, startGateway } from './machine.mjs';
-import { progressSamples, watchProgress } from './progress-watch.mjs';
+import { LANGUAGES, openFlowPage, openToolScreen, paneTexts, portugueseLeftovers, powershellScripts, textsOf, waitPhase } from './flow-page.mjs';
+import { GatewayReplies, startGateway } from './machine.mjs';
+import { progressSamples } from './progress-watch.mjs';
 
 // Assembled at run time so that no literal key sits in the sources.
 const KEY = ['sk', 'jrny', 'Zq9x', '7f3a'].join('-');
@@ -30,52 +31,7 @@ after(async () => {
   await gateway?.stop();
 });
 
-/** A machine, a page on it, and the console errors the page wrote. */
-async function openMachine({ gatewayReply = GatewayReplies.accept, setup = async () => {} } = {}) {
-  await gateway.answer(gatewayReply);
-  const machine = await makeMachine({ gateway, key: KEY });
-  await setup(machine);
-  const context = await browser.newContext({ viewport: { width: 960, height: 600 }, bypassCSP: true });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await watchProgress(page);
-  await page.goto(machine.serve.address);
-  await page.waitForSelector('.screen--home');
-  await page.waitForFunction(() => !document.querySelector('.card .btn:disabled'), null, { timeout: 30000 });
-  return {
-    machine,
-    page,
-    errors,
-    async close() {
-      await context.close();
-      await machine.stop();
-    },
-  };
-}
-
-const waitPhase = (page, phase, timeout = 60000) => page.waitForSelector(`.detail[data-phase="${phase}"]`, { timeout });
-
-function paneTexts(page) {
-  return page.locator('.detail').evaluate((detail) => ({
-    title: detail.querySelector('.detail__pane > h2')?.textContent ?? '',
-    rail: [...detail.querySelectorAll('.rail__item')].map(
-      (item) => `${item.querySelector('.rail__label')?.firstChild?.textContent}:${item.className.replace(/.*rail__item--/, '')}`,
-    ),
-    banner: detail.querySelector('.banner')?.textContent ?? null,
-    lists: [...detail.querySelectorAll('.flow__done li, .flow__kept li')].map((li) => li.textContent),
-    warnings: [...detail.querySelectorAll('.flow__warnings li')].map((li) => li.textContent),
-    buttons: [...detail.querySelectorAll('.actions button')].map((b) => b.textContent),
-  }));
-}
-
-/** The tool's screen, through its card's main button or, for configured tools, its manage link. */
-async function openToolScreen(page, id) {
-  const card = page.locator(`.card[data-target="${id}"]`);
-  if ((await card.locator('.btn').innerText()) === 'Abrir') await card.locator('.card__link').click();
-  else await card.locator('.btn').click();
-  await page.waitForSelector('.detail:not([data-phase="checking"])', { timeout: 30000 });
-}
+const openMachine = (options) => openFlowPage({ gateway, browser, key: KEY, ...options });
 
 /** The official install and this application's configuration, done through the native commands. */
 async function installedAndConfigured(machine) {
@@ -83,67 +39,75 @@ async function installedAndConfigured(machine) {
   await machine.call('configure_target', { id: 'claude_cli' });
 }
 
-const powershellScripts = (calls) => calls.filter((c) => c.program === 'powershell.exe').map((c) => c.argv.at(-1));
-
 describe('Claude Code', () => {
-  test('missing → install with live progress → configured → key tested → done → Abrir', async () => {
-    const m = await openMachine({
-      setup: async (machine) => {
-        await machine.scenario('install-script', 'echo "Baixando o Claude Code"; sleep 6; echo "Pronto"\n');
-        await mkdir(path.join(machine.home, '.claude'), { recursive: true });
-        await writeFile(path.join(machine.home, SETTINGS), ORIGINAL_SETTINGS);
-      },
-    });
-    const { page, machine } = m;
-    try {
-      await openToolScreen(page, 'claude_cli');
-      assert.equal((await paneTexts(page)).title, 'O Claude Code não está instalado');
-      await page.getByRole('button', { name: 'Instalar e configurar' }).click();
-      await waitPhase(page, 'installing');
-      assert.equal(await page.locator('.linkbtn--back').isDisabled(), true);
-      await page.waitForFunction(() => document.querySelector('.flow__elapsed')?.textContent !== '0 min 0 s');
-      await waitPhase(page, 'done');
+  test('missing → install with live progress → configured → key tested → done → Abrir, in every language', async () => {
+    for (const language of LANGUAGES) {
+      const t = textsOf(language, 'claude_cli');
+      const m = await openMachine({
+        language,
+        setup: async (machine) => {
+          await machine.scenario('install-script', 'echo "Baixando o Claude Code"; sleep 6; echo "Pronto"\n');
+          await mkdir(path.join(machine.home, '.claude'), { recursive: true });
+          await writeFile(path.join(machine.home, SETTINGS), ORIGINAL_SETTINGS);
+        },
+      });
+      const { page, machine } = m;
+      try {
+        await openToolScreen(page, 'claude_cli', t('action.open'));
+        assert.equal((await paneTexts(page)).title, t('flow.notInstalled.title'), language);
+        await page.getByRole('button', { name: t('action.installAndConfigure') }).click();
+        await waitPhase(page, 'installing');
+        assert.equal(await page.locator('.linkbtn--back').isDisabled(), true, language);
+        await page.waitForFunction((zero) => document.querySelector('.flow__elapsed')?.textContent !== zero, t('flow.installing.elapsed', { minutes: 0, seconds: 0 }));
+        await waitPhase(page, 'done');
 
-      const texts = await paneTexts(page);
-      const files = await machine.list('.claude');
-      const backup = files.find((name) => /^settings\.json\.bak-\d{8}-\d{6}$/.test(name));
-      assert.ok(backup, `a backup beside settings.json: ${files}`);
-      assert.equal(texts.title, 'Claude Code pronto para usar');
-      assert.deepEqual(texts.rail, ['Verificar:done', 'Instalar:done', 'Configurar:done', 'Testar a chave:done']);
-      assert.equal(texts.lists.length, 3, JSON.stringify(texts.lists));
-      assert.match(texts.lists[0], /^Configuração gravada em .*settings\.json$/);
-      assert.equal(texts.lists[1], `Backup da configuração anterior em ${path.join(machine.home, '.claude', backup)}`);
-      assert.equal(texts.lists[2], 'Chave testada: funcionando');
-      assert.deepEqual(texts.warnings, []);
-      await page.locator('.next summary').click();
-      assert.equal(await page.locator('.codeblock__code').innerText(), 'claude');
-      assert.deepEqual(await axeFindings(page), []);
+        const texts = await paneTexts(page);
+        const files = await machine.list('.claude');
+        const backup = files.find((name) => /^settings\.json\.bak-\d{8}-\d{6}$/.test(name));
+        assert.ok(backup, `a backup beside settings.json: ${files}`);
+        assert.equal(texts.title, t('flow.done.title'), language);
+        assert.deepEqual(texts.rail, ['check', 'install', 'configure', 'test'].map((step) => `${t(`flow.step.${step}`)}:done`), language);
+        assert.deepEqual(
+          texts.lists,
+          [
+            t('flow.done.fileWritten', { path: path.join(machine.home, SETTINGS) }),
+            t('flow.done.backup', { path: path.join(machine.home, '.claude', backup) }),
+            t('flow.done.keyOk'),
+          ],
+          language,
+        );
+        assert.deepEqual(texts.warnings, [], language);
+        await page.locator('.next summary').click();
+        assert.equal(await page.locator('.codeblock__code').innerText(), 'claude');
+        assert.deepEqual(await axeFindings(page), [], language);
+        if (language !== 'pt-BR') assert.deepEqual(portugueseLeftovers(texts.text, language), [], language);
 
-      // The page showed the installer's progress as the native side sent it.
-      const samples = await progressSamples(page);
-      assert.ok(samples.some((s) => s.message === 'Instalando'), JSON.stringify(samples));
+        // The page showed the installer's progress as the native side sent it.
+        const samples = await progressSamples(page);
+        assert.ok(samples.some((s) => s.message === 'Instalando'), JSON.stringify(samples));
 
-      // The machine: the official script ran, the settings keep the user's members, the backup is the old file.
-      assert.ok(powershellScripts(await machine.toolboxCalls()).some((script) => /irm .*\/install\.ps1/.test(script)));
-      assert.ok(existsSync(path.join(machine.home, '.local/bin/claude.exe')));
-      assert.equal(await machine.read(path.join('.claude', backup)), ORIGINAL_SETTINGS);
-      const settings = JSON.parse(await machine.read(SETTINGS));
-      assert.equal(settings.theme, 'dark');
-      assert.equal(settings.env.DISABLE_TELEMETRY, '1');
-      assert.equal(settings.env.ANTHROPIC_AUTH_TOKEN, KEY);
-      assert.equal(settings.env.ANTHROPIC_BASE_URL, gateway.origin);
-      assert.equal(settings.env.ANTHROPIC_MODEL, 'Opus 5.5', 'the model names of the downloaded document');
-      const probes = (await gateway.requests()).filter((r) => r.path === '/v1/messages');
-      assert.ok(probes.length >= 2, 'the stored key and the fresh test reached the gateway');
+        // The machine: the official script ran, the settings keep the user's members, the backup is the old file.
+        assert.ok(powershellScripts(await machine.toolboxCalls()).some((script) => /irm .*\/install\.ps1/.test(script)));
+        assert.ok(existsSync(path.join(machine.home, '.local/bin/claude.exe')));
+        assert.equal(await machine.read(path.join('.claude', backup)), ORIGINAL_SETTINGS);
+        const settings = JSON.parse(await machine.read(SETTINGS));
+        assert.equal(settings.theme, 'dark');
+        assert.equal(settings.env.DISABLE_TELEMETRY, '1');
+        assert.equal(settings.env.ANTHROPIC_AUTH_TOKEN, KEY);
+        assert.equal(settings.env.ANTHROPIC_BASE_URL, gateway.origin);
+        assert.equal(settings.env.ANTHROPIC_MODEL, 'Opus 5.5', 'the model names of the downloaded document');
+        const probes = (await gateway.requests()).filter((r) => r.path === '/v1/messages');
+        assert.ok(probes.length >= 2, 'the stored key and the fresh test reached the gateway');
 
-      await page.getByRole('button', { name: 'Abrir', exact: true }).click();
-      await page.waitForFunction(() => document.querySelector('.actions .btn--primary:not([disabled])'));
-      const deadline = Date.now() + 15000;
-      while ((await machine.terminals()).length === 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
-      assert.match(JSON.stringify(await machine.terminals()), /claude/);
-      assert.deepEqual(m.errors, []);
-    } finally {
-      await m.close();
+        await page.getByRole('button', { name: t('action.open'), exact: true }).click();
+        await page.waitForFunction(() => document.querySelector('.actions .btn--primary:not([disabled])'));
+        const deadline = Date.now() + 15000;
+        while ((await machine.terminals()).length === 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+        assert.match(JSON.stringify(await machine.terminals()), /claude/);
+        assert.deepEqual(m.errors, [], language);
+      } finally {
+        await m.close();
+      }
     }
   });
 
