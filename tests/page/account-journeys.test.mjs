@@ -20,6 +20,7 @@ import {
   storedKey,
   testKey,
 } from './journey-support.mjs';
+import { LANGUAGES, eventually, portugueseLeftovers, textsOf } from './journeys/flow-page.mjs';
 
 const SOURCE_DIR = process.env.QV_SOURCE_DIR ?? path.resolve(import.meta.dirname, '../..');
 const USER_SETTINGS = path.join(SOURCE_DIR, 'tests/integration/claude_cli/user-settings.json');
@@ -228,6 +229,131 @@ test('signing out with removal where the removal fails: the key leaves, the tool
     await page.evaluate(() => window.__qvPage.navigate({ name: 'account' }));
     await page.evaluate(() => window.__qvPage.ctx.store.goHome());
     assert.equal(await page.getByText('Você saiu da conta. 1 ferramenta continua configurada.').count(), 0);
+  } finally {
+    await opened.close();
+  }
+});
+
+/**
+ * Claude Code as above and the Claude desktop app, both configured by this application with
+ * `key`; the app runs, so a change to its configuration asks for a restart.
+ */
+async function profileWithBothClaudeTools(key) {
+  const sandbox = await profileWithClaudeCode(key);
+  const exe = appExe(sandbox);
+  await mkdir(path.dirname(exe), { recursive: true });
+  await writeFile(exe, '');
+  await sandbox.call('configure_target', { id: 'claude_app', apiKey: key });
+  await mkdir(path.join(sandbox.state, 'running'), { recursive: true });
+  await writeFile(path.join(sandbox.state, 'running', 'Claude'), `${exe}\n`);
+  return sandbox;
+}
+
+const appExe = (sandbox) => path.join(sandbox.env.LOCALAPPDATA ?? '', 'AnthropicClaude', 'claude.exe');
+const appIndexPath = (sandbox) => path.join(sandbox.env.LOCALAPPDATA ?? '', 'Claude-3p', 'configLibrary', '_meta.json');
+/** The key in the app's applied entry, or null when none of ours is applied. */
+async function appKey(sandbox) {
+  const index = await readJson(appIndexPath(sandbox));
+  const own = index?.entries?.find((entry) => entry.name === 'Quorvane' && entry.id === index.appliedId);
+  if (!own) return null;
+  return (await readJson(path.join(path.dirname(appIndexPath(sandbox)), `${own.id}.json`)))?.inferenceGatewayApiKey ?? null;
+}
+/** The PowerShell scripts that closed the app, and what was started since. */
+async function closesAndStarts(sandbox) {
+  const calls = (await readFile(path.join(sandbox.state, 'calls.jsonl'), 'utf8').catch(() => ''))
+    .split('\n')
+    .filter(Boolean)
+    .map((line) => JSON.parse(line));
+  const closes = calls.filter((c) => c.program === 'powershell.exe' && c.argv.at(-1).includes('Stop-Process')).length;
+  const started = await readFile(path.join(sandbox.state, 'started.txt'), 'utf8').catch(() => '');
+  return { closes, started };
+}
+
+test('removal from both Claude tools in every language: the app fails first, its row retried asks to restart it', async () => {
+  for (const language of LANGUAGES) {
+    const t = textsOf(language);
+    const key = testKey(`both${language.slice(0, 2)}`);
+    const sandbox = await profileWithBothClaudeTools(key);
+    const userSettings = JSON.parse(await readFile(USER_SETTINGS, 'utf8'));
+    const opened = await openPage(sandbox, language);
+    const { page } = opened;
+    try {
+      await goToAccount(page);
+      await page.getByRole('heading', { level: 2, name: t('account.ok.title') }).waitFor();
+      const configured = t('status.configured');
+      assert.deepEqual(await page.locator('.account__machine li').allInnerTexts(), [`Claude Code: ${configured}`, `Claude Desktop: ${configured}`], language);
+      const unblock = await blockBackups(appIndexPath(sandbox));
+      await page.getByRole('button', { name: t('account.removeAll') }).click();
+      const confirm = page.getByRole('dialog', { name: t('confirm.removeAll.title', { n: 2 }) });
+      assert.equal(await confirm.locator('.dialog__body').textContent(), t('confirm.removeAll.body', { tools: 'Claude Code, Claude Desktop' }), language);
+      await confirm.getByRole('button', { name: t('confirm.removeAll.yes') }).click();
+      await page.getByRole('heading', { level: 2, name: t('removeAll.summary', { ok: 1, n: 2 }) }).waitFor();
+
+      const cli = page.locator('.removal__row[data-target="claude_cli"]');
+      const app = page.locator('.removal__row[data-target="claude_app"]');
+      assert.equal(await cli.innerText(), `Claude Code: ${t('removeAll.row.done')}`, language);
+      assert.ok((await app.innerText()).startsWith(`Claude Desktop: ${t('removeAll.row.failed')} ${t('removeAll.row.retry')}`), language);
+      assert.match(await app.locator('.removal__error').innerText(), /_meta\.json/, language);
+      assert.equal(await page.getByRole('dialog').count(), 0, 'no restart question for an app whose removal failed');
+      assert.deepEqual(await readJson(settingsPath(sandbox)), userSettings, language);
+      assert.equal(await appKey(sandbox), key, 'the failed app is untouched');
+      assert.deepEqual(await closesAndStarts(sandbox), { closes: 0, started: '' }, language);
+      assert.deepEqual(await axeFindings(page), [], language);
+      if (language !== 'pt-BR') assert.deepEqual(portugueseLeftovers(await page.locator('.screen').innerText(), language), [], language);
+
+      await unblock();
+      await app.getByRole('button', { name: t('removeAll.row.retry') }).click();
+      const restart = page.getByRole('dialog', { name: t('confirm.closeApp.title', { tool: 'Claude Desktop' }) });
+      await restart.getByRole('button', { name: t('confirm.closeApp.yes') }).click();
+      await page.getByRole('heading', { level: 2, name: t('removeAll.summary', { ok: 2, n: 2 }) }).waitFor();
+      assert.equal(await app.innerText(), `Claude Desktop: ${t('removeAll.row.done')}`, language);
+      assert.equal(await cli.innerText(), `Claude Code: ${t('removeAll.row.done')}`, 'the other row keeps its state');
+      assert.equal(await appKey(sandbox), null, language);
+      assert.deepEqual((await readJson(appIndexPath(sandbox)))?.entries, [], language);
+      // The restart runs once the question is answered, after the rows have settled.
+      await eventually(async () => (await closesAndStarts(sandbox)).started !== '', 'the app restarted');
+      assert.deepEqual(await closesAndStarts(sandbox), { closes: 1, started: `exe ${appExe(sandbox)}\n` }, 'the app was restarted once');
+      assert.deepEqual(await readJson(statePath(sandbox)), {}, language);
+      assert.equal(await storedKey(), key, 'removal is not signing out');
+
+      await page.getByRole('button', { name: t('flow.back') }).click();
+      await page.getByRole('heading', { level: 2, name: t('account.ok.title') }).waitFor();
+      assert.equal(await page.getByRole('button', { name: t('account.removeAll') }).count(), 0, language);
+      assert.deepEqual(opened.console.filter((line) => line.includes(key)), [], language);
+    } finally {
+      await opened.close();
+    }
+  }
+});
+
+test('signing out with removal from both Claude tools where Claude Code fails: the app asks to restart, home counts one tool kept', async () => {
+  const key = testKey('signout2');
+  const sandbox = await profileWithBothClaudeTools(key);
+  const opened = await openPage(sandbox);
+  const { page } = opened;
+  try {
+    await goToAccount(page);
+    await page.getByRole('button', { name: 'Sair desta conta' }).click();
+    await page.getByRole('heading', { level: 2, name: 'Sair desta conta?' }).waitFor();
+    await page
+      .getByText('A chave continua nos arquivos de 2 ferramentas, e elas seguem funcionando enquanto a chave estiver ativa. Para tirar o Quorvane delas também, use Sair e remover das ferramentas.')
+      .waitFor();
+    assert.deepEqual(await page.locator('.actions button').allTextContents(), ['Cancelar', 'Sair e remover das ferramentas', 'Sair desta conta']);
+    const unblock = await blockBackups(settingsPath(sandbox));
+    await page.getByRole('button', { name: 'Sair e remover das ferramentas' }).click();
+    const restart = page.getByRole('dialog', { name: 'Fechar o Claude Desktop agora?' });
+    await restart.waitFor();
+    assert.deepEqual(await axeFindings(page), []);
+    await restart.getByRole('button', { name: 'Agora não' }).click();
+    await page.getByText('Você saiu da conta. 1 ferramenta continua configurada.').waitFor();
+    await unblock();
+    assert.equal(await page.evaluate(() => window.__qvPage.state.route.name), 'home');
+    assert.equal(await storedKey(), null);
+    assert.equal(await writtenKey(sandbox), key, 'Claude Code, whose removal failed, keeps its key');
+    assert.equal(await appKey(sandbox), null, 'the app is back to its own configuration');
+    assert.deepEqual(await closesAndStarts(sandbox), { closes: 0, started: '' }, 'declined: the app keeps running as it was');
+    assert.deepEqual(Object.keys(await readJson(statePath(sandbox))), ['claude_cli']);
+    assert.deepEqual(await axeFindings(page), []);
   } finally {
     await opened.close();
   }

@@ -137,6 +137,7 @@ describe('Claude desktop app', () => {
           row,
         );
         assert.deepEqual(done.warnings, restart ? [] : [t('flow.done.restartDeclined')], row);
+        assert.equal(await page.getByRole('heading', { level: 3, name: t('flow.done.warnings') }).count(), restart ? 0 : 1, row);
         assert.equal(await page.locator('.next summary').textContent(), t('flow.next.trouble'), row);
         assert.deepEqual(done.buttons, [t('flow.done.home'), t('flow.done.retest'), t('action.open')], row);
         assert.deepEqual(await axeFindings(page), [], row);
