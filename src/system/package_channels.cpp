@@ -63,7 +63,7 @@ std::string install_script_command(std::string_view address) {
 
 Status run_install_script(TargetId target, std::string_view label, std::string_view address,
                           ProgressSink& sink, const ProcessTiming& timing) {
-  ProcessSpec process;
+  ProcessCommand process;
   process.label = std::string(label);
   process.program = std::string(kPowerShell);
   process.arguments = powershell_args(install_script_command(address));
@@ -95,11 +95,11 @@ bool winget_available(const ProcessTiming& timing) {
   }
 }
 
-Result<InstallReport> install_package(const PackageSpec& package, ProgressSink& sink,
+Result<InstallReport> install_package(const PackageInstall& package, ProgressSink& sink,
                                       const ProcessTiming& timing) {
   InstallReport report;
   if (winget_available(timing)) {
-    ProcessSpec run;
+    ProcessCommand run;
     run.label = package.label;
     run.program = "winget";
     run.arguments = {"install", "--id", package.winget_id};
@@ -130,7 +130,8 @@ SetupError classify_uninstall_failure(const std::string& detail) {
   return SetupError::of(ErrorKind::failed, detail);
 }
 
-Status run_uninstall(const ProcessSpec& process, ProgressSink& sink, const ProcessTiming& timing) {
+Status run_uninstall(const ProcessCommand& process, ProgressSink& sink,
+                     const ProcessTiming& timing) {
   UninstallProgress progress(sink);
   auto done = run_logged(process, progress, timing);
   if (done) return {};
@@ -140,7 +141,7 @@ Status run_uninstall(const ProcessSpec& process, ProgressSink& sink, const Proce
 
 Status npm_uninstall(TargetId target, std::string_view label, std::string_view package,
                      ProgressSink& sink, const ProcessTiming& timing) {
-  ProcessSpec process;
+  ProcessCommand process;
   process.label = std::string(label);
   process.program = std::string(kCmd);
   process.arguments = cmd_args({"npm", "uninstall", "-g", std::string(package)});
@@ -153,7 +154,7 @@ Status winget_uninstall(TargetId target, std::string_view label, std::string_vie
                         const std::optional<std::string>& source, ProgressSink& sink,
                         const ProcessTiming& timing) {
   if (!winget_available(timing)) return fail(ErrorKind::failed, "winget");
-  ProcessSpec process;
+  ProcessCommand process;
   process.label = std::string(label);
   process.program = "winget";
   process.arguments = {"uninstall", "--id", std::string(winget_id)};
@@ -167,7 +168,7 @@ Status winget_uninstall(TargetId target, std::string_view label, std::string_vie
 
 Status appx_remove(TargetId target, std::string_view label, std::string_view package_name,
                    ProgressSink& sink, const ProcessTiming& timing) {
-  ProcessSpec process;
+  ProcessCommand process;
   process.label = std::string(label);
   process.program = std::string(kPowerShell);
   process.arguments =

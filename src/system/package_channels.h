@@ -11,7 +11,7 @@
 
 namespace qv {
 
-struct PackageSpec {
+struct PackageInstall {
   std::string label;                  // log label, e.g. claude-app
   std::string winget_id;              // e.g. Anthropic.Claude
   std::string page;                   // the vendor's official download page
@@ -44,12 +44,12 @@ Status run_install_script(TargetId target, std::string_view label, std::string_v
 bool winget_available(const ProcessTiming& timing = kProductTiming);
 
 // winget when available; otherwise, or when winget fails, the official page in the browser.
-Result<InstallReport> install_package(const PackageSpec& spec, ProgressSink& sink,
+Result<InstallReport> install_package(const PackageInstall& package, ProgressSink& sink,
                                       const ProcessTiming& timing = kProductTiming);
 
 // A logged uninstall reporting `uninstalling` progress; `install_failed` is classified into
 // `in_use`, `needs_admin` or `failed` by the text of the failure.
-Status run_uninstall(const ProcessSpec& spec, ProgressSink& sink,
+Status run_uninstall(const ProcessCommand& command, ProgressSink& sink,
                      const ProcessTiming& timing = kProductTiming);
 
 // The classification of a failed uninstall's detail (the last log lines and the log path).

@@ -52,7 +52,7 @@ Result<bool> ask_powershell_yes_no(std::string_view script, const ProcessTiming&
 std::expected<void, std::string> run_powershell_logged(TargetId target, std::string_view label,
                                                        std::string_view script,
                                                        const ProcessTiming& timing) {
-  ProcessSpec process;
+  ProcessCommand process;
   process.label = std::string(label);
   process.program = std::string(kPowerShell);
   process.arguments = powershell_args(script);

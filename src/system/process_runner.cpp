@@ -87,7 +87,7 @@ std::string log_failure_detail(std::string_view log_text, const std::string& log
   return detail + " (" + log_path + ")";
 }
 
-Status run_logged(const ProcessSpec& process, ProgressSink& sink, const ProcessTiming& timing) {
+Status run_logged(const ProcessCommand& process, ProgressSink& sink, const ProcessTiming& timing) {
   const std::string log_path = log_file_path(process.label);
   platform::ChildRequest request;
   request.program = process.program;

@@ -27,7 +27,7 @@ struct ProcessTiming {
 inline constexpr ProcessTiming kProductTiming{};
 
 // One logged run.
-struct ProcessSpec {
+struct ProcessCommand {
   std::string label;  // part of the log file name, e.g. claude or claude-npm-uninstall
   std::string program;
   std::vector<std::string> arguments;
@@ -43,7 +43,7 @@ std::optional<std::string> find_command(std::string_view name, const std::string
 // ticking `installing` progress. Exit 0 deletes the log; anything else fails `install_failed` with
 // the last five non-blank log lines and the log path; the limit kills the whole tree and fails
 // `install_timeout`, leaving the log.
-Status run_logged(const ProcessSpec& process, ProgressSink& sink,
+Status run_logged(const ProcessCommand& process, ProgressSink& sink,
                   const ProcessTiming& timing = kProductTiming);
 
 // The child's standard output (invalid UTF-8 replaced), whatever its exit code. Waits at most

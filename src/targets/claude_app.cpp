@@ -207,12 +207,12 @@ Result<InstallReport> ClaudeAppTarget::install(ProgressSink& progress) {
   }
 
   progress.emit(kTarget, ProgressStep::installing, "Instalando");
-  PackageSpec spec;
-  spec.label = std::string(kClaudeAppInstallLabel);
-  spec.winget_id = std::string(kClaudeAppWingetId);
-  spec.page = brand_.deployment.claude_download_url;
-  spec.target = kTarget;
-  return install_package(spec, progress, timing_);
+  PackageInstall package;
+  package.label = std::string(kClaudeAppInstallLabel);
+  package.winget_id = std::string(kClaudeAppWingetId);
+  package.page = brand_.deployment.claude_download_url;
+  package.target = kTarget;
+  return install_package(package, progress, timing_);
 }
 
 Result<UninstallReport> ClaudeAppTarget::uninstall(ProgressSink& progress) {

@@ -227,13 +227,13 @@ Result<InstallReport> CodexAppTarget::install(ProgressSink& progress) {
   }
 
   progress.emit(kTarget, ProgressStep::installing, "Instalando");
-  PackageSpec spec;
-  spec.label = std::string(kCodexAppInstallLabel);
-  spec.winget_id = std::string(kCodexAppStoreId);
-  spec.page = brand_.deployment.codex_store_url;
-  spec.source = std::string(kCodexAppWingetSource);
-  spec.target = kTarget;
-  return install_package(spec, progress, timing_);
+  PackageInstall package;
+  package.label = std::string(kCodexAppInstallLabel);
+  package.winget_id = std::string(kCodexAppStoreId);
+  package.page = brand_.deployment.codex_store_url;
+  package.source = std::string(kCodexAppWingetSource);
+  package.target = kTarget;
+  return install_package(package, progress, timing_);
 }
 
 Result<UninstallReport> CodexAppTarget::uninstall(ProgressSink& progress) {

@@ -70,13 +70,14 @@ bool too_old(const std::optional<CodexVersion>& version) {
 Status upgrade_codex(const BrandProfile& brand, ProgressSink& progress,
                      const ProcessTiming& timing) {
   if (npm_copy_on_path()) {
-    ProcessSpec spec;
-    spec.label = "codex-npm-upgrade";
-    spec.program = std::string(kCmd);
-    spec.arguments = cmd_args({"npm", "install", "-g", std::string(kCodexNpmPackage) + "@latest"});
-    spec.time_limit = timing.install_limit;
-    spec.target = kTarget;
-    return run_logged(spec, progress, timing);
+    ProcessCommand command;
+    command.label = "codex-npm-upgrade";
+    command.program = std::string(kCmd);
+    command.arguments =
+        cmd_args({"npm", "install", "-g", std::string(kCodexNpmPackage) + "@latest"});
+    command.time_limit = timing.install_limit;
+    command.target = kTarget;
+    return run_logged(command, progress, timing);
   }
   return run_install_script(kTarget, "codex", brand.deployment.codex_install_script_url, progress,
                             timing);

@@ -79,19 +79,19 @@ TEST(WingetAvailable, MeansStartedAndExitedWithZero) {
   }
 }
 
-PackageSpec claude_app_spec(std::optional<std::string> source = std::nullopt) {
-  return PackageSpec{.label = "claude-app",
-                     .winget_id = "Anthropic.Claude",
-                     .page = "https://claude.ai/download",
-                     .source = std::move(source),
-                     .target = TargetId::claude_app};
+PackageInstall claude_app_package(std::optional<std::string> source = std::nullopt) {
+  return PackageInstall{.label = "claude-app",
+                        .winget_id = "Anthropic.Claude",
+                        .page = "https://claude.ai/download",
+                        .source = std::move(source),
+                        .target = TargetId::claude_app};
 }
 
 TEST(InstallPackage, InstallsWithWingetWithExactOrSourceSearch) {
   for (const auto& source : {std::optional<std::string>{}, std::optional<std::string>{"msstore"}}) {
     ToolboxMachine machine;
     RecordingSink sink;
-    auto report = install_package(claude_app_spec(source), sink, kQuick);
+    auto report = install_package(claude_app_package(source), sink, kQuick);
     ASSERT_TRUE(report.has_value()) << report.error().message();
     EXPECT_EQ(report->status, InstallStatus::installed);
     EXPECT_TRUE(report->warnings.empty());
@@ -126,7 +126,7 @@ TEST(InstallPackage, FallsBackToTheOfficialPage) {
     if (!c.winget_scenario.empty()) machine.scenario("winget-install", c.winget_scenario);
     RecordingSink sink;
     sink.open_error = c.open_error;
-    auto report = install_package(claude_app_spec(), sink, kQuick);
+    auto report = install_package(claude_app_package(), sink, kQuick);
     EXPECT_EQ(sink.opened, Args{"https://claude.ai/download"});
     ASSERT_FALSE(sink.events.empty());
     EXPECT_EQ(sink.events.back(),

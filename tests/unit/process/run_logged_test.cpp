@@ -21,12 +21,12 @@ constexpr ProcessTiming kQuick{.install_limit = 5s,
                                .poll_interval = 20ms,
                                .tick_interval = 5s};
 
-ProcessSpec shell_spec(const std::string& script, std::chrono::milliseconds limit = 10s) {
-  return ProcessSpec{.label = "claude",
-                     .program = "sh",
-                     .arguments = {"-c", script},
-                     .time_limit = limit,
-                     .target = TargetId::claude_app};
+ProcessCommand shell_command(const std::string& script, std::chrono::milliseconds limit = 10s) {
+  return ProcessCommand{.label = "claude",
+                        .program = "sh",
+                        .arguments = {"-c", script},
+                        .time_limit = limit,
+                        .target = TargetId::claude_app};
 }
 
 TEST(ProcessTimingDefaults, AreTheProductsLimits) {
@@ -35,13 +35,13 @@ TEST(ProcessTimingDefaults, AreTheProductsLimits) {
   EXPECT_EQ(kProductTiming.captured_wait, 30s);
   EXPECT_EQ(kProductTiming.poll_interval, 500ms);
   EXPECT_EQ(kProductTiming.tick_interval, 5s);
-  EXPECT_EQ(ProcessSpec{}.time_limit, 1800s);
+  EXPECT_EQ(ProcessCommand{}.time_limit, 1800s);
 }
 
 TEST(RunLogged, SuccessDeletesTheLog) {
   ToolboxMachine machine;
   RecordingSink sink;
-  auto done = run_logged(shell_spec("echo working; echo oops >&2; exit 0"), sink, kQuick);
+  auto done = run_logged(shell_command("echo working; echo oops >&2; exit 0"), sink, kQuick);
   ASSERT_TRUE(done.has_value()) << done.error().message();
   EXPECT_TRUE(machine.temp_files().empty());
 }
@@ -72,7 +72,7 @@ TEST(RunLogged, FailureQuotesTheLastFiveNonBlankLinesAndKeepsTheLog) {
     SCOPED_TRACE(c.name);
     ToolboxMachine machine;
     RecordingSink sink;
-    auto done = run_logged(shell_spec(c.script), sink, kQuick);
+    auto done = run_logged(shell_command(c.script), sink, kQuick);
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error().kind(), ErrorKind::install_failed);
     const auto files = machine.temp_files();
@@ -90,7 +90,7 @@ TEST(RunLogged, FailureQuotesTheLastFiveNonBlankLinesAndKeepsTheLog) {
 TEST(RunLogged, ProgramThatCannotStartFailsWithTheSystemText) {
   ToolboxMachine machine(std::vector<std::string>{});
   RecordingSink sink;
-  ProcessSpec process{.label = "claude-app", .program = "winget", .arguments = {"--version"}};
+  ProcessCommand process{.label = "claude-app", .program = "winget", .arguments = {"--version"}};
   auto done = run_logged(process, sink, kQuick);
   ASSERT_FALSE(done.has_value());
   EXPECT_EQ(done.error().kind(), ErrorKind::install_failed);
@@ -104,7 +104,7 @@ TEST(RunLogged, LimitKillsTheWholeTreeAndKeepsTheLog) {
   const std::string script = "echo started; sleep 60 & echo $! > '" + pids.string() +
                              "'; echo $$ >> '" + pids.string() + "'; sleep 60";
   // Long enough for the child to record both ids on a busy machine.
-  auto done = run_logged(shell_spec(script, 3s), sink, kQuick);
+  auto done = run_logged(shell_command(script, 3s), sink, kQuick);
   ASSERT_FALSE(done.has_value());
   EXPECT_EQ(done.error().kind(), ErrorKind::install_timeout);
   EXPECT_EQ(done.error().message(), "A instalação excedeu o tempo limite e foi interrompida");
@@ -131,7 +131,7 @@ TEST(RunLogged, TicksInstallingWithTheElapsedWholeSeconds) {
   RecordingSink sink;
   ProcessTiming timing = kQuick;
   timing.tick_interval = 300ms;
-  auto done = run_logged(shell_spec("sleep 1.5"), sink, timing);
+  auto done = run_logged(shell_command("sleep 1.5"), sink, timing);
   ASSERT_TRUE(done.has_value());
   ASSERT_GE(sink.events.size(), 2u);
   ASSERT_LE(sink.events.size(), 5u);
@@ -164,7 +164,7 @@ TEST(RunLogged, ArgumentsReachTheProgramExactly) {
                                       "line\nbreak",
                                       "back\\slash",
                                       "ção"};
-  ProcessSpec process{.label = "claude-app", .program = "winget", .arguments = args};
+  ProcessCommand process{.label = "claude-app", .program = "winget", .arguments = args};
   auto done = run_logged(process, sink, kQuick);
   ASSERT_TRUE(done.has_value()) << done.error().message();
   const auto calls = machine.calls();
