@@ -58,6 +58,12 @@ add_executable(quorvane-setup-dev
   "${CMAKE_SOURCE_DIR}/src/shell/serve_unavailable.cpp")
 target_link_libraries(quorvane-setup-dev PRIVATE qv_core)
 
+# The WebView2 window (src/shell/windows): glue between the Win32 window, the web view and the
+# command layer.
+file(GLOB QV_WINDOW_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/shell/windows/*.cpp")
+add_library(qv_window STATIC ${QV_WINDOW_SOURCES})
+target_link_libraries(qv_window PUBLIC qv_core)
+
 if(NOT QV_BUILD_TESTS)
   return()
 endif()
