@@ -23,11 +23,45 @@ nice -n 10 cmake --build "$build_dir" --target qv_windows_tests -j2
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/qv-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all
+xvfb_pid=
 cleanup() {
-  WINEPREFIX=$WINEPREFIX "$wineserver" -k 2>/dev/null || true
+  # Wine's processes first (they hold the display and the prefix), then the display, then the
+  # prefix: nothing started here outlives the run or sees its folders vanish.
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
+
+# A private X display for the whole run. Wine picks its graphics driver when the prefix boots, so
+# the prefix must boot inside the same display session the window tests later use; a prefix booted
+# without one keeps a desktop that cannot create windows. -displayfd lets the server choose a free
+# number itself, so parallel runs never collide.
+if ! command -v Xvfb >/dev/null; then
+  echo "windows-tests: Xvfb missing (scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WINEPREFIX/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+display_number=
+for _ in $(seq 200); do
+  # The number is written, with its newline, once the server accepts clients.
+  if [[ $(<"$WINEPREFIX/display") == *[0-9]* ]] && (($(wc -l <"$WINEPREFIX/display"))); then
+    display_number=$(<"$WINEPREFIX/display")
+    break
+  fi
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ -z $display_number ]]; then
+  echo "windows-tests: Xvfb did not report a display within 20 s" >&2
+  exit 1
+fi
+export DISPLAY=":$display_number"
 "$wine" wineboot --init >/dev/null 2>&1
 
 # The local HTTPS services (the Linux build's qv-test-services) with this build's test authority:
@@ -39,6 +73,7 @@ service_pids=()
 stop_services() {
   local pid
   for pid in "${service_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${service_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   cleanup
 }
 trap stop_services EXIT
