@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-utils x11-apps imagemagick xdotool webkit2gtk-driver
   gnome-keyring dbus dbus-x11 libsecret-tools
   jq curl
+  librsvg2-bin
   g++-mingw-w64-x86-64-posix wine64 icoutils
   chromium
 )

@@ -17,6 +17,7 @@
 #include "platform/url_launcher.h"
 #include "shell/page_requests.h"
 #include "shell/window_glib.h"
+#include "shell/window_icon.h"
 
 namespace qv::shell {
 namespace {
@@ -255,6 +256,7 @@ int run_window(const WindowOptions& options) {
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), shell->brand.app_name.c_str());
+  set_window_icon(GTK_WINDOW(window));
   gtk_window_set_default_size(GTK_WINDOW(window), kInitialWidth, kInitialHeight);
   GdkGeometry minimum{};
   minimum.min_width = kMinimumWidth;

@@ -115,7 +115,8 @@ export async function openWindow(env) {
 }
 
 /**
- * Shown top-level X windows titled `title` on `display`, with their size and size hints.
+ * Shown top-level X windows titled `title` on `display`, with their size, size hints and the sizes
+ * of the icon images they carry ("16x16"...).
  * @param {string} display
  * @param {string} title
  */
@@ -129,12 +130,14 @@ export async function xWindows(display, title) {
     ids.map(async (id) => {
       let info;
       let hints;
+      let icon;
       try {
         info = (await run('xwininfo', ['-id', id], { env })).stdout;
         hints = (await run('xprop', ['-id', id, 'WM_NORMAL_HINTS'], { env })).stdout;
+        icon = (await run('xprop', ['-id', id, '_NET_WM_ICON'], { env })).stdout;
       } catch {
         // Destroyed between the listing and the question (BadWindow): not a window any more.
-        return { id, width: 0, height: 0, minimum: null, shown: false };
+        return { id, width: 0, height: 0, minimum: null, icons: [], shown: false };
       }
       const number = (/** @type {RegExp} */ re, /** @type {string} */ text) => Number(re.exec(text)?.[1]);
       const minimum = /minimum size: (\d+) by (\d+)/.exec(hints);
@@ -143,6 +146,7 @@ export async function xWindows(display, title) {
         width: number(/Width: (\d+)/, info),
         height: number(/Height: (\d+)/, info),
         minimum: minimum ? { width: Number(minimum[1]), height: Number(minimum[2]) } : null,
+        icons: [...icon.matchAll(/Icon \((\d+) x (\d+)\)/g)].map((m) => `${m[1]}x${m[2]}`),
         shown: /Map State: IsViewable/.test(info),
       };
     }),

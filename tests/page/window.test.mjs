@@ -79,12 +79,14 @@ describe('the quorvane-setup window', () => {
     }
   });
 
-  test('opens at 960 x 600 and cannot be made smaller than 800 x 520', async () => {
+  test('opens at 960 x 600 with the app icon and cannot be made smaller than 800 x 520', async () => {
     const [shown] = await xWindows(window.display, 'Quorvane Setup');
     assert.ok(shown, 'no window titled "Quorvane Setup"');
     assert.equal(shown.width, 960);
     assert.equal(shown.height, 600);
     assert.deepEqual(shown.minimum, { width: 800, height: 520 });
+    // The brand mark, in every size the desktop may ask for.
+    assert.deepEqual(shown.icons, ['16x16', '24x24', '32x32', '48x48', '64x64', '256x256']);
 
     const { session } = window;
     const small = await session.setWindowRect({ width: 640, height: 400 });
