@@ -85,8 +85,9 @@ describe('the quorvane-setup window', () => {
     assert.equal(shown.width, 960);
     assert.equal(shown.height, 600);
     assert.deepEqual(shown.minimum, { width: 800, height: 520 });
-    // The brand mark, in every size the desktop may ask for.
-    assert.deepEqual(shown.icons, ['16x16', '24x24', '32x32', '48x48', '64x64', '256x256']);
+    // The brand mark in the sizes a desktop asks for (GDK leaves out the 256 px image when the
+    // property would pass the X server's request size).
+    assert.deepEqual(shown.icons.slice(0, 5), ['16x16', '24x24', '32x32', '48x48', '64x64']);
 
     const { session } = window;
     const small = await session.setWindowRect({ width: 640, height: 400 });
