@@ -59,10 +59,28 @@ add_executable(quorvane-setup-dev
 target_link_libraries(quorvane-setup-dev PRIVATE qv_core)
 
 # The WebView2 window (src/shell/windows): glue between the Win32 window, the web view and the
-# command layer.
+# command layer, and the app's start-up around it.
 file(GLOB QV_WINDOW_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/shell/windows/*.cpp")
+list(REMOVE_ITEM QV_WINDOW_SOURCES "${CMAKE_SOURCE_DIR}/src/shell/windows/app_main.cpp")
 add_library(qv_window STATIC ${QV_WINDOW_SOURCES})
-target_link_libraries(qv_window PUBLIC qv_core)
+target_link_libraries(qv_window PUBLIC qv_core ole32)
+
+# quorvane-setup.exe, the app: a GUI program (no console window) with a wide-character entry
+# point, its manifest, icon and version block compiled in by the toolchain's resource compiler.
+enable_language(RC)
+set(QV_PRODUCT_NAME "Quorvane Setup")  # the brand profile's app_name
+configure_file("${CMAKE_SOURCE_DIR}/res/quorvane_setup_version.h.in"
+  "${QV_GENERATED_DIR}/quorvane_setup_version.h" @ONLY)
+add_executable(quorvane-setup WIN32
+  "${CMAKE_SOURCE_DIR}/src/shell/windows/app_main.cpp" "${CMAKE_SOURCE_DIR}/res/quorvane-setup.rc")
+target_link_libraries(quorvane-setup PRIVATE qv_window)
+target_link_options(quorvane-setup PRIVATE -municode)
+# The resource script finds the manifest and the icon beside it, and the two headers it shares.
+target_include_directories(quorvane-setup PRIVATE "${CMAKE_SOURCE_DIR}/res")
+set_property(SOURCE "${CMAKE_SOURCE_DIR}/res/quorvane-setup.rc" APPEND PROPERTY OBJECT_DEPENDS
+  "${CMAKE_SOURCE_DIR}/res/quorvane-setup.manifest"
+  "${CMAKE_SOURCE_DIR}/res/icons/quorvane-setup.ico"
+  "${CMAKE_SOURCE_DIR}/src/shell/windows/app_resources.h")
 
 if(NOT QV_BUILD_TESTS)
   return()
@@ -102,6 +120,8 @@ target_link_libraries(qv-test-child PRIVATE qv_platform)
 file(GLOB QV_WINDOWS_SUITE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/windows/*.cpp")
 qv_windows_test(test_windows ${QV_WINDOWS_SUITE_SOURCES})
 add_dependencies(test_windows qv-test-child)
+# The app's start-up, run with fakes.
+target_link_libraries(test_windows PRIVATE qv_window)
 # Requests name only the fields a case is about.
 target_compile_options(test_windows PRIVATE -Wno-missing-field-initializers)
 
@@ -110,6 +130,17 @@ add_test(NAME windows.dev_host_calls COMMAND bash "${CMAKE_SOURCE_DIR}/tests/win
   "$<TARGET_FILE:quorvane-setup-dev>" "${QV_TEST_AUTHORITY_DIR}")
 set_tests_properties(windows.dev_host_calls PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 
+# The app's headers and resources, read from the file (no Wine needed).
+add_test(NAME windows.exe_resources
+  COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/exe_resources.sh"
+  "$<TARGET_FILE:quorvane-setup>" "${PROJECT_VERSION}")
+
+# The app itself with no runtime on the machine: its real message box in the run's display.
+add_test(NAME windows.app_without_runtime
+  COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/app_without_runtime.sh"
+  "$<TARGET_FILE:quorvane-setup>" "${CMAKE_BINARY_DIR}/screenshots")
+set_tests_properties(windows.app_without_runtime PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+
 # Everything the Wine run needs, and nothing else.
 add_custom_target(qv_windows_tests DEPENDS ${QV_WINDOWS_TEST_TARGETS} qv-test-child
-  quorvane-setup-dev)
+  quorvane-setup-dev quorvane-setup)

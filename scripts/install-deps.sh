@@ -9,7 +9,7 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev libcurl4-openssl-dev
   nlohmann-json3-dev libtomlplusplus-dev libcpp-httplib-dev libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils x11-apps imagemagick xdotool webkit2gtk-driver
+  xvfb xauth x11-utils x11-apps imagemagick xdotool libxml2-utils webkit2gtk-driver
   gnome-keyring dbus dbus-x11 libsecret-tools
   jq curl
   librsvg2-bin
