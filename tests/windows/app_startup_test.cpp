@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoUserFolder",
                     {},
                     true,
-                    "error while running Quorvane Setup: no user profile folder (USERPROFILE, "
-                    "HOME and LOCALAPPDATA are unset)\n",
+                    "error while running Quorvane Setup: no user profile folder (USERPROFILE "
+                    "and HOME are unset)\n",
                     {"Não consegui abrir o Quorvane Setup"},
                     false}),
     [](const auto& info) { return info.param.name; });

@@ -24,7 +24,7 @@ int run_app(const BrandProfile& brand, const StartupServices& services) {
   auto dirs = resolve_user_dirs();
   if (!dirs) {
     return report_failure(brand, services,
-                          "no user profile folder (USERPROFILE, HOME and LOCALAPPDATA are unset)",
+                          "no user profile folder (USERPROFILE and HOME are unset)",
                           start_failed_notice(brand.app_name));
   }
   WebView2WindowOptions options;
