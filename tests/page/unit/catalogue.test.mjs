@@ -66,6 +66,26 @@ test('building puts in the name and gives Portuguese texts the brand article', (
   assert.equal(built.es['removeAll.row.done'], 'Quorvane quitado');
 });
 
+test('the brand reads right where the participle stands away from its name', () => {
+  const built = buildCatalogue(brand);
+  const cases = [
+    ['pt-BR', 'confirm.uninstall.body', 'Antes, o Quorvane é removido dele.'],
+    ['pt-BR', 'signOut.notice.removed', 'Você saiu da conta e o Quorvane foi removido das ferramentas.'],
+    ['en', 'confirm.uninstall.body', 'First, Quorvane is removed from it.'],
+    ['en', 'signOut.notice.removed', 'You signed out and Quorvane was removed from the tools.'],
+    ['es', 'confirm.uninstall.body', 'Antes se le quita Quorvane.'],
+    ['es', 'signOut.notice.removed', 'Saliste de la cuenta y Quorvane se quitó de las herramientas.'],
+  ];
+  for (const [language, key, part] of cases) {
+    assert.ok(built[language][key].includes(part), `${language} ${key}: ${built[language][key]}`);
+  }
+  assert.ok(built['pt-BR']['confirm.uninstall.body'].startsWith('O {tool} sai deste computador.'));
+  // No text anywhere gives the masculine brand a feminine participle a few words on.
+  for (const [key, text] of Object.entries(built['pt-BR'])) {
+    assert.doesNotMatch(text, /(?<!\p{L})o Quorvane(?: \p{L}+){0,2} (removida|instalada|configurada)/u, key);
+  }
+});
+
 test('the article rules touch only the words next to the name', () => {
   const cases = [
     ['com a Quorvane e com a chave', 'com o Quorvane e com a chave'],
