@@ -58,12 +58,18 @@ add_executable(quorvane-setup-dev
   "${CMAKE_SOURCE_DIR}/src/shell/serve_unavailable.cpp")
 target_link_libraries(quorvane-setup-dev PRIVATE qv_core)
 
+# The page compiled into the window, from the same rules as the Linux build.
+add_subdirectory("${CMAKE_SOURCE_DIR}/ui" "${CMAKE_BINARY_DIR}/ui")
+
 # The WebView2 window (src/shell/windows): glue between the Win32 window, the web view and the
-# command layer, and the app's start-up around it.
-file(GLOB QV_WINDOW_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/shell/windows/*.cpp")
+# command layer, with what both hosts of the page share (src/shell/page_*.cpp), and the app's
+# start-up around it.
+file(GLOB QV_WINDOW_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/shell/windows/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/shell/page_*.cpp")
 list(REMOVE_ITEM QV_WINDOW_SOURCES "${CMAKE_SOURCE_DIR}/src/shell/windows/app_main.cpp")
 add_library(qv_window STATIC ${QV_WINDOW_SOURCES})
-target_link_libraries(qv_window PUBLIC qv_core ole32)
+# ole32: COM; shlwapi: memory streams for page responses.
+target_link_libraries(qv_window PUBLIC qv_core qv_page_assets ole32 shlwapi user32)
 
 # quorvane-setup.exe, the app: a GUI program (no console window) with a wide-character entry
 # point, its manifest, icon and version block compiled in by the toolchain's resource compiler.
@@ -125,6 +131,24 @@ target_link_libraries(test_windows PRIVATE qv_window)
 # Requests name only the fields a case is about.
 target_compile_options(test_windows PRIVATE -Wno-missing-field-initializers)
 
+# A WebView2 runtime of our own for the window's tests, laid out as the Evergreen runtime lays
+# out its client DLL (<version>\EBWebView\x64\EmbeddedBrowserWebView.dll), beside the suite.
+file(GLOB QV_FAKE_WEBVIEW2_SOURCES CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/tests/windows/fake_webview2/*.cpp")
+add_library(qv-fake-webview2 SHARED ${QV_FAKE_WEBVIEW2_SOURCES})
+set_target_properties(qv-fake-webview2 PROPERTIES OUTPUT_NAME EmbeddedBrowserWebView PREFIX ""
+  RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fake-webview2/120.0.2210.91/EBWebView/x64")
+target_include_directories(qv-fake-webview2 PRIVATE "${CMAKE_SOURCE_DIR}/src")
+target_compile_definitions(qv-fake-webview2 PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
+  _WIN32_WINNT=0x0A00)
+# Most declared methods are answered "not implemented" without looking at their parameters.
+target_compile_options(qv-fake-webview2 PRIVATE -Wno-unused-parameter)
+# Like the executables, the DLL carries its own runtimes: the prefix has none of them.
+target_link_options(qv-fake-webview2 PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(qv-fake-webview2 PRIVATE ole32 shlwapi user32)
+target_link_libraries(test_windows PRIVATE qv_window)
+add_dependencies(test_windows qv-fake-webview2)
+
 # The developer host driven as the page drives it (key commands, HTTPS to the local services).
 add_test(NAME windows.dev_host_calls COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/dev_host_calls.sh"
   "$<TARGET_FILE:quorvane-setup-dev>" "${QV_TEST_AUTHORITY_DIR}")
@@ -143,4 +167,4 @@ set_tests_properties(windows.app_without_runtime PROPERTIES TIMEOUT 300 SKIP_RET
 
 # Everything the Wine run needs, and nothing else.
 add_custom_target(qv_windows_tests DEPENDS ${QV_WINDOWS_TEST_TARGETS} qv-test-child
-  quorvane-setup-dev quorvane-setup)
+  qv-fake-webview2 quorvane-setup-dev quorvane-setup)

@@ -1,8 +1,11 @@
 // @ts-check
 /**
- * The page's one way to reach the native side. It works in both hosts of the page:
+ * The page's one way to reach the native side. It works in all three hosts of the page:
  *
- * - the desktop window: WebKit's script message handler `quorvane`, whose `postMessage` answers
+ * - the Windows window (WebView2): `chrome.webview.postMessage({id, request})`, answered by a web
+ *   message `{id, reply}` with the same id; native events arrive as web messages
+ *   `{event, payload}`. Looked for first, so the window is never taken for a browser;
+ * - the Linux window: WebKit's script message handler `quorvane`, whose `postMessage` answers
  *   with a Promise; native events arrive through `globalThis.__quorvaneEvent(name, payload)`;
  * - a browser served by `quorvane-setup-dev serve`: `POST /ipc` and the event stream
  *   `GET /ipc/events`, both presenting the per-run secret that came in the page's address.
@@ -32,6 +35,12 @@
 
 /** @typedef {{postMessage(message: string): Promise<unknown>}} ReplyingHandler */
 
+/**
+ * @typedef {object} WebMessageHost `chrome.webview` in a WebView2 window
+ * @property {(message: unknown) => void} postMessage
+ * @property {(type: 'message', listener: (event: {data: unknown}) => void) => void} addEventListener
+ */
+
 const HANDLER_NAME = 'quorvane';
 const SECRET_HEADER = 'X-Quorvane-Secret';
 const SECRET_KEY = 'quorvane.secret';
@@ -41,6 +50,53 @@ const LINK_PROTOCOLS = ['http:', 'https:', 'mailto:', 'tel:'];
 function windowHandler() {
   const host = /** @type {any} */ (globalThis);
   return host.webkit?.messageHandlers?.[HANDLER_NAME];
+}
+
+/** @returns {WebMessageHost | undefined} */
+function webMessageHost() {
+  const host = /** @type {any} */ (globalThis);
+  return host.chrome?.webview;
+}
+
+/** Requests sent through the WebView2 host, waiting for the reply with their id. */
+let lastRequestId = 0;
+/** @type {Map<number, (envelope: Envelope) => void>} */
+const waitingReplies = new Map();
+
+/**
+ * Sends one request as a web message; settles when the reply with its id arrives.
+ * @param {WebMessageHost} host
+ * @param {Record<string, unknown>} request
+ * @returns {Promise<Envelope>}
+ */
+function sendWebMessage(host, request) {
+  const id = ++lastRequestId;
+  return new Promise((resolve, reject) => {
+    waitingReplies.set(id, resolve);
+    try {
+      host.postMessage({ id, request });
+    } catch (failure) {
+      waitingReplies.delete(id);
+      reject(failure);
+    }
+  });
+}
+
+/**
+ * A web message from the WebView2 host: the reply to a request or a native event.
+ * @param {{data: unknown}} event
+ */
+function receiveWebMessage(event) {
+  const message = /** @type {any} */ (event.data);
+  if (message === null || typeof message !== 'object') return;
+  if (typeof message.event === 'string') {
+    deliver(message.event, message.payload);
+    return;
+  }
+  const settle = waitingReplies.get(message.id);
+  if (!settle) return;
+  waitingReplies.delete(message.id);
+  settle(message.reply);
 }
 
 /** The secret from the page address, kept for reloads within the tab. */
@@ -77,9 +133,12 @@ async function send(request) {
   const text = JSON.stringify(request);
   /** @type {Envelope} */
   let envelope;
-  const handler = windowHandler();
+  const messages = webMessageHost();
+  const handler = messages ? undefined : windowHandler();
   try {
-    if (handler) {
+    if (messages) {
+      envelope = await sendWebMessage(messages, request);
+    } else if (handler) {
       envelope = JSON.parse(String(await handler.postMessage(text)));
     } else {
       const response = await fetch('/ipc', {
@@ -221,7 +280,10 @@ function openLinkInBrowser(event) {
   });
 }
 
-if (windowHandler()) {
+const webMessages = webMessageHost();
+if (webMessages) {
+  webMessages.addEventListener('message', receiveWebMessage);
+} else if (windowHandler()) {
   Object.defineProperty(globalThis, '__quorvaneEvent', { value: deliver });
 } else if (globalThis.location?.protocol?.startsWith('http')) {
   void streamBrowserEvents();

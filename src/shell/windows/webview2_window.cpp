@@ -1,10 +1,235 @@
 #include "shell/windows/webview2_window.h"
 
-namespace qv::shell {
+#include <chrono>
+#include <memory>
 
-// Placeholder until the WebView2 shell lands: the start-up path reports it like a missing runtime.
-std::expected<int, std::string> run_webview2_window(const WebView2WindowOptions&) {
-  return std::unexpected("the WebView2 shell is not part of this build yet");
+#include "platform/windows/wide_text.h"
+#include "shell/page_origin.h"
+#include "shell/windows/webview2_callback.h"
+#include "shell/windows/webview2_geometry.h"
+#include "shell/windows/webview2_shell.h"
+
+namespace qv::shell {
+namespace {
+
+using platform::windows::ComRef;
+using platform::windows::error_text;
+using platform::windows::to_wide;
+using namespace webview2;
+
+constexpr wchar_t kWindowClass[] = L"QuorvaneSetupWindow";
+constexpr std::chrono::seconds kCloseGrace{2};
+
+// Set only when the window closes while work is still running (see run_webview2_window).
+WebView2Shell* shell_kept_for_running_work = nullptr;
+
+std::string hresult_text(const char* what, HRESULT result) {
+  return std::string(what) + ": " + error_text(static_cast<DWORD>(result));
+}
+
+// The shell could not start: the reason is kept and the window goes, which ends the loop.
+void fail(WebView2Shell& shell, std::string reason) {
+  if (shell.failure.empty()) shell.failure = std::move(reason);
+  if (shell.window != nullptr) DestroyWindow(shell.window);
+}
+
+void fit_view_to_window(WebView2Shell& shell) {
+  if (!shell.controller) return;
+  RECT client{};
+  GetClientRect(shell.window, &client);
+  shell.controller->put_Bounds(client);
+}
+
+HRESULT on_controller(WebView2Shell& shell, HRESULT result, ICoreWebView2Controller* controller) {
+  if (FAILED(result) || controller == nullptr) {
+    fail(shell,
+         hresult_text("the web view could not be created", FAILED(result) ? result : E_FAIL));
+    return S_OK;
+  }
+  shell.controller = ComRef<ICoreWebView2Controller>::share(controller);
+  result = controller->get_CoreWebView2(shell.view.put());
+  if (SUCCEEDED(result) && !shell.view) result = E_NOINTERFACE;
+  const char* step = "the web view could not be reached";
+  if (SUCCEEDED(result)) {
+    step = "the web view's settings could not be applied";
+    result = configure_view_settings(*shell.view.get());
+  }
+  if (SUCCEEDED(result)) {
+    step = "the page files could not be served";
+    result = serve_page_files(shell);
+  }
+  if (SUCCEEDED(result)) {
+    step = "the page could not be kept on its origin";
+    result = keep_view_on_page(shell);
+  }
+  if (SUCCEEDED(result)) {
+    step = "the page requests could not be connected";
+    result = connect_page_requests(shell);
+  }
+  if (SUCCEEDED(result)) {
+    step = "the page could not be opened";
+    result = shell.view->Navigate(to_wide(kAppFirstPage).c_str());
+  }
+  if (FAILED(result)) {
+    fail(shell, hresult_text(step, result));
+    return S_OK;
+  }
+  shell.events.attach(shell.view.get());
+  fit_view_to_window(shell);
+  ShowWindow(shell.window, SW_SHOWNORMAL);
+  SetForegroundWindow(shell.window);
+  shell.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  return S_OK;
+}
+
+HRESULT on_environment(WebView2Shell& shell, HRESULT result,
+                       ICoreWebView2Environment* environment) {
+  if (FAILED(result) || environment == nullptr) {
+    fail(shell, hresult_text("the WebView2 environment could not be created",
+                             FAILED(result) ? result : E_FAIL));
+    return S_OK;
+  }
+  shell.environment = ComRef<ICoreWebView2Environment>::share(environment);
+  result = environment->CreateCoreWebView2Controller(
+      shell.window,
+      WebView2Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::create(
+          [&shell](HRESULT done, ICoreWebView2Controller* controller) {
+            return on_controller(shell, done, controller);
+          })
+          .get());
+  if (FAILED(result)) fail(shell, hresult_text("the web view could not be created", result));
+  return S_OK;
+}
+
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* shell = reinterpret_cast<WebView2Shell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  if (shell == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  switch (message) {
+    case WindowMainThread::kRunPostedWork:
+      shell->main_thread.run_posted_work();
+      return 0;
+    case WM_GETMINMAXINFO:
+      limit_minimum_size(window, *reinterpret_cast<MINMAXINFO*>(lparam));
+      return 0;
+    case WM_SIZE:
+      fit_view_to_window(*shell);
+      return 0;
+    case WM_MOVE:
+      if (shell->controller) shell->controller->NotifyParentWindowPositionChanged();
+      return 0;
+    case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      fit_view_to_window(*shell);
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE && shell->controller) {
+        shell->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      }
+      return 0;
+    case WM_DESTROY:
+      shell->events.detach();
+      if (shell->controller) shell->controller->Close();
+      shell->view.reset();
+      shell->controller.reset();
+      shell->environment.reset();
+      shell->window = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+HWND create_window(WebView2Shell& shell) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = window_procedure;
+  window_class.hInstance = instance;
+  window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  window_class.lpszClassName = kWindowClass;
+  RegisterClassExW(&window_class);
+  const HWND window =
+      CreateWindowExW(kWindowExStyle, kWindowClass, to_wide(shell.brand.app_name).c_str(),
+                      kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                      nullptr, nullptr, instance, &shell);
+  if (window != nullptr) size_for_initial_client(window);
+  return window;
+}
+
+// The apartment the runtime's objects live in, for as long as the window runs.
+class ComApartment {
+ public:
+  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  HRESULT result() const { return result_; }
+
+ private:
+  HRESULT result_;
+};
+
+}  // namespace
+
+std::expected<int, std::string> run_webview2_window(const WebView2WindowOptions& options) {
+  ComApartment apartment;
+  if (FAILED(apartment.result())) {
+    return std::unexpected(hresult_text("COM could not be initialised", apartment.result()));
+  }
+  // The runtime stays loaded until the process ends: its threads may outlive the window.
+  const HMODULE client = LoadLibraryW(options.client_dll.wstring().c_str());
+  if (client == nullptr) {
+    return std::unexpected("the WebView2 runtime " + options.client_dll.string() +
+                           " could not be loaded: " + error_text(GetLastError()));
+  }
+  const auto create_environment = reinterpret_cast<CreateEnvironmentFunction>(
+      reinterpret_cast<void*>(GetProcAddress(client, kCreateEnvironmentExport)));
+  if (create_environment == nullptr) {
+    return std::unexpected("the WebView2 runtime " + options.client_dll.string() + " has no " +
+                           kCreateEnvironmentExport);
+  }
+
+  auto shell = std::make_unique<WebView2Shell>();
+  shell->window = create_window(*shell);
+  if (shell->window == nullptr) {
+    return std::unexpected("the window could not be created: " + error_text(GetLastError()));
+  }
+  shell->main_thread.attach(shell->window);
+
+  const HRESULT started = create_environment(
+      true, kInstalledRuntime, options.user_data_folder.wstring().c_str(), nullptr,
+      WebView2Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::create(
+          [shell = shell.get()](HRESULT result, ICoreWebView2Environment* environment) {
+            return on_environment(*shell, result, environment);
+          })
+          .get());
+  if (FAILED(started))
+    fail(*shell, hresult_text("the WebView2 environment could not be created", started));
+
+  MSG message{};
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+
+  shell->events.detach();
+  if (!shell->failure.empty()) return std::unexpected(shell->failure);
+  // Work still running when the window closes (an installer can take half an hour) holds the
+  // bridge, the command set and the main-thread queue. The process ends right after this, so
+  // the shell is left to that end rather than freed under the running work.
+  if (!shell->pool.wait_until_idle(kCloseGrace)) shell_kept_for_running_work = shell.release();
+  return 0;
 }
 
 }  // namespace qv::shell

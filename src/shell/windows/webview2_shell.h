@@ -1,0 +1,81 @@
+#pragma once
+// What the WebView2 window holds while it runs, and the pieces that wire the web view to it.
+// Glue only: commands, addresses and page files are the portable layer's.
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "app/brand_profile.h"
+#include "app/command_set.h"
+#include "bridge/bridge.h"
+#include "platform/url_launcher.h"
+#include "platform/windows/com_object.h"
+#include "platform/windows/webview2_interfaces.h"
+#include "shell/page_requests.h"
+#include "shell/windows/webview2_main_thread.h"
+
+namespace qv::shell {
+
+// Native events for the page, posted as web messages. Sent from any thread; delivered on the
+// main thread in the order sent.
+class WebView2Events final : public EventChannel {
+ public:
+  explicit WebView2Events(MainThread& main) : main_(main) {}
+
+  // Main thread only.
+  void attach(webview2::ICoreWebView2* view) {
+    view_ = platform::windows::ComRef<webview2::ICoreWebView2>::share(view);
+  }
+  void detach();
+
+  std::expected<void, std::string> send_event(std::string_view name,
+                                              const nlohmann::ordered_json& payload) override;
+
+ private:
+  MainThread& main_;
+  platform::windows::ComRef<webview2::ICoreWebView2> view_;
+  std::atomic<bool> closed_{false};
+};
+
+struct WebView2Shell {
+  const BrandProfile& brand = BrandProfile::compiled_in();
+  CommandSet commands{brand};
+  const CommandTable& table = commands.table();
+  BlockingPool pool;
+  WindowMainThread main_thread;
+  WebView2Events events{main_thread};
+  UrlOpener& browser = platform::system_url_opener();
+  Bridge bridge{table, pool, main_thread, brand, events, browser};
+  PageRequests requests{bridge, pool, main_thread, browser};
+
+  HWND window = nullptr;
+  platform::windows::ComRef<webview2::ICoreWebView2Environment> environment;
+  platform::windows::ComRef<webview2::ICoreWebView2Controller> controller;
+  platform::windows::ComRef<webview2::ICoreWebView2> view;
+  // Why the shell could not start; set before the window is destroyed on that path.
+  std::string failure;
+};
+
+// Turns off what a setup app must not offer (developer tools, the default context menu, the
+// status bar, zoom, browser keys) and host objects; leaves scripts and web messages on.
+HRESULT configure_view_settings(webview2::ICoreWebView2& view);
+
+// Answers every request under the app origin with the compiled-in page files.
+HRESULT serve_page_files(WebView2Shell& shell);
+
+// Keeps the view on the app origin: other navigations are cancelled, new windows never open,
+// and a link the user followed to an allowed address opens in the browser instead.
+HRESULT keep_view_on_page(WebView2Shell& shell);
+
+// Carries page requests to the command layer and their answers back.
+HRESULT connect_page_requests(WebView2Shell& shell);
+
+// Opens `address` in the browser when the user asked for it and the page may open it.
+void open_followed_link(WebView2Shell& shell, const std::string& address, bool user_initiated);
+
+// The text of a string the runtime allocated, which it frees.
+std::string take_runtime_text(LPWSTR text);
+
+}  // namespace qv::shell

@@ -1,0 +1,279 @@
+// The WebView2 window against a runtime of our own (tests/windows/fake_webview2): the real
+// Win32 window under Wine, the real page files and command layer, and a fake web view that
+// records what the window asks of it and plays the page's side.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/page_assets.h"
+#include "bridge/json.h"
+#include "shell/page_origin.h"
+#include "shell/windows/webview2_window.h"
+#include "windows_test_support.h"
+
+namespace qv {
+namespace {
+
+using windows_test::ScratchFolder;
+
+std::filesystem::path fake_runtime() {
+  return windows_test::own_folder() / L"fake-webview2" / L"120.0.2210.91" / L"EBWebView" / L"x64" /
+         L"EmbeddedBrowserWebView.dll";
+}
+
+// What the fake runtime wrote, one "<kind> <detail>" per line.
+struct Journal {
+  std::vector<std::pair<std::string, std::string>> entries;
+
+  std::vector<std::string> of(std::string_view kind) const {
+    std::vector<std::string> details;
+    for (const auto& [k, detail] : entries) {
+      if (k == kind) details.push_back(detail);
+    }
+    return details;
+  }
+  std::optional<std::string> first(std::string_view kind, std::string_view starting = "") const {
+    for (const std::string& detail : of(kind)) {
+      if (detail.starts_with(starting)) return detail;
+    }
+    return std::nullopt;
+  }
+};
+
+struct Run {
+  std::expected<int, std::string> result;
+  Journal journal;
+  std::string user_data;
+};
+
+// Runs the window against the fake runtime; `failing` names a stage the fake fails.
+Run run_window(const std::filesystem::path& client_dll, const ScratchFolder& folder,
+               const wchar_t* failing = nullptr) {
+  const auto journal_path = folder.path() / L"journal.txt";
+  const auto user_data = folder.path() / L"WebView2";
+  SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_JOURNAL", journal_path.c_str());
+  SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_FAIL", failing);
+  Run run{shell::run_webview2_window({client_dll, user_data}),
+          {},
+          platform::windows::from_wide(user_data.wstring())};
+  SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_JOURNAL", nullptr);
+  SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_FAIL", nullptr);
+  std::ifstream in(journal_path, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    const auto space = line.find(' ');
+    run.journal.entries.emplace_back(line.substr(0, space),
+                                     space == std::string::npos ? "" : line.substr(space + 1));
+  }
+  return run;
+}
+
+std::string fnv1a(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char byte : bytes) {
+    hash ^= byte;
+    hash *= 1099511628211ull;
+  }
+  char text[17];
+  std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+std::string_view embedded(std::string_view path) {
+  for (const EmbeddedFile& file : embedded_page_files()) {
+    if (file.path == path) return file.bytes;
+  }
+  ADD_FAILURE() << "not a page file: " << path;
+  return {};
+}
+
+RECT rect_of(std::string_view text) {
+  RECT rect{};
+  std::sscanf(std::string(text).c_str(), "%ld,%ld,%ld,%ld", &rect.left, &rect.top, &rect.right,
+              &rect.bottom);
+  return rect;
+}
+
+int logical(int pixels_at_96, int dpi) {
+  return MulDiv(pixels_at_96, dpi, 96);
+}
+
+// One run of the window, shared by the cases that read its journal.
+class WebView2Window : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new ScratchFolder;
+    run_ = new Run(run_window(fake_runtime(), *folder_));
+  }
+  static void TearDownTestSuite() {
+    delete run_;
+    delete folder_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(run_->result.has_value()) << run_->result.error();
+    ASSERT_EQ(*run_->result, 0);
+    ASSERT_FALSE(journal().first("timeout")) << "the fake's page side did not finish";
+  }
+  static const Journal& journal() { return run_->journal; }
+  static int dpi() {
+    const auto controller = journal().first("controller");
+    return controller ? std::stoi(controller->substr(controller->find("dpi=") + 4)) : 96;
+  }
+  static inline ScratchFolder* folder_ = nullptr;
+  static inline Run* run_ = nullptr;
+};
+
+TEST_F(WebView2Window, OpensAtItsClientSizeWithTheViewFillingIt) {
+  EXPECT_EQ(journal().of("environment"),
+            std::vector<std::string>{"flag=1 kind=0 options=null user-data=" + run_->user_data});
+  const auto controller = journal().first("controller");
+  ASSERT_TRUE(controller);
+  const std::string client =
+      "0,0," + std::to_string(logical(960, dpi())) + "," + std::to_string(logical(600, dpi()));
+  EXPECT_EQ(*controller, "client=" + client + " dpi=" + std::to_string(dpi()));
+  // The view's bounds are the client area each time they are set.
+  const auto bounds = journal().of("bounds");
+  ASSERT_FALSE(bounds.empty());
+  EXPECT_EQ(bounds.front(), client + " client=" + client);
+  for (const std::string& set : bounds) {
+    const auto space = set.find(' ');
+    EXPECT_EQ(set.substr(0, space), set.substr(space + std::string(" client=").size())) << set;
+  }
+  EXPECT_TRUE(journal().first("focus", "0")) << "focus moved into the view";
+}
+
+TEST_F(WebView2Window, SwitchesOffWhatASetupAppMustNotOffer) {
+  const auto settings = journal().of("setting");
+  for (const char* expected :
+       {"IsScriptEnabled=1", "IsWebMessageEnabled=1", "AreDevToolsEnabled=0",
+        "AreDefaultContextMenusEnabled=0", "IsStatusBarEnabled=0", "IsZoomControlEnabled=0",
+        "AreHostObjectsAllowed=0", "AreBrowserAcceleratorKeysEnabled=0"}) {
+    EXPECT_NE(std::find(settings.begin(), settings.end(), expected), settings.end()) << expected;
+  }
+}
+
+TEST_F(WebView2Window, ServesThePageFilesFromMemoryUnderItsOrigin) {
+  EXPECT_EQ(journal().of("filter"),
+            std::vector<std::string>{"https://quorvane-setup.invalid/* context=0"});
+  EXPECT_EQ(journal().of("navigate"),
+            std::vector<std::string>{"https://quorvane-setup.invalid/index.html"});
+  EXPECT_TRUE(
+      journal().first("navigation", "https://quorvane-setup.invalid/index.html cancelled=0"));
+
+  const std::string policy = "Content-Security-Policy: " + std::string(kPageContentSecurityPolicy);
+  struct Case {
+    const char* file;
+    const char* media_type;
+  };
+  for (const Case& c :
+       {Case{"index.html", "text/html"}, Case{"assets/transport.js", "text/javascript"}}) {
+    const std::string address = "https://quorvane-setup.invalid/" + std::string(c.file);
+    const auto response = journal().first("response", address + " ");
+    ASSERT_TRUE(response) << address;
+    const std::string_view bytes = embedded(c.file);
+    EXPECT_NE(response->find(" status=200 reason=OK bytes=" + std::to_string(bytes.size()) +
+                             " hash=" + fnv1a(bytes) + " "),
+              std::string::npos)
+        << *response;
+    EXPECT_NE(response->find("Content-Type: " + std::string(c.media_type)), std::string::npos)
+        << *response;
+    EXPECT_NE(response->find(policy), std::string::npos) << *response;
+  }
+  const auto missing =
+      journal().first("response", "https://quorvane-setup.invalid/assets/no-such-file.js ");
+  ASSERT_TRUE(missing);
+  EXPECT_NE(missing->find(" status=404 "), std::string::npos) << *missing;
+  EXPECT_NE(missing->find(policy), std::string::npos) << *missing;
+  // The filter covers the app origin only.
+  EXPECT_EQ(journal().of("unfiltered"), std::vector<std::string>{"https://example.com/app.js"});
+}
+
+TEST_F(WebView2Window, KeepsThePageOnItsOrigin) {
+  EXPECT_TRUE(journal().first("navigation", "https://example.com/elsewhere cancelled=1"));
+  EXPECT_TRUE(journal().first("new-window", "https://example.com/popup handled=1"));
+}
+
+TEST_F(WebView2Window, AnswersPageRequestsAndDeliversEventsAsWebMessages) {
+  std::optional<Json> urls_reply;
+  std::optional<Json> second_reply;
+  std::vector<Json> progress;
+  for (const std::string& posted : journal().of("posted")) {
+    const Json message = Json::parse(posted, nullptr, false);
+    ASSERT_TRUE(message.is_object()) << posted;
+    if (message.contains("event")) {
+      EXPECT_EQ(message["event"], "setup-progress") << posted;
+      progress.push_back(message["payload"]);
+      continue;
+    }
+    // Only the app's own page with an id gets answers: not id 99 from a foreign origin.
+    ASSERT_TRUE(message.contains("id") && message.contains("reply")) << posted;
+    if (message["id"] == 1)
+      urls_reply = message["reply"];
+    else if (message["id"] == 2)
+      second_reply = message["reply"];
+    else
+      ADD_FAILURE() << "unexpected reply: " << posted;
+  }
+  ASSERT_TRUE(urls_reply);
+  ASSERT_TRUE(urls_reply->contains("ok")) << urls_reply->dump();
+  EXPECT_TRUE((*urls_reply)["ok"].is_object()) << urls_reply->dump();
+  ASSERT_TRUE(second_reply);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front()["target"], "claude_cli");
+  EXPECT_EQ(progress.front()["step"], "unconfiguring");
+}
+
+TEST_F(WebView2Window, FollowsResizesAndKeepsItsMinimumSize) {
+  // Bounds set after the fake grew the window: the last one is larger than the first.
+  const auto bounds = journal().of("bounds");
+  ASSERT_GE(bounds.size(), 2u);
+  const RECT first = rect_of(bounds.front());
+  bool grew = false;
+  for (const std::string& set : bounds) {
+    const RECT rect = rect_of(set);
+    grew = grew || (rect.right > first.right && rect.bottom > first.bottom);
+  }
+  EXPECT_TRUE(grew) << "no bounds followed the resize";
+
+  const auto shrunk = journal().first("shrunk");
+  ASSERT_TRUE(shrunk);
+  int width = 0;
+  int height = 0;
+  ASSERT_EQ(std::sscanf(shrunk->c_str(), "client=%dx%d", &width, &height), 2) << *shrunk;
+  EXPECT_EQ(width, logical(800, dpi()));
+  EXPECT_EQ(height, logical(520, dpi()));
+  EXPECT_EQ(journal().of("close").size(), 1u) << "the view is closed with the window";
+}
+
+TEST(WebView2WindowStart, AFailedStartIsAReasonAndLeavesNoWindow) {
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  struct Case {
+    std::filesystem::path client_dll;
+    const wchar_t* failing;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {windows_test::own_folder() / L"no-such-runtime.dll", nullptr, "could not be loaded"},
+      {std::filesystem::path(system) / L"kernel32.dll", nullptr,
+       "has no CreateWebViewEnvironmentWithOptionsInternal"},
+      {fake_runtime(), L"environment", "the WebView2 environment could not be created"},
+      {fake_runtime(), L"controller", "the web view could not be created"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    const Run run = run_window(c.client_dll, folder, c.failing);
+    ASSERT_FALSE(run.result.has_value()) << c.reason;
+    EXPECT_NE(run.result.error().find(c.reason), std::string::npos) << run.result.error();
+    EXPECT_EQ(FindWindowW(L"QuorvaneSetupWindow", nullptr), nullptr) << c.reason;
+    EXPECT_TRUE(run.journal.of("navigate").empty()) << c.reason;
+  }
+}
+
+}  // namespace
+}  // namespace qv
