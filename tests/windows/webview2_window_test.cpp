@@ -46,20 +46,20 @@ struct Journal {
   }
 };
 
-struct Run {
+struct WindowRun {
   std::expected<int, std::string> result;
   Journal journal;
   std::string user_data;
 };
 
 // Runs the window against the fake runtime; `failing` names a stage the fake fails.
-Run run_window(const std::filesystem::path& client_dll, const ScratchFolder& folder,
+WindowRun run_window(const std::filesystem::path& client_dll, const ScratchFolder& folder,
                const wchar_t* failing = nullptr) {
   const auto journal_path = folder.path() / L"journal.txt";
   const auto user_data = folder.path() / L"WebView2";
   SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_JOURNAL", journal_path.c_str());
   SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_FAIL", failing);
-  Run run{shell::run_webview2_window({client_dll, user_data}),
+  WindowRun run{shell::run_webview2_window({client_dll, user_data}),
           {},
           platform::windows::from_wide(user_data.wstring())};
   SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_JOURNAL", nullptr);
@@ -108,7 +108,7 @@ class WebView2Window : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new ScratchFolder;
-    run_ = new Run(run_window(fake_runtime(), *folder_));
+    run_ = new WindowRun(run_window(fake_runtime(), *folder_));
   }
   static void TearDownTestSuite() {
     delete run_;
@@ -125,7 +125,7 @@ class WebView2Window : public ::testing::Test {
     return controller ? std::stoi(controller->substr(controller->find("dpi=") + 4)) : 96;
   }
   static inline ScratchFolder* folder_ = nullptr;
-  static inline Run* run_ = nullptr;
+  static inline WindowRun* run_ = nullptr;
 };
 
 TEST_F(WebView2Window, OpensAtItsClientSizeWithTheViewFillingIt) {
@@ -267,7 +267,7 @@ TEST(WebView2WindowStart, AFailedStartIsAReasonAndLeavesNoWindow) {
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
-    const Run run = run_window(c.client_dll, folder, c.failing);
+    const WindowRun run = run_window(c.client_dll, folder, c.failing);
     ASSERT_FALSE(run.result.has_value()) << c.reason;
     EXPECT_NE(run.result.error().find(c.reason), std::string::npos) << run.result.error();
     EXPECT_EQ(FindWindowW(L"QuorvaneSetupWindow", nullptr), nullptr) << c.reason;

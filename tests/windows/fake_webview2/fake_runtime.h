@@ -6,7 +6,7 @@
 // requests, and web messages, then resizes the window and closes it.
 //
 // QV_FAKE_WEBVIEW2_FAIL=environment makes environment creation fail, =controller makes the
-// controller's.
+// controller's. QV_FAKE_WEBVIEW2_HOLD_MS keeps the window open that much longer at the end.
 
 #include <windows.h>
 
@@ -29,5 +29,8 @@ std::wstring wide(std::string_view text);
 LPWSTR runtime_text(std::string_view text);
 
 bool failing(std::string_view stage);
+
+// A value of the process environment, empty when unset.
+std::string setting(const wchar_t* name);
 
 }  // namespace qv::fake_webview2

@@ -1,3 +1,6 @@
+#include <objbase.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -6,14 +9,14 @@
 
 namespace qv::fake_webview2 {
 
-namespace {
-
 // Read from the process environment each time: the tests set it just before the window runs.
 std::string setting(const wchar_t* name) {
   wchar_t value[1024];
   const DWORD size = GetEnvironmentVariableW(name, value, 1024);
   return size == 0 || size >= 1024 ? std::string() : utf8(value);
 }
+
+namespace {
 
 std::mutex journal_mutex;
 std::map<UINT_PTR, std::function<void()>> waiting_steps;

@@ -186,7 +186,10 @@ class FakeView final : public NotImplementedView {
           record("shrunk", "client=" + std::to_string(client.right - client.left) + "x" +
                                std::to_string(client.bottom - client.top));
           closing_ = true;
-          later([this, self] { PostMessageW(parent_, WM_CLOSE, 0, 0); }, 200);
+          // QV_FAKE_WEBVIEW2_HOLD_MS keeps the window open longer, to look at it from outside.
+          const std::string hold = setting(L"QV_FAKE_WEBVIEW2_HOLD_MS");
+          const UINT hold_ms = hold.empty() ? 0 : static_cast<UINT>(std::stoul(hold));
+          later([this, self] { PostMessageW(parent_, WM_CLOSE, 0, 0); }, 200 + hold_ms);
         },
         200);
   }
