@@ -54,14 +54,14 @@ struct WindowRun {
 
 // Runs the window against the fake runtime; `failing` names a stage the fake fails.
 WindowRun run_window(const std::filesystem::path& client_dll, const ScratchFolder& folder,
-               const wchar_t* failing = nullptr) {
+                     const wchar_t* failing = nullptr) {
   const auto journal_path = folder.path() / L"journal.txt";
   const auto user_data = folder.path() / L"WebView2";
   SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_JOURNAL", journal_path.c_str());
   SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_FAIL", failing);
   WindowRun run{shell::run_webview2_window({client_dll, user_data}),
-          {},
-          platform::windows::from_wide(user_data.wstring())};
+                {},
+                platform::windows::from_wide(user_data.wstring())};
   SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_JOURNAL", nullptr);
   SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_FAIL", nullptr);
   std::ifstream in(journal_path, std::ios::binary);
