@@ -250,6 +250,36 @@ describe('key tests', () => {
 });
 
 describe('removal and uninstallation', () => {
+  test('while the found key is being adopted, removal, uninstallation and the way back are all disabled', async () => {
+    const { page, context } = await openTool(
+      {
+        key_status: { resolve: { status: 'none', key_masked: null } },
+        detect_target: { perTarget: { claude_cli: { ...OURS, disk_key_masked: 'sk-****disk' }, claude_app: MISSING } },
+        probe_disk_key: { resolve: { status: 'ok', key_masked: 'sk-****disk' } },
+        adopt_disk_key: 'hold',
+      },
+      'claude_cli',
+    );
+    try {
+      await waitPhase(page, 'configured');
+      const use = page.getByRole('button', { name: 'Usar a chave encontrada neste computador' });
+      const others = [
+        page.getByRole('button', { name: 'Remover o Quorvane' }),
+        page.getByRole('button', { name: 'Desinstalar' }),
+        page.locator('.linkbtn--back'),
+      ];
+      for (const button of others) assert.equal(await button.isDisabled(), false);
+      await use.click();
+      await page.waitForFunction(() => window.__qvCalls.some((c) => c.command === 'adopt_disk_key'));
+      for (const button of [use, ...others]) assert.equal(await button.isDisabled(), true, await button.innerText());
+      await release(page, 'adopt_disk_key', { resolve: 'sk-****disk' });
+      await page.waitForFunction(() => !window.__qvPage.state.busy);
+      for (const button of others) assert.equal(await button.isDisabled(), false, await button.innerText());
+    } finally {
+      await context.close();
+    }
+  });
+
   test('removal after its confirmation; a report with no change says there was nothing', async () => {
     const { page, context } = await openTool(
       {

@@ -32,9 +32,13 @@ function harness(script, { id = 'claude_cli', account = { status: 'ok', masked: 
     return invoke(command, args);
   };
   const paints = [];
+  const busyAtPaint = [];
   const asked = [];
   const flow = new ToolFlow(ctx, id, undefined, {
-    paint: (kind) => paints.push([kind, flow.state.phase]),
+    paint: (kind) => {
+      paints.push([kind, flow.state.phase]);
+      busyAtPaint.push(ctx.store.state.busy);
+    },
     askRestart: async (ids) => {
       asked.push(ids);
       return restart;
@@ -42,7 +46,7 @@ function harness(script, { id = 'claude_cli', account = { status: 'ok', masked: 
     text: (key) => `<${key}>`,
   });
   const emit = (event) => [...listeners].forEach((handler) => handler(event));
-  return { ...made, flow, emit, listeners, paints, asked, busyAtCall, subscriptions: () => subscriptions };
+  return { ...made, flow, emit, listeners, paints, busyAtPaint, asked, busyAtCall, subscriptions: () => subscriptions };
 }
 
 const commands = (services) => services.calls.map((c) => c.command);
@@ -324,4 +328,82 @@ test('opening from the open-error panel: success returns to configured, failure 
   fails = false;
   await h.flow.openNow();
   assert.deepEqual([h.flow.state.phase, h.flow.state.opening], ['configured', false]);
+});
+
+test('an operation that holds the page keeps it: others are refused, and only it lets go', async () => {
+  const script = {
+    detect_target: () => OURS,
+    probe_disk_key: () => ({ status: 'ok', key_masked: 'sk-****disk' }),
+    key_status: () => ({ status: 'ok', key_masked: 'sk-****disk' }),
+    adopt_disk_key: 'hold',
+    unconfigure_target: 'hold',
+    uninstall_target: () => ({ status: 'uninstalled', leftovers: [] }),
+    close_target: () => null,
+    configure_target: () => REPORT,
+    probe_key: () => ({ verdict: 'accepted' }),
+  };
+  const holders = [
+    ['adopting the written key', (flow) => flow.adopt(), 'adopt_disk_key'],
+    ['removing', (flow) => flow.remove(), 'unconfigure_target'],
+  ];
+  const others = [
+    ['remove', (flow) => flow.remove()],
+    ['uninstall', (flow) => flow.uninstall()],
+    ['close and uninstall', (flow) => flow.closeAndUninstall()],
+    ['configure', (flow) => flow.configure()],
+    ['test', (flow) => flow.test(false)],
+    ['adopt', (flow) => flow.adopt()],
+  ];
+  for (const [holding, start, heldCommand] of holders) {
+    for (const [name, other] of others) {
+      const label = `${name} while ${holding}`;
+      const h = harness(script, { account: { status: 'none', masked: null, checkedAt: 1 } });
+      await h.flow.check();
+      const paintsBefore = h.paints.length;
+      const running = start(h.flow);
+      await settle();
+      assert.equal(h.ctx.store.state.busy, true, label);
+      // The pane is drawn again with the page busy, so that its buttons are disabled.
+      assert.ok(h.paints.length > paintsBefore, `${label}: repainted`);
+      assert.equal(h.busyAtPaint.at(-1), true, `${label}: painted busy`);
+      const phase = h.flow.state.phase;
+      const callsBefore = h.services.calls.length;
+      await other(h.flow);
+      assert.equal(h.services.calls.length, callsBefore, `${label}: refused`);
+      assert.equal(h.flow.state.phase, phase, label);
+      assert.equal(h.ctx.store.state.busy, true, `${label}: still held`);
+      h.services.pending.find((p) => p.command === heldCommand).resolve(heldCommand === 'adopt_disk_key' ? 'sk-****disk' : REPORT);
+      await running;
+      assert.equal(h.ctx.store.state.busy, false, `${label}: let go by its holder`);
+    }
+  }
+});
+
+test('a check or a removal that ends does not free the page that another operation holds', async () => {
+  let detectFails = false;
+  const h = harness({
+    detect_target: () => (detectFails ? Promise.reject({ kind: 'io', message: 'falhou' }) : MISSING),
+    install_target: 'hold',
+  });
+  await h.flow.check();
+  const installing = h.flow.install();
+  await settle();
+  detectFails = true;
+  await h.flow.check();
+  assert.equal(h.ctx.store.state.busy, true, 'a failed check leaves the installation holding the page');
+  h.services.pending.shift().resolve({ status: 'opened_page' });
+  await installing;
+  assert.equal(h.ctx.store.state.busy, false);
+
+  // A removal that was refused at its start must not be the one that lets go later either.
+  const held = harness({ detect_target: () => OURS, unconfigure_target: 'hold', uninstall_target: 'hold' });
+  await held.flow.check();
+  const removing = held.flow.remove();
+  await settle();
+  await held.flow.uninstall();
+  assert.equal(held.ctx.store.state.busy, true, 'the refused uninstallation leaves the removal holding the page');
+  held.services.pending.shift().resolve(REPORT);
+  await removing;
+  assert.equal(held.ctx.store.state.busy, false);
+  assert.deepEqual(commands(held.services).filter((c) => c.endsWith('_target') && c !== 'detect_target'), ['unconfigure_target']);
 });

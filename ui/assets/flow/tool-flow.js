@@ -67,8 +67,8 @@ export class ToolFlow {
     this.timerGeneration = 0;
     /** @type {(() => void) | null} */
     this.unsubscribe = null;
-    /** whether this controller set the page's busy flag */
-    this.holdsBusy = false;
+    /** @type {symbol | null} the operation that set the page's busy flag, the only one to clear it */
+    this.busyHolder = null;
   }
 
   /** @param {FlowEvent} event */
@@ -80,11 +80,30 @@ export class ToolFlow {
     if (paint !== 'none') this.hooks.paint(paint);
   }
 
-  /** @param {boolean} busy */
-  setBusy(busy) {
-    if (this.disposed || this.holdsBusy === busy) return;
-    this.holdsBusy = busy;
-    this.ctx.store.set({ busy });
+  /**
+   * Sets the page's busy flag for one operation; refused while anything else holds it. The pane
+   * is drawn again so that its buttons follow the flag even when no phase changes.
+   * @param {symbol} holder
+   */
+  takeBusy(holder) {
+    if (this.disposed) return false;
+    if (this.busyHolder === holder) return true;
+    if (this.ctx.store.state.busy) return false;
+    this.busyHolder = holder;
+    this.ctx.store.set({ busy: true });
+    this.hooks.paint('full');
+    return true;
+  }
+
+  /**
+   * Clears the busy flag, but only for the operation that set it.
+   * @param {symbol | null} holder
+   */
+  releaseBusy(holder) {
+    if (this.disposed || holder === null || this.busyHolder !== holder) return;
+    this.busyHolder = null;
+    this.ctx.store.set({ busy: false });
+    this.hooks.paint('full');
   }
 
   dispose() {
@@ -92,7 +111,8 @@ export class ToolFlow {
     this.stopTimer();
     this.stopProgress();
     // Nothing should navigate away mid-operation, but if something does the page must not stay locked.
-    this.setBusy(false);
+    if (this.busyHolder !== null) this.ctx.store.set({ busy: false });
+    this.busyHolder = null;
     this.disposed = true;
   }
 
@@ -141,18 +161,20 @@ export class ToolFlow {
   }
 
   /**
-   * Records a failed step: logged, shown in the error pane, the page free again.
+   * Records a failed step: logged, shown in the error pane, the page free again when the failed
+   * operation held it.
    * @param {unknown} failure
    * @param {FlowStep} fallbackStep
+   * @param {symbol | null} holder
    */
-  fail(failure, fallbackStep) {
+  fail(failure, fallbackStep, holder) {
     const step = failure instanceof StepFailure ? failure.step : fallbackStep;
     const cause = failure instanceof StepFailure ? failure.cause : failure;
     this.stopTimer();
     if (this.disposed) return;
     this.ctx.log(failureText.flowStep(step, this.id), cause);
     const error = normalizeError(cause);
-    this.setBusy(false);
+    this.releaseBusy(holder);
     this.dispatch({ type: 'failed', step, kind: error.kind, message: error.message, leftovers: error.leftovers ?? [] });
   }
 
@@ -187,21 +209,22 @@ export class ToolFlow {
       }
       this.dispatch({ type: 'checked', status });
     } catch (failure) {
-      this.fail(failure, 'check');
+      this.fail(failure, 'check', null);
     }
   }
 
   /** Installs, then configures and tests without letting go of the page in between. */
   async install() {
     if (this.state.phase !== 'missing' && this.state.phase !== 'error') return;
-    this.setBusy(true);
+    const holder = Symbol('install');
+    if (!this.takeBusy(holder)) return;
     this.startTimer();
     this.dispatch({ type: 'install_started' });
     let answer;
     try {
       answer = await this.withProgress(() => this.invoke('install_target'));
     } catch (failure) {
-      this.fail(failure, 'install');
+      this.fail(failure, 'install', holder);
       return;
     }
     this.stopTimer();
@@ -209,28 +232,31 @@ export class ToolFlow {
     const status = String(answer?.status ?? '');
     this.dispatch({ type: 'installed', status });
     if (status === 'opened_page') {
-      this.setBusy(false);
+      this.releaseBusy(holder);
       return;
     }
-    await this.configure();
+    await this.configure(holder);
   }
 
-  /** Writes the configuration, answers the restart question, then tests the key afresh. */
-  async configure() {
+  /**
+   * Writes the configuration, answers the restart question, then tests the key afresh.
+   * @param {symbol} [holder] the installation's hold on the page, when it runs on from there
+   */
+  async configure(holder = Symbol('configure')) {
+    if (!this.takeBusy(holder)) return;
     this.dispatch({ type: 'configure_started' });
-    if (this.state.phase !== 'configuring') return;
-    this.setBusy(true);
+    if (this.state.phase !== 'configuring') return this.releaseBusy(holder);
     try {
       const report = readReport(await asStep('configure', () => this.invoke('configure_target')));
       if (this.disposed) return;
       this.dispatch({ type: 'configured', report });
       await this.answerRestart(report.restart_required);
     } catch (failure) {
-      this.fail(failure, 'configure');
+      this.fail(failure, 'configure', holder);
       return;
     }
     if (this.disposed) return;
-    await this.test(true);
+    await this.test(true, holder);
   }
 
   /** @param {boolean} required */
@@ -243,20 +269,21 @@ export class ToolFlow {
   /**
    * Tests the key against the gateway: fresh after configuring, not fresh when the user asks.
    * @param {boolean} fresh
+   * @param {symbol} [holder] the configuration's hold on the page, when it runs on from there
    */
-  async test(fresh) {
+  async test(fresh, holder = Symbol('test')) {
+    if (!this.takeBusy(holder)) return;
     this.dispatch({ type: 'test_started', fresh });
-    if (this.state.phase !== 'testing') return;
-    this.setBusy(true);
+    if (this.state.phase !== 'testing') return this.releaseBusy(holder);
     let answer;
     try {
       answer = await this.invoke('probe_key', { fresh });
     } catch (failure) {
-      this.fail(failure, 'test');
+      this.fail(failure, 'test', holder);
       return;
     }
     if (this.disposed) return;
-    this.setBusy(false);
+    this.releaseBusy(holder);
     await this.redetect();
     if (this.disposed) return;
     const outcome = testOutcome(answer?.verdict);
@@ -305,34 +332,36 @@ export class ToolFlow {
 
   /** Removes this application's configuration from the tool (after its confirmation). */
   async remove() {
+    const holder = Symbol('remove');
+    if (!this.takeBusy(holder)) return;
     this.dispatch({ type: 'remove_started', message: this.hooks.text('remove.backingUp') });
-    if (this.state.phase !== 'removing') return;
-    this.setBusy(true);
+    if (this.state.phase !== 'removing') return this.releaseBusy(holder);
     try {
       const report = readReport(await this.withProgress(() => this.invoke('unconfigure_target')));
       if (this.disposed) return;
       this.dispatch({ type: 'removed', report });
       await this.answerRestart(report.restart_required);
     } catch (failure) {
-      this.fail(failure, 'remove');
+      this.fail(failure, 'remove', holder);
       return;
     }
     if (this.disposed) return;
     this.dispatch({ type: 'rail', index: 2 });
     await this.redetect();
-    this.setBusy(false);
+    this.releaseBusy(holder);
     this.dispatch({ type: 'remove_finished' });
   }
 
   /**
    * Uninstalls the tool (after its confirmation), removing this application's configuration
    * first when it is there; a failed removal stops before anything is uninstalled.
+   * @param {symbol} [holder] the close's hold on the page, when it runs on from there
    */
-  async uninstall() {
+  async uninstall(holder = Symbol('uninstall')) {
+    if (!this.takeBusy(holder)) return;
     const status = this.ctx.store.state.detect[this.id];
     this.dispatch({ type: 'uninstall_started', status });
-    if (this.state.phase !== 'uninstalling') return this.setBusy(false);
-    this.setBusy(true);
+    if (this.state.phase !== 'uninstalling') return this.releaseBusy(holder);
     this.startTimer();
     try {
       if (this.state.railIndex === 0) {
@@ -347,33 +376,34 @@ export class ToolFlow {
         leftovers: Array.isArray(answer?.leftovers) ? answer.leftovers.map(String) : [],
       });
     } catch (failure) {
-      this.fail(failure, 'uninstall');
+      this.fail(failure, 'uninstall', holder);
       return;
     }
     await this.redetect();
     this.stopTimer();
-    this.setBusy(false);
+    this.releaseBusy(holder);
     this.dispatch({ type: 'uninstall_finished' });
   }
 
   /** Closes the desktop app that kept the uninstallation from running, then uninstalls. */
   async closeAndUninstall() {
-    this.setBusy(true);
+    const holder = Symbol('close');
+    if (!this.takeBusy(holder)) return;
     try {
       await this.invoke('close_target');
     } catch (failure) {
-      this.fail(failure, 'uninstall');
+      this.fail(failure, 'uninstall', holder);
       return;
     }
     if (this.disposed) return;
-    await this.uninstall();
+    await this.uninstall(holder);
   }
 
   /** Stores the working key found in the tool as this computer's key. */
   async adopt() {
-    if (this.ctx.store.state.busy) return;
+    const holder = Symbol('adopt');
+    if (!this.takeBusy(holder)) return;
     this.dispatch({ type: 'adopt_started' });
-    this.setBusy(true);
     /** @type {string | null} */
     let error = null;
     try {
@@ -382,7 +412,7 @@ export class ToolFlow {
       this.ctx.log(failureText.adopt(this.id), raw);
       error = normalizeError(raw).message;
     }
-    this.setBusy(false);
+    this.releaseBusy(holder);
     this.dispatch({ type: 'adopt_settled', error });
   }
 
