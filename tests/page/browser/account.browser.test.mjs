@@ -109,6 +109,14 @@ test('a failed sign-out keeps the key and retries with the same choice', async (
       { removeFromTargets: false },
       { removeFromTargets: false },
     ]);
+    // The notice follows the language chosen after it appeared, its count included.
+    for (const [language, text] of [
+      ['en', 'You signed out. 2 tools are still set up.'],
+      ['es', 'Saliste de la cuenta. 2 herramientas siguen configuradas.'],
+    ]) {
+      await page.locator('.topbar select').selectOption(language);
+      await page.getByText(text).waitFor();
+    }
   } finally {
     await context.close();
   }

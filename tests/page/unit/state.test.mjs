@@ -47,9 +47,9 @@ test('route signatures and the home notice across navigation', () => {
   const store = new Store(initialPageState(['claude_cli', 'claude_app']));
   let renders = 0;
   store.onChange = () => (renders += 1);
-  store.set({ homeNotice: 'Você saiu da conta.' });
+  store.set({ homeNotice: { key: 'signOut.notice.plain' } });
   store.goHome();
-  assert.equal(store.state.homeNotice, 'Você saiu da conta.');
+  assert.deepEqual(store.state.homeNotice, { key: 'signOut.notice.plain' });
   store.navigate({ name: 'account' });
   assert.equal(store.state.homeNotice, null);
   assert.equal(renders, 3, 'every change renders at once');

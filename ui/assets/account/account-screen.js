@@ -91,8 +91,7 @@ export function accountScreen(page) {
     }
     sendAccountEvent(ctx, { type: 'signed_out' });
     await detectAll(ctx, { silent: true });
-    const notice = signOutNotice(answer, remove, count);
-    ctx.store.set({ busy: false, homeNotice: page.t(notice.key, notice.params) });
+    ctx.store.set({ busy: false, homeNotice: signOutNotice(answer, remove, count) });
     ctx.store.goHome();
   }
 

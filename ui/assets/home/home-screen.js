@@ -151,7 +151,7 @@ export function homeScreen(page) {
       'div',
       { class: 'home' },
       h('h1', { class: 'home__heading' }, page.t('home.heading')),
-      notice ? banner(notice, 'warn') : h('p', { class: 'home__sub' }, page.t('home.subheading')),
+      notice ? banner(page.t(notice.key, notice.params), 'warn') : h('p', { class: 'home__sub' }, page.t('home.subheading')),
       h(
         'div',
         { class: 'grid' },

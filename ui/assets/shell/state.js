@@ -44,8 +44,15 @@
  * @property {Record<string, DiskKeyCheck>} diskKey
  * @property {Record<string, OpenState>} open
  * @property {Record<string, string | null>} openError
- * @property {string | null} homeNotice
+ * @property {HomeNotice | null} homeNotice
  * @property {boolean} busy
+ */
+
+/**
+ * A one-off notice for home, kept as its catalogue key so that it follows a language change.
+ * @typedef {object} HomeNotice
+ * @property {string} key
+ * @property {Record<string, number>} [params]
  */
 
 /** @type {Route} */
