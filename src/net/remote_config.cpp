@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "bridge/json_reader.h"
 #include "bridge/utf8.h"
 #include "net/http_client.h"
 #include "net/url_parts.h"
@@ -69,11 +70,9 @@ Result<Json> fetch_remote_document(const std::string& address, const DeploymentV
     return fail(ErrorKind::invalid_remote_config, net::status_failure_text(reply->status));
   }
   if (!reply->body_complete) return fail(ErrorKind::invalid_remote_config, reply->body_error);
-  try {
-    return Json::parse(reply->body);
-  } catch (const Json::exception& error) {
-    return fail(ErrorKind::invalid_remote_config, error.what());
-  }
+  auto document = read_json(reply->body, kMaxDocumentDepth);
+  if (!document) return fail(ErrorKind::invalid_remote_config, document.error());
+  return std::move(*document);
 }
 
 Result<std::string> required_text_member(const Json& document, std::string_view name) {

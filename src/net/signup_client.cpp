@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "bridge/json_reader.h"
 #include "bridge/utf8.h"
 #include "net/installer_identity.h"
 #include "net/remote_config.h"
@@ -61,10 +62,10 @@ SignupReply SignupClient::post_form(std::string_view action, const FormFields& f
                            .timeout = wait + timing_.transport_margin,
                            .body_policy = net::BodyPolicy::always});
   if (!reply || !reply->body_complete) return {};
-  Json body = Json::parse(reply->body, nullptr, false);
+  auto body = read_json(reply->body);
   // A reply without a JSON body (an HTML error page, an empty body) is no usable reply.
-  if (body.is_discarded()) return {};
-  return {reply->status, std::move(body)};
+  if (!body) return {};
+  return {reply->status, std::move(*body)};
 }
 
 }  // namespace qv

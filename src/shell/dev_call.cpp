@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "bridge/bridge.h"
+#include "bridge/json_reader.h"
 #include "bridge/queue_main_thread.h"
 #include "platform/url_launcher.h"
 
@@ -16,8 +17,7 @@ namespace {
 // Progress events go to stderr, one JSON line each, whole lines even from several threads.
 class StderrEvents final : public EventChannel {
  public:
-  std::expected<void, std::string> send_event(std::string_view name,
-                                              const Json& payload) override {
+  std::expected<void, std::string> send_event(std::string_view name, const Json& payload) override {
     Json line;
     line["event"] = std::string(name);
     line["payload"] = payload;
@@ -51,11 +51,12 @@ int run_call(const CommandTable& table, const BrandProfile& brand, int argc, cha
     // "-" reads the arguments from stdin, so a key never shows in the process list.
     std::string text = argv[1];
     if (text == "-") text.assign(std::istreambuf_iterator<char>(std::cin), {});
-    args = Json::parse(text, nullptr, false);
-    if (args.is_discarded()) {
-      std::cerr << "call: the arguments are not valid JSON\n";
+    auto read = read_json(text);
+    if (!read) {
+      std::cerr << "call: the arguments are not valid JSON (" << read.error() << ")\n";
       return 2;
     }
+    args = std::move(*read);
   }
 
   BlockingPool pool;

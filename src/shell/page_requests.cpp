@@ -4,6 +4,7 @@
 
 #include "app/brand_profile.h"
 #include "app/open_address.h"
+#include "bridge/json_reader.h"
 
 namespace qv {
 
@@ -21,7 +22,8 @@ PageRequests::PageRequests(Bridge& bridge, BlockingPool& pool, MainThread& main,
     : bridge_(bridge), pool_(pool), main_(main), browser_(browser) {}
 
 void PageRequests::handle(std::string_view message, Reply reply) {
-  const Json request = Json::parse(message, nullptr, false);
+  // Anything unreadable (nested too deeply included) is no request.
+  const Json request = read_json(message).value_or(Json());
   const auto text_member = [&](const char* name) -> const std::string* {
     if (!request.is_object()) return nullptr;
     auto it = request.find(name);

@@ -27,34 +27,6 @@ bool is_blank(std::string_view text) {
   return true;
 }
 
-// Bracket nesting outside strings. For valid JSON this is exactly the document's depth; for
-// anything else the parser rejects the text anyway.
-bool nests_deeper_than(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > limit) return true;
-    } else if ((c == '}' || c == ']') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
 void append_indent(std::string& out, std::size_t level) {
   out.append(level * 2, ' ');
 }
@@ -242,13 +214,12 @@ void append_value(std::string& out, const Json& value, std::size_t level) {
 
 }  // namespace
 
-std::optional<Json> parse_json_object(std::string_view text) {
+std::optional<Json> parse_json_object(std::string_view text, std::size_t max_depth) {
   while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   if (is_blank(text)) return Json::object();
-  if (nests_deeper_than(text, kMaxSettingsDepth)) return std::nullopt;
-  Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
-  return value;
+  auto value = read_json(text, max_depth);
+  if (!value || !value->is_object()) return std::nullopt;
+  return std::move(*value);
 }
 
 std::string render_settings_json(const Json& value) {

@@ -8,16 +8,18 @@
 #include <string_view>
 
 #include "bridge/json.h"
+#include "bridge/json_reader.h"
 
 namespace qv {
 
-// Documents nested deeper than this are refused as invalid instead of risking the stack.
-inline constexpr std::size_t kMaxSettingsDepth = 512;
+// The tools' settings files are documents the app accepts values from.
+inline constexpr std::size_t kMaxSettingsDepth = kMaxDocumentDepth;
 
 // The object a settings text holds. Leading byte-order marks are dropped and a blank text is an
-// empty object. nullopt when the text is not JSON, nests deeper than kMaxSettingsDepth, or holds
-// anything but an object at the top level.
-std::optional<Json> parse_json_object(std::string_view text);
+// empty object. nullopt when the text is not JSON (a NUL byte included), nests deeper than
+// `max_depth`, or holds anything but an object at the top level.
+std::optional<Json> parse_json_object(std::string_view text,
+                                      std::size_t max_depth = kMaxSettingsDepth);
 
 // The layout the tools' files receive: two-space indentation, "{}" and "[]" for empty containers,
 // members in their order, raw UTF-8 with only the quotation mark, the backslash and control

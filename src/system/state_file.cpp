@@ -27,7 +27,7 @@ Result<Json> SetupState::read() const {
   auto text = read_optional_text(path_, fs_);
   if (!text) return std::unexpected(std::move(text.error()));
   if (!*text) return Json::object();
-  auto state = parse_json_object(**text);
+  auto state = parse_json_object(**text, kMaxJsonDepth);
   if (!state) {
     const std::string line = std::string(kUnreadableStateLine) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);

@@ -5,6 +5,8 @@
 #include "net/remote_config.h"
 #include "platform/file_system.h"
 #include "support/sandbox_profile.h"
+#include "system/ordered_object.h"
+#include "system/settings_json.h"
 
 namespace qv {
 namespace {
@@ -192,6 +194,12 @@ TEST_F(ClaudeCliTargetTest, ConfigureWarnsAboutTheConflictingVariableThenTheFall
             "no Claude Code");
 }
 
+// A settings file nested `depth` levels deep: arrays in one variable of "env".
+std::string env_value_nested(std::size_t depth) {
+  return "{\"env\": {\"ANTHROPIC_MODEL\": " + std::string(depth - 2, '[') +
+         std::string(depth - 2, ']') + "}}";
+}
+
 struct InvalidCase {
   const char* name;
   std::string content;
@@ -207,6 +215,10 @@ TEST_F(ClaudeCliTargetTest, InvalidSettingsAreNeverTouched) {
       {"a string", "\"settings\"", true},
       {"env of text", "{\"env\": \"ANTHROPIC_BASE_URL=https://127.0.0.1:47803\"}", false},
       {"env as an array", "{\"env\": [\"ANTHROPIC_AUTH_TOKEN\"]}", false},
+      {"text after a NUL byte", std::string("{\"env\": {}}") + '\0' + "{\"env\": {\"A\": \"1\"}}",
+       true},
+      {"nested one level too deep", env_value_nested(kMaxSettingsDepth + 1), true},
+      {"nested 5000 levels", env_value_nested(5000), true},
   };
   for (const auto& c : cases) {
     SandboxProfile::write(profile_.settings(), c.content);
@@ -240,6 +252,31 @@ TEST_F(ClaudeCliTargetTest, InvalidSettingsAreNeverTouched) {
         << c.name;
     EXPECT_FALSE(std::filesystem::exists(profile_.state())) << c.name;
   }
+}
+
+// Values nested as deep as the app accepts, from the user's file and from the site's document,
+// are written, remembered in the state file (one level deeper) and given back on removal.
+TEST_F(ClaudeCliTargetTest, ValuesNestedToTheLimitSurviveTheRoundTrip) {
+  const Json deepest = Json::parse(env_value_nested(kMaxSettingsDepth))["env"]["ANTHROPIC_MODEL"];
+  Json users = Json::object();
+  put_member(users["env"], "HTTP_PROXY", "http://p:3128");
+  put_member(users["env"], "ANTHROPIC_MODEL", deepest);
+  const std::string original = render_settings_json(users);
+  SandboxProfile::write(profile_.settings(), original);
+  put_member(remote_.env, "ANTHROPIC_SMALL_FAST_MODEL", deepest);
+
+  auto configured = target_.configure("sk-deep", sink_);
+  ASSERT_TRUE(configured) << configured.error().message();
+  EXPECT_EQ(target_.gateway_state(), GatewayState::ours);
+  EXPECT_EQ(target_.key_state()->key, "sk-deep");
+  const auto state =
+      parse_json_object(SandboxProfile::read(profile_.state()).value_or(""), kMaxJsonDepth);
+  ASSERT_TRUE(state.has_value());
+  EXPECT_EQ((*state)["claude_cli"]["previous"]["ANTHROPIC_MODEL"], deepest);
+
+  auto removed = target_.unconfigure(sink_);
+  ASSERT_TRUE(removed) << removed.error().message();
+  EXPECT_EQ(SandboxProfile::read(profile_.settings()), original);
 }
 
 TEST_F(ClaudeCliTargetTest, UnwritableStateFileLeavesTheToolsFileUntouched) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "bridge/json_reader.h"
 #include "net/http_client.h"
 #include "unit/net/net_fixture.h"
 
@@ -22,6 +23,12 @@ struct Sites {
   BrandProfile brand = qv::testing::brand_with(site->origin(), engine->origin(),
                                                "https://Gateway.Example:8443/", "https://unused");
 };
+
+// A usable Claude document nested `depth` levels deep: arrays in one variable of "env".
+std::string claude_document_nested(std::size_t depth) {
+  return R"({"baseUrl":"https://gw.example","env":{"ANTHROPIC_MODEL":)" +
+         std::string(depth - 2, '[') + std::string(depth - 2, ']') + "}}";
+}
 
 TEST(ClaudeRemoteConfig, UsesAUsableDocumentAsItIs) {
   Sites sites;
@@ -45,9 +52,15 @@ TEST(ClaudeRemoteConfig, UsesAUsableDocumentAsItIs) {
   EXPECT_EQ(null_env.env, Json::object());
   EXPECT_FALSE(null_env.warning);
 
+  // As deep as a settings file may be: its values fit in the settings file and the state file.
+  sites.site->reply({.body = claude_document_nested(kMaxDocumentDepth)});
+  auto deepest = load_claude_remote_config(sites.brand);
+  EXPECT_FALSE(deepest.warning) << *deepest.warning;
+  EXPECT_EQ(deepest.env, Json::parse(claude_document_nested(kMaxDocumentDepth))["env"]);
+
   // Each configuration downloads again: a plain GET that does not identify the program.
   const auto seen = sites.site->requests();
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].method, "GET");
   EXPECT_EQ(seen[0].target, "/claude/config.json");
   EXPECT_EQ(seen[0].header("User-Agent"), nullptr);
@@ -80,7 +93,16 @@ TEST(ClaudeRemoteConfig, FallsBackToBuiltInValuesWithTheReason) {
       {"document a text", {.body = R"("https://gw")"}, incomplete + "baseUrl"},
       {"document deeply nested",
        {.body = std::string(100000, '[') + std::string(100000, ']')},
-       incomplete + "baseUrl"},
+       incomplete + "o JSON passa de 511 níveis"},
+      {"env nested one level too deep",
+       {.body = claude_document_nested(kMaxDocumentDepth + 1)},
+       incomplete + "o JSON passa de 511 níveis"},
+      {"env nested 5000 levels",
+       {.body = claude_document_nested(5000)},
+       incomplete + "o JSON passa de 511 níveis"},
+      {"text after a NUL byte",
+       {.body = std::string("{\"baseUrl\":\"https://gw\"}") + '\0' + "{\"baseUrl\":\"https://x\"}"},
+       incomplete + "o JSON contém um byte NUL"},
       {"not JSON", {.body = "<html>site</html>"}, incomplete + "[json.exception.parse_error"},
       {"empty body", {.status = 200, .body = ""}, incomplete + "[json.exception.parse_error"},
       {"not found",

@@ -125,6 +125,10 @@ TEST(ParseJsonObject, AcceptsOnlyAnObjectAfterByteOrderMarksAndBlankText) {
       {"lone surrogate escape", R"({"a":"\ud800"})", std::nullopt},
       {"number out of range", R"({"a":1e999})", std::nullopt},
       {"invalid UTF-8 in a string", "{\"a\":\"\xff\"}", std::nullopt},
+      {"text after a NUL byte", std::string("{\"a\":1}") + '\0' + "{\"b\":2}", std::nullopt},
+      {"a NUL byte at the end", std::string("{\"a\":1}") + '\0', std::nullopt},
+      {"a NUL byte after a byte-order mark", std::string("\xEF\xBB\xBF") + '\0' + "{}",
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,6 +151,10 @@ std::string nested_objects(std::size_t depth) {
 TEST(ParseJsonObject, RefusesDocumentsNestedTooDeeplyWithoutCrashing) {
   EXPECT_TRUE(parse_json_object(nested_objects(kMaxSettingsDepth)).has_value());
   EXPECT_FALSE(parse_json_object(nested_objects(kMaxSettingsDepth + 1)).has_value());
+  EXPECT_FALSE(parse_json_object(nested_objects(5000)).has_value());
+  // The state file may go one level deeper than the files whose values it keeps.
+  EXPECT_TRUE(parse_json_object(nested_objects(kMaxJsonDepth), kMaxJsonDepth).has_value());
+  EXPECT_FALSE(parse_json_object(nested_objects(kMaxJsonDepth + 1), kMaxJsonDepth).has_value());
   EXPECT_FALSE(parse_json_object(std::string(1'000'000, '[')).has_value());
   EXPECT_FALSE(parse_json_object("{\"a\":" + std::string(1'000'000, '{')).has_value());
   // Brackets inside strings are text, not nesting.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "fault_file_system.h"
+#include "system/settings_json.h"
 
 namespace qv {
 namespace {
@@ -110,7 +111,10 @@ TEST(SetupState, RemovingAnAbsentRecordWritesNothing) {
 }
 
 TEST(SetupState, UnreadableContentIsReportedAndTreatedAsEmpty) {
-  for (const std::string content : {"{not json", "[]", "null", "\"text\""}) {
+  const std::vector<std::string> contents = {
+      "{not json", "[]", "null", "\"text\"",
+      std::string("{\"claude_cli\":{}}") + '\0' + "{\"claude_app\":{}}"};
+  for (const std::string& content : contents) {
     SCOPED_TRACE(content);
     TempDir dir;
     const SetupState state(dirs_in(dir));
@@ -128,6 +132,41 @@ TEST(SetupState, UnreadableContentIsReportedAndTreatedAsEmpty) {
     ASSERT_TRUE(state.put_state_record(TargetId::codex_app, Json::object()).has_value());
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_file(state.path()), "{\n  \"codex_app\": {}\n}\n");
+  }
+}
+
+// A state file nested `depth` levels deep whose claude_cli record keeps a previous value.
+std::string state_nested(std::size_t depth) {
+  const std::size_t value_depth = depth - 3;
+  return R"({"claude_cli":{"previous":{"A":)" + std::string(value_depth, '[') +
+         std::string(value_depth, ']') + "}}}";
+}
+
+// The state file keeps a settings value one level deeper than the settings file held it, so it
+// reads one level deeper than any settings file; beyond that it is unreadable, never a crash.
+TEST(SetupState, ReadsRecordsUpToTheNestingLimit) {
+  const std::vector<std::pair<std::size_t, bool>> cases = {
+      {kMaxJsonDepth, true}, {kMaxJsonDepth + 1, false}, {5000, false}};
+  for (const auto& [depth, readable] : cases) {
+    SCOPED_TRACE(depth);
+    TempDir dir;
+    const SetupState state(dirs_in(dir));
+    const std::string content = state_nested(depth);
+    put_file(state.path(), content);
+
+    ::testing::internal::CaptureStderr();
+    const auto record = state.take_state_record(TargetId::claude_cli);
+    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(record.has_value());
+    if (readable) {
+      ASSERT_TRUE(record->has_value());
+      EXPECT_EQ((**record)["previous"]["A"], Json::parse(content)["claude_cli"]["previous"]["A"]);
+      EXPECT_EQ(diagnostics, "");
+    } else {
+      EXPECT_EQ(*record, std::nullopt);
+      EXPECT_EQ(diagnostics, std::string(kUnreadableStateLine) + "\n");
+    }
+    EXPECT_EQ(read_file(state.path()), content);
   }
 }
 
