@@ -13,6 +13,7 @@
 
 #include "app/page_assets.h"
 #include "bridge/json.h"
+#include "platform/windows/webview2_runtime.h"
 #include "shell/page_origin.h"
 #include "shell/windows/webview2_window.h"
 #include "windows_test_support.h"
@@ -248,6 +249,77 @@ TEST_F(WebView2Window, FollowsResizesAndKeepsItsMinimumSize) {
   EXPECT_EQ(width, logical(800, dpi()));
   EXPECT_EQ(height, logical(520, dpi()));
   EXPECT_EQ(journal().of("close").size(), 1u) << "the view is closed with the window";
+}
+
+// quorvane-setup.exe itself, finding the fake runtime the way it finds the real one: the
+// runtime's per-user registration in the prefix's registry.
+TEST(WebView2WindowStart, TheAppFindsTheRegisteredRuntimeAndOpensTheWindow) {
+  const std::wstring key = platform::windows::to_wide(platform::windows::kWebView2UserClientKey);
+  HKEY existing = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS) {
+    RegCloseKey(existing);
+    GTEST_SKIP() << "a WebView2 runtime is registered for this user already";
+  }
+  // Removed on every way out, after the app has ended.
+  struct Registration {
+    std::wstring key;
+    ~Registration() { RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str()); }
+  } registration{key};
+  const std::wstring version = L"120.0.2210.91";
+  const std::wstring location = (windows_test::own_folder() / L"fake-webview2").wstring();
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"pv", REG_SZ, version.c_str(),
+                            static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"location", REG_SZ, location.c_str(),
+                            static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+
+  ScratchFolder folder;
+  const auto local = folder.path() / L"Local";
+  const auto journal_path = folder.path() / L"journal.txt";
+  std::filesystem::create_directories(local);
+  wchar_t saved_local[MAX_PATH] = L"";
+  GetEnvironmentVariableW(L"LOCALAPPDATA", saved_local, MAX_PATH);
+  SetEnvironmentVariableW(L"LOCALAPPDATA", local.c_str());
+  SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_JOURNAL", journal_path.c_str());
+  std::wstring command =
+      L"\"" + (windows_test::own_folder() / L"quorvane-setup.exe").wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  SetEnvironmentVariableW(L"LOCALAPPDATA", *saved_local ? saved_local : nullptr);
+  SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_JOURNAL", nullptr);
+  ASSERT_TRUE(started) << platform::windows::error_text(GetLastError());
+
+  // The fake closes the window once the page's side is played; the app then ends.
+  DWORD exit_code = STILL_ACTIVE;
+  if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 99);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    ADD_FAILURE() << "the app did not end";
+  }
+  GetExitCodeProcess(process.hProcess, &exit_code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(exit_code, 0u);
+
+  Journal journal;
+  std::ifstream in(journal_path, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    const auto space = line.find(' ');
+    journal.entries.emplace_back(line.substr(0, space), line.substr(space + 1));
+  }
+  EXPECT_EQ(journal.of("environment"),
+            std::vector<std::string>{
+                "flag=1 kind=0 options=null user-data=" +
+                platform::windows::from_wide((local / L"Quorvane Setup" / L"WebView2").wstring())});
+  EXPECT_EQ(journal.of("navigate"),
+            std::vector<std::string>{"https://quorvane-setup.invalid/index.html"});
+  EXPECT_TRUE(journal.first("posted", R"({"id":1,"reply":{"ok":)"));
+  EXPECT_FALSE(journal.first("timeout"));
+  EXPECT_EQ(journal.of("close").size(), 1u);
 }
 
 TEST(WebView2WindowStart, AFailedStartIsAReasonAndLeavesNoWindow) {

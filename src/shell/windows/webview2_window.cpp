@@ -5,6 +5,7 @@
 
 #include "platform/windows/wide_text.h"
 #include "shell/page_origin.h"
+#include "shell/windows/app_resources.h"
 #include "shell/windows/webview2_callback.h"
 #include "shell/windows/webview2_geometry.h"
 #include "shell/windows/webview2_shell.h"
@@ -154,7 +155,13 @@ HWND create_window(WebView2Shell& shell) {
   window_class.cbSize = sizeof(window_class);
   window_class.lpfnWndProc = window_procedure;
   window_class.hInstance = instance;
-  window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  // The app's icon from the executable's resources; a host without them (a test) gets the
+  // system's.
+  window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(QV_IDI_APP));
+  if (window_class.hIcon == nullptr) window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  window_class.hIconSm = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(QV_IDI_APP), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                 GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   window_class.lpszClassName = kWindowClass;
