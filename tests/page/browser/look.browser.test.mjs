@@ -69,3 +69,36 @@ describe('the progress indicator', () => {
     }
   });
 });
+
+describe('entering a route', () => {
+  test('every route plays the entry slide on the screen left standing', async () => {
+    const routes = [
+      { name: 'tool', id: 'claude_cli' },
+      { name: 'home' },
+      { name: 'account' },
+      { name: 'paste', origin: null },
+      { name: 'tool', id: 'claude_app' },
+      { name: 'key_ready', origin: null, masked: 'sk-****abcd', untested: false },
+      { name: 'home' },
+    ];
+    const { page, context } = await openPage(browser, { script });
+    try {
+      await page.waitForSelector('.keystrip__value');
+      for (const route of routes) {
+        // Navigates, lets the answers that follow arrive, then reads the screen after two frames.
+        const shown = await page.evaluate(async (next) => {
+          window.__qvPage.navigate(next);
+          for (let frame = 0; frame < 2; frame += 1) await new Promise((resolve) => requestAnimationFrame(resolve));
+          const screen = document.querySelector('.screen');
+          return {
+            entering: screen.classList.contains('screen--enter'),
+            animation: getComputedStyle(screen).animationName,
+          };
+        }, route);
+        assert.deepEqual(shown, { entering: true, animation: 'screen-enter' }, JSON.stringify(route));
+      }
+    } finally {
+      await context.close();
+    }
+  });
+});

@@ -160,8 +160,16 @@ export class Page {
     } else {
       screen = homeScreen(this);
     }
-    if (routeChanged) screen.classList.add('screen--enter');
-    this.root.replaceChildren(screen);
+    screen.classList.add('screen--enter');
+    const shown = this.root.firstElementChild;
+    if (routeChanged || !shown) {
+      this.root.replaceChildren(screen);
+    } else {
+      // The screen element stays for the whole route, so that later renders (the first one often
+      // follows in the same task) never cut or drop its entry slide.
+      shown.className = screen.className;
+      shown.replaceChildren(...screen.childNodes);
+    }
     if (!routeChanged && focused) restoreFocus(this.root, focused);
   }
 
