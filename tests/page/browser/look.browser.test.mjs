@@ -102,3 +102,114 @@ describe('entering a route', () => {
     }
   });
 });
+
+/** The computed colour of a token, read through a probe element. */
+const tokenColour = (page, token) =>
+  page.evaluate((name) => {
+    const probe = document.createElement('span');
+    probe.style.color = `var(${name})`;
+    document.body.append(probe);
+    const colour = getComputedStyle(probe).color;
+    probe.remove();
+    return colour;
+  }, token);
+
+describe('status lines, headings, notices and disclosures', () => {
+  test('a status line sets its glyph apart from the text and takes its tone colour', async () => {
+    const { page, context } = await openPage(browser, { script });
+    try {
+      await page.waitForSelector('.keystrip__value');
+      const cases = [
+        ['plain', '--text-muted'],
+        ['ok', '--success'],
+        ['error', '--error'],
+      ];
+      for (const [tone, token] of cases) {
+        const look = await drawn(
+          page,
+          new Function('p', 'b', `return b.statusLine('check', 'Chave ativa', '${tone}');`),
+          (root) => {
+            const line = root.querySelector('.status');
+            const style = getComputedStyle(line);
+            const glyph = line.querySelector('svg').getBoundingClientRect();
+            const text = line.querySelector('span').getBoundingClientRect();
+            return { display: style.display, colour: style.color, space: Math.round(text.left - glyph.right) };
+          },
+        );
+        assert.deepEqual(look, { display: 'flex', colour: await tokenColour(page, token), space: 8 }, tone);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the account screen heads its sections smaller than its title', async () => {
+    const { page, context } = await openPage(browser, { script });
+    try {
+      await page.waitForSelector('.keystrip__value');
+      await page.evaluate(() => window.__qvPage.navigate({ name: 'account' }));
+      await page.waitForSelector('.detail__pane h3');
+      const sizes = await page.evaluate(() => {
+        const size = (el) => parseFloat(getComputedStyle(el).fontSize);
+        return {
+          title: size(document.querySelector('.detail__pane h2')),
+          sections: [...document.querySelectorAll('.detail__pane h3')].map(size),
+        };
+      });
+      assert.ok(sizes.sections.length >= 2, JSON.stringify(sizes));
+      for (const size of sizes.sections) assert.ok(size < sizes.title, JSON.stringify(sizes));
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the sign-out notice on home is a notice block, not a warning', async () => {
+    const { page, context } = await openPage(browser, { script });
+    try {
+      await page.waitForSelector('.keystrip__value');
+      await page.evaluate(() => window.__qvPage.ctx.store.set({ homeNotice: { key: 'signOut.notice.plain' } }));
+      const look = await page.evaluate(() => {
+        const notice = document.querySelector('.home [role="alert"]');
+        return {
+          text: notice?.textContent,
+          background: notice && getComputedStyle(notice).backgroundColor,
+          warnings: document.querySelectorAll('.home .banner--warn').length,
+        };
+      });
+      assert.deepEqual(look, { text: 'Você saiu da conta.', background: 'rgb(245, 240, 232)', warnings: 0 });
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a disclosure shows a marker that turns when it opens', async () => {
+    const { page, context } = await openPage(browser, { script });
+    try {
+      await page.waitForSelector('.keystrip__value');
+      const build = (p) => {
+        const details = document.createElement('details');
+        details.className = 'details';
+        const summary = document.createElement('summary');
+        summary.textContent = p.t('flow.error.details');
+        details.append(summary, 'texto');
+        return details;
+      };
+      const measure = (root) => {
+        const details = root.querySelector('details');
+        const marker = () => {
+          const style = getComputedStyle(details.querySelector('summary'), '::before');
+          return { shown: style.content !== 'none' && parseFloat(style.width) > 0, turn: style.transform };
+        };
+        const closed = marker();
+        details.open = true;
+        return { closed, open: marker() };
+      };
+      const { closed, open } = await drawn(page, build, measure);
+      assert.equal(closed.shown, true);
+      assert.equal(open.shown, true);
+      assert.notEqual(closed.turn, open.turn);
+    } finally {
+      await context.close();
+    }
+  });
+});

@@ -153,7 +153,7 @@ export function accountScreen(page) {
     return h(
       'div',
       { class: 'found-key' },
-      h('h3', { class: 'pane__title' }, page.t('flow.diskKey.found.title')),
+      h('h3', { class: 'pane__subtitle' }, page.t('flow.diskKey.found.title')),
       h('p', { class: 'pane__body' }, page.t('flow.diskKey.found.body', { masked: state.diskKey[id].masked ?? '' })),
       adoptError && banner(adoptError),
       button(page, 'secondary', page.t('flow.diskKey.use'), () => void adopt(id)),
@@ -198,7 +198,7 @@ export function accountScreen(page) {
     const other =
       status !== 'none' && status !== 'checking' && status !== 'unreadable'
         ? [
-            h('h3', { class: 'pane__title' }, page.t('account.other.title')),
+            h('h3', { class: 'pane__subtitle' }, page.t('account.other.title')),
             h(
               'div',
               { class: 'inline-links' },
@@ -217,7 +217,7 @@ export function accountScreen(page) {
       foundKeyNotice(),
       h('div', { class: 'inline-links' }, ...statusButtons(status)),
       ...other,
-      h('h3', { class: 'pane__title' }, page.t('account.machine.title')),
+      h('h3', { class: 'pane__subtitle' }, page.t('account.machine.title')),
       h('ul', { class: 'account__machine' }, ...machine),
       h(
         'div',

@@ -1,6 +1,6 @@
 // The home screen: the account card, one card per shown tool, other tools and the contact strip.
 import { accountCard } from '../account/account-card-view.js';
-import { banner, statusLine } from '../shell/blocks.js';
+import { statusLine } from '../shell/blocks.js';
 import { h } from '../shell/dom.js';
 import { glyph, whatsappGlyph } from '../shell/glyphs.js';
 import { keyAccess } from '../shell/state.js';
@@ -151,7 +151,8 @@ export function homeScreen(page) {
       'div',
       { class: 'home' },
       h('h1', { class: 'home__heading' }, page.t('home.heading')),
-      notice ? banner(page.t(notice.key, notice.params), 'warn') : h('p', { class: 'home__sub' }, page.t('home.subheading')),
+      notice
+        ? h('div', { class: 'notice home__notice', role: 'alert' }, h('p', {}, page.t(notice.key, notice.params))) : h('p', { class: 'home__sub' }, page.t('home.subheading')),
       h(
         'div',
         { class: 'grid' },
