@@ -118,14 +118,14 @@ test('rails mark done, current, skipped and todo steps; the progress indicator i
     });
     const items = await page.locator('#host .rail__item').evaluateAll((els) =>
       els.map((el) => [
-        el.querySelector('.rail__marker').textContent,
+        el.querySelector('.rail__marker .glyph--tick') ? 'tick' : el.querySelector('.rail__marker').textContent,
         el.querySelector('.rail__hint')?.textContent ?? null,
         el.getAttribute('aria-current'),
       ]),
     );
     assert.deepEqual(items, [
-      ['✓', 'concluída', null],
-      ['✓', 'já instalado', null],
+      ['tick', 'concluída', null],
+      ['tick', 'já instalado', null],
       ['3', null, 'step'],
       ['4', null, null],
     ]);

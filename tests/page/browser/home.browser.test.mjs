@@ -197,7 +197,8 @@ describe('navigation and keyboard', () => {
       await page.waitForSelector('.keystrip__value');
       await page.getByRole('button', { name: 'Conta' }).click();
       assert.equal(await page.evaluate(() => window.__qvPage.state.route.name), 'account');
-      assert.equal(await page.locator('.linkbtn--back').textContent(), '← Início');
+      assert.equal(await page.locator('.linkbtn--back').textContent(), 'Início');
+      assert.equal(await page.locator('.linkbtn--back .glyph--back[aria-hidden="true"]').count(), 1);
 
       await page.evaluate(() => window.__qvPage.ctx.store.set({ busy: true }));
       assert.equal(await page.locator('.linkbtn--back').isDisabled(), true);

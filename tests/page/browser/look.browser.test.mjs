@@ -213,3 +213,46 @@ describe('status lines, headings, notices and disclosures', () => {
     }
   });
 });
+
+/**
+ * Every face the browser drew the screen's text with that is not one of the page's own; keys and
+ * commands are set in the system's monospace on purpose. A node's report covers all the text
+ * inside it, so only nodes without monospace inside are asked.
+ */
+async function systemFacesUsed(page) {
+  await page.evaluate(() => {
+    for (const el of document.querySelectorAll('.screen *')) {
+      if (getComputedStyle(el).fontFamily.includes('monospace')) el.setAttribute('data-look-mono', '');
+    }
+  });
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    await cdp.send('DOM.enable');
+    await cdp.send('CSS.enable');
+    const { root } = await cdp.send('DOM.getDocument', { depth: -1 });
+    const { nodeIds } = await cdp.send('DOM.querySelectorAll', { nodeId: root.nodeId, selector: '.screen *:not([data-look-mono], :has([data-look-mono]))',
+    });
+    const found = new Set();
+    for (const nodeId of nodeIds) {
+      const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId });
+      for (const font of fonts) if (!font.isCustomFont) found.add(font.familyName);
+    }
+    return [...found];
+  } finally {
+    await cdp.detach();
+  }
+}
+
+describe('the page draws its text in its own face', () => {
+  test('the way back and the done steps of the rail need no system face', async () => {
+    const { page, context } = await openPage(browser, { script });
+    try {
+      await page.waitForSelector('.keystrip__value');
+      await page.evaluate(() => window.__qvPage.navigate({ name: 'tool', id: 'claude_cli' }));
+      await page.waitForSelector('.detail[data-phase="configured"] .rail__item--done');
+      assert.deepEqual(await systemFacesUsed(page), []);
+    } finally {
+      await context.close();
+    }
+  });
+});

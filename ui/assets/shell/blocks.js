@@ -45,7 +45,7 @@ export function rail(page, title, steps) {
       return h(
         'li',
         { class: `rail__item rail__item--${step.state}`, 'aria-current': step.state === 'current' ? 'step' : null },
-        h('span', { class: 'rail__marker', 'aria-hidden': 'true' }, marked ? '✓' : String(index + 1)),
+        h('span', { class: 'rail__marker', 'aria-hidden': 'true' }, marked ? glyph('tick') : String(index + 1)),
         h('span', { class: 'rail__label' }, step.label, hint && h('span', { class: 'rail__hint' }, hint)),
       );
     }),

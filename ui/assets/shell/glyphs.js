@@ -1,7 +1,7 @@
 // Line drawings for status lines and buttons, and the brand logo.
 import { s } from './dom.js';
 
-/** @typedef {import('../home/card-model.js').Glyph | 'external'} GlyphName */
+/** @typedef {import('../home/card-model.js').Glyph | 'external' | 'back' | 'tick'} GlyphName */
 
 /** @type {Record<GlyphName, () => SVGElement[]>} */
 const DRAWINGS = {
@@ -14,6 +14,9 @@ const DRAWINGS = {
     s('path', { d: 'M5.5 7V5.2a2.5 2.5 0 0 1 5 0V7' }),
   ],
   warn: () => [s('path', { d: 'M8 2.4l6 10.4H2z' }), s('path', { d: 'M8 6.6v2.8M8 11.3v.1' })],
+  // The page's text face has neither the arrow nor the tick character, so both are drawn.
+  back: () => [s('path', { d: 'M13 8H3.5M7.5 3.8L3.3 8l4.2 4.2' })],
+  tick: () => [s('path', { d: 'M3.5 8.4l3 3 6-6.6' })],
   external: () => [
     s('path', {
       d: 'M9 3h4v4M13 3L7.5 8.5M11 9.5V12a1 1 0 0 1-1 1H4a1 1 0 0 1-1-1V6a1 1 0 0 1 1-1h2.5',

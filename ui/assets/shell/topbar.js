@@ -2,7 +2,7 @@
 import { keyStrip } from '../account/key-strip.js';
 import { LANGUAGES } from './constants.js';
 import { h } from './dom.js';
-import { logo } from './glyphs.js';
+import { glyph, logo } from './glyphs.js';
 
 /** @type {Record<import('./constants.js').Language, string>} */
 const MENU_LABELS = { 'pt-BR': 'PT', en: 'EN', es: 'ES' };
@@ -24,8 +24,8 @@ export function topbar(page, { back }) {
           disabled: page.state.busy,
           onClick: () => page.ctx.store.goHome(),
         },
-        h('span', { 'aria-hidden': 'true' }, '←'),
-        ` ${page.t('nav.home')}`,
+        glyph('back'),
+        page.t('nav.home'),
       ),
     logo(page.ctx.brand.name),
   );
