@@ -3,9 +3,11 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <condition_variable>
 #include <future>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "app/page_assets.h"
@@ -23,6 +25,59 @@ namespace {
 constexpr const char* kSecretHeader = "X-Quorvane-Secret";
 // A stream with nothing to say still writes now and then, so a closed page is noticed.
 constexpr std::chrono::seconds kKeepAlive{15};
+// Command calls are small JSON texts; anything larger is refused before it is read.
+constexpr std::size_t kMaxBodyBytes = 4 * 1024 * 1024;
+// How long a connection may wait for its request, and for each read of it.
+constexpr time_t kRequestWaitSeconds = 5;
+// Connections served at the same time; further ones wait to be accepted.
+constexpr std::size_t kMaxConnections = 256;
+
+// Each connection has a thread of its own, so a connection that sends nothing holds only its own
+// thread until the time-outs end it. (Calls wait for their answer, an install for up to half an
+// hour, and event streams stay open: a fixed pool could be used up by those and idle
+// connections together.)
+class ConnectionThreads final : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> job) override {
+    std::unique_lock lock(count_->mutex);
+    count_->changed.wait(lock, [this] { return count_->running < kMaxConnections; });
+    ++count_->running;
+    // The thread shares the count, so it may finish after the queue is gone.
+    std::thread([count = count_, job = std::move(job)] {
+      job();
+      const std::scoped_lock done(count->mutex);
+      --count->running;
+      count->changed.notify_all();
+    }).detach();
+  }
+
+  void shutdown() override {
+    std::unique_lock lock(count_->mutex);
+    count_->changed.wait(lock, [this] { return count_->running == 0; });
+  }
+
+ private:
+  struct Count {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t running = 0;
+  };
+  std::shared_ptr<Count> count_ = std::make_shared<Count>();
+};
+
+bool is_command_path(const std::string& path) {
+  return path == "/ipc" || path.starts_with("/ipc/");
+}
+
+// The request's declared body length; nullopt when it declares none or an unreadable one.
+std::optional<std::size_t> declared_length(const httplib::Request& req) {
+  if (!req.has_header("Content-Length")) return std::nullopt;
+  const std::string text = req.get_header_value("Content-Length");
+  std::size_t length = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return length;
+}
 
 void refuse(httplib::Response& res, int status, const std::string& reason) {
   res.status = status;
@@ -65,9 +120,13 @@ int run_serve(const CommandTable& table, const BrandProfile& brand, int argc, ch
   PageRequests requests(bridge, pool, main_thread, browser);
 
   httplib::Server server;
-  // Command calls wait for their answer (an install for up to half an hour) and event streams
-  // stay open: enough workers that neither starves page loads.
-  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  server.new_task_queue = [] { return new ConnectionThreads(); };
+  server.set_keep_alive_timeout(kRequestWaitSeconds);
+  server.set_read_timeout(kRequestWaitSeconds, 0);
+  // One request per connection: a refused request's body is never read, and closing is the only
+  // way to drop it.
+  server.set_keep_alive_max_count(1);
+  server.set_payload_max_length(kMaxBodyBytes);
 
   int port = *port_option;
   if (port == 0) {
@@ -87,9 +146,18 @@ int run_serve(const CommandTable& table, const BrandProfile& brand, int argc, ch
     std::optional<std::string_view> origin;
     const std::string origin_text = req.get_header_value("Origin");
     if (req.has_header("Origin")) origin = origin_text;
+    // Runs before any body is read.
     switch (access.check(req.get_header_value("Host"), origin)) {
       case AccessVerdict::allowed:
-        return httplib::Server::HandlerResponse::Unhandled;
+        if (!is_command_path(req.path)) return httplib::Server::HandlerResponse::Unhandled;
+        if (!access.holds_secret(req.get_header_value(kSecretHeader))) {
+          refuse(res, 401, "missing or wrong secret");
+        } else if (const auto length = declared_length(req); length && *length > kMaxBodyBytes) {
+          refuse(res, 413, "request body too large");
+        } else {
+          return httplib::Server::HandlerResponse::Unhandled;
+        }
+        break;
       case AccessVerdict::foreign_host:
         refuse(res, 403, "foreign Host refused");
         break;
@@ -100,11 +168,8 @@ int run_serve(const CommandTable& table, const BrandProfile& brand, int argc, ch
     return httplib::Server::HandlerResponse::Handled;
   });
 
+  // The secret of command calls and the event stream was checked before routing.
   server.Post("/ipc", [&](const httplib::Request& req, httplib::Response& res) {
-    if (!access.holds_secret(req.get_header_value(kSecretHeader))) {
-      refuse(res, 401, "missing or wrong secret");
-      return;
-    }
     auto answer = std::make_shared<std::promise<std::string>>();
     auto envelope = answer->get_future();
     main_thread.post([&requests, body = req.body, answer] {
@@ -114,11 +179,7 @@ int run_serve(const CommandTable& table, const BrandProfile& brand, int argc, ch
     res.set_content(envelope.get(), "application/json");
   });
 
-  server.Get("/ipc/events", [&](const httplib::Request& req, httplib::Response& res) {
-    if (!access.holds_secret(req.get_header_value(kSecretHeader))) {
-      refuse(res, 401, "missing or wrong secret");
-      return;
-    }
+  server.Get("/ipc/events", [&](const httplib::Request&, httplib::Response& res) {
     auto subscriber = events.subscribe();
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(

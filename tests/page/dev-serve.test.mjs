@@ -3,6 +3,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
+import net from 'node:net';
 import { launchChromium } from './chromium.mjs';
 import { startDevServe } from './dev-serve.mjs';
 import { makeSandbox } from './sandbox.mjs';
@@ -26,6 +27,50 @@ function rawRequest(port, { method = 'GET', path = '/', headers = {}, body }) {
     req.on('error', reject);
     if (body !== undefined) req.write(body);
     req.end();
+  });
+}
+
+/**
+ * Sends a request's head and the first bytes of its body, then sends nothing more and collects
+ * what the server answers until it closes the connection.
+ * @param {number} port
+ * @param {string} head
+ * @param {Buffer} firstBytes
+ * @returns {Promise<string>}
+ */
+function headThenWait(port, head, firstBytes) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, '127.0.0.1');
+    let text = '';
+    socket.setEncoding('latin1');
+    socket.on('connect', () => {
+      socket.write(head);
+      socket.write(firstBytes);
+    });
+    socket.on('data', (chunk) => {
+      text += chunk;
+    });
+    // Closing with the body unread may reset the connection after the answer arrived.
+    socket.on('error', (error) => (text ? resolve(text) : reject(error)));
+    socket.on('close', () => resolve(text));
+  });
+}
+
+/**
+ * A connection that is opened and then never sends anything.
+ * @param {number} port
+ * @returns {Promise<{socket: net.Socket, isClosed: () => boolean}>}
+ */
+function openIdle(port) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, '127.0.0.1');
+    let isClosed = false;
+    socket.on('close', () => {
+      isClosed = true;
+    });
+    socket.on('error', () => {});
+    socket.once('connect', () => resolve({ socket, isClosed: () => isClosed }));
+    socket.once('error', reject);
   });
 }
 
@@ -217,6 +262,54 @@ describe('quorvane-setup-dev serve', () => {
       await page.close();
     } finally {
       foreign.close();
+    }
+  });
+
+  test('a large body is refused before it is read: without the secret, or past the cap', async () => {
+    const firstBytes = Buffer.alloc(64 * 1024, 'a');
+    const head = (/** @type {Record<string, string>} */ headers, /** @type {number} */ length) =>
+      `POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:${serve.port}\r\nContent-Type: application/json\r\n` +
+      Object.entries(headers).map(([name, value]) => `${name}: ${value}\r\n`).join('') +
+      `Content-Length: ${length}\r\n\r\n`;
+    const cases = [
+      { name: 'no secret, 400 MB', headers: {}, length: 400 * 1024 * 1024, status: 401 },
+      { name: 'wrong secret, 400 MB', headers: { 'X-Quorvane-Secret': 'f'.repeat(64) }, length: 400 * 1024 * 1024, status: 401 },
+      { name: 'secret, 400 MB', headers: { 'X-Quorvane-Secret': serve.secret }, length: 400 * 1024 * 1024, status: 413 },
+      { name: 'secret, just past 4 MB', headers: { 'X-Quorvane-Secret': serve.secret }, length: 4 * 1024 * 1024 + 1, status: 413 },
+      { name: 'foreign Origin, 400 MB', headers: { Origin: 'http://evil.example' }, length: 400 * 1024 * 1024, status: 403 },
+    ];
+    for (const c of cases) {
+      // Only the first 64 KB are ever sent: the answer comes without the rest.
+      const answer = await headThenWait(serve.port, head(c.headers, c.length), firstBytes);
+      assert.match(answer, new RegExp(`^HTTP/1\\.1 ${c.status} `), c.name);
+    }
+
+    // A body within the cap is still read and answered.
+    const padded = JSON.stringify({ kind: 'invoke', command: 'get_urls', args: { pad: 'x'.repeat(3 * 1024 * 1024) } });
+    const own = await rawRequest(serve.port, {
+      method: 'POST',
+      path: '/ipc',
+      headers: { 'X-Quorvane-Secret': serve.secret, 'Content-Type': 'application/json' },
+      body: padded,
+    });
+    assert.equal(own.status, 200);
+  });
+
+  test('connections that send nothing do not hold up a call', async () => {
+    // Twice as many as the workers the server once shared between all its connections.
+    const idle = await Promise.all(Array.from({ length: 128 }, () => openIdle(serve.port)));
+    try {
+      const call = await rawRequest(serve.port, {
+        method: 'POST',
+        path: '/ipc',
+        headers: { 'X-Quorvane-Secret': serve.secret, 'Content-Type': 'application/json' },
+        body: GET_URLS,
+      });
+      assert.equal(call.status, 200);
+      // Answered while every idle connection was still open: none had to give way first.
+      assert.equal(idle.filter((connection) => connection.isClosed()).length, 0);
+    } finally {
+      for (const connection of idle) connection.socket.destroy();
     }
   });
 });
