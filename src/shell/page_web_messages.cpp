@@ -1,10 +1,14 @@
 #include "shell/page_web_messages.h"
 
+#include "bridge/json_reader.h"
+
 namespace qv {
 
 std::optional<PageWebMessage> read_page_web_message(std::string_view json) {
-  const Json message = Json::parse(json, nullptr, false);
-  if (!message.is_object()) return std::nullopt;
+  // Page messages come from outside the native side: read like any outside JSON.
+  const auto read = read_json(json);
+  if (!read || !read->is_object()) return std::nullopt;
+  const Json& message = *read;
   const auto id = message.find("id");
   const auto request = message.find("request");
   if (id == message.end() || !(id->is_number() || id->is_string())) return std::nullopt;

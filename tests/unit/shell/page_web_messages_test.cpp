@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "bridge/json_reader.h"
 #include "shell/page_origin.h"
 
 namespace qv {
@@ -37,6 +38,21 @@ TEST(PageWebMessages, OnlyMessagesWithAnIdAndARequestAreRead) {
     EXPECT_EQ(read->id, c.read->id) << c.message;
     EXPECT_EQ(read->request, c.read->request) << c.message;
   }
+}
+
+TEST(PageWebMessages, MessagesAreReadLikeAnyJsonFromOutside) {
+  // A NUL byte would otherwise end the text early; nesting past the limit is never walked.
+  const char nul_ended[] = R"({"id":1,"request":{"kind":"app_version"}})"
+                           "\0";
+  const std::string with_nul(nul_ended, sizeof(nul_ended) - 1);
+  ASSERT_TRUE(read_page_web_message(with_nul.substr(0, with_nul.size() - 1)));
+  EXPECT_FALSE(read_page_web_message(with_nul));
+  const auto nested = [](std::size_t levels) {
+    return R"({"id":1,"request":{"kind":"invoke","args":)" + std::string(levels, '[') +
+           std::string(levels, ']') + "}}";
+  };
+  EXPECT_TRUE(read_page_web_message(nested(kMaxJsonDepth - 2)));
+  EXPECT_FALSE(read_page_web_message(nested(kMaxJsonDepth - 1)));
 }
 
 TEST(PageWebMessages, RepliesCarryTheIdAndTheEnvelopeAsJson) {
