@@ -3,8 +3,10 @@
 // directly and tests can make any single operation fail. Paths are std::filesystem paths; every
 // failure carries the system's own description.
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,10 +19,24 @@ enum class EntryKind { missing, regular_file, directory, link, other };
 struct FileFailure {
   std::string text;             // the system's description of the error
   bool denied_or_busy = false;  // access denied, or the file is held by another process
+  bool timed_out = false;       // a lock still held by another process when the wait ran out
 };
 
 template <typename T>
 using FileResult = std::expected<T, FileFailure>;
+
+// Who may read a file the app writes. Where the system has no file modes (Windows), the file
+// keeps the security it had, or the folder's, either way.
+enum class FileAccess {
+  keep,       // an existing file keeps its mode; a new one is readable by the user alone
+  user_only,  // readable by the user alone, whatever the mode was (the file holds a key)
+};
+
+// Held while alive: a lock across processes, released when destroyed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
 
 class FileSystem {
  public:
@@ -29,14 +45,20 @@ class FileSystem {
   // The whole content, or nullopt when nothing exists at the path. Anything that is not a regular
   // file (after following links) fails at once rather than blocking on a pipe or device.
   virtual FileResult<std::optional<std::string>> read_file(const std::filesystem::path& path) = 0;
-  // Creates or truncates the file and writes every byte, in place (no temporary file).
-  virtual FileResult<void> write_file(const std::filesystem::path& path,
-                                      std::string_view bytes) = 0;
+  // Replaces the file's content whole: the bytes go to a temporary file in the same folder, are
+  // flushed to the disk and renamed over the file, so a failure at any step leaves the old file
+  // as it was and no temporary file behind. A link is kept, and the file it points to replaced.
+  // Anything other than a regular file at the path is refused, and so is a file the user may not
+  // write.
+  virtual FileResult<void> write_file(const std::filesystem::path& path, std::string_view bytes,
+                                      FileAccess access) = 0;
   // Creates the folder and every missing parent.
   virtual FileResult<void> create_directories(const std::filesystem::path& path) = 0;
-  // Copies a file's content to `to`, replacing whatever file is there.
+  // Copies a file's content to `to`, replacing whatever file is there the way write_file does: a
+  // copy that fails leaves no file, and an earlier file at `to` whole. With FileAccess::keep the
+  // copy has the mode of `from`.
   virtual FileResult<void> copy_file(const std::filesystem::path& from,
-                                     const std::filesystem::path& to) = 0;
+                                     const std::filesystem::path& to, FileAccess access) = 0;
   // With follow_links a link describes its target (and a dangling link is missing); without, a
   // link is reported as `link`.
   virtual FileResult<EntryKind> entry_kind(const std::filesystem::path& path,
@@ -45,10 +67,31 @@ class FileSystem {
   virtual FileResult<void> remove_entry(const std::filesystem::path& path) = 0;
   // Deletes a folder with everything inside it; links inside are removed, never followed.
   virtual FileResult<void> remove_tree(const std::filesystem::path& path) = 0;
+  // Takes the exclusive lock on the lock file at `path` (created when missing, never removed),
+  // shared with every process that locks the same file; waits up to `wait` for another holder to
+  // let go. Failure (`timed_out` when the wait ran out): nothing is held.
+  virtual FileResult<std::unique_ptr<FileLock>> lock_file(const std::filesystem::path& path,
+                                                          std::chrono::milliseconds wait) = 0;
 };
 
-// The operating system's file system.
+// The file system every command uses: the operating system's, or the one a ScopedFileSystem
+// installed.
 FileSystem& system_file_system();
+
+// The operating system's file system itself.
+FileSystem& native_file_system();
+
+// Test seam: while alive, system_file_system() answers `files`.
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& files);
+  ~ScopedFileSystem();
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+ private:
+  FileSystem* previous_;
+};
 
 // The path as the platform shows it to the user (UTF-8).
 std::string display_path(const std::filesystem::path& path);

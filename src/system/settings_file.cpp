@@ -26,14 +26,14 @@ Result<Json> parse_settings_object(const std::optional<std::string>& text,
 }
 
 Status write_settings_file(const std::filesystem::path& path, std::string_view text,
-                           platform::FileSystem& fs) {
+                           platform::FileSystem& fs, platform::FileAccess access) {
   const auto parent = path.parent_path();
   if (!parent.empty()) {
     auto created = fs.create_directories(parent);
     if (!created)
       return std::unexpected(SetupError::io(platform::display_path(parent), created.error().text));
   }
-  auto written = fs.write_file(path, text);
+  auto written = fs.write_file(path, text, access);
   if (!written)
     return std::unexpected(SetupError::io(platform::display_path(path), written.error().text));
   return {};
@@ -47,10 +47,11 @@ Result<Json> load_settings_object(const std::filesystem::path& path, platform::F
 
 Result<std::optional<std::filesystem::path>> save_settings_object(const std::filesystem::path& path,
                                                                   const Json& object,
-                                                                  platform::FileSystem& fs) {
-  auto backup = backup_file(path, fs);
+                                                                  platform::FileSystem& fs,
+                                                                  platform::FileAccess access) {
+  auto backup = backup_file(path, fs, access);
   if (!backup) return backup;
-  auto written = write_settings_file(path, render_settings_json(object), fs);
+  auto written = write_settings_file(path, render_settings_json(object), fs, access);
   if (!written) return std::unexpected(std::move(written.error()));
   return backup;
 }

@@ -25,10 +25,11 @@ Result<std::optional<std::string>> read_optional_text(
 Result<Json> parse_settings_object(const std::optional<std::string>& text,
                                    const std::filesystem::path& path);
 
-// Creates the missing parent folders, then replaces the file's content in place. Failure: kind
-// `io` with the folder that could not be created, or the file.
+// Creates the missing parent folders, then replaces the file's content whole (a failure leaves the
+// old file as it was). Failure: kind `io` with the folder that could not be created, or the file.
 Status write_settings_file(const std::filesystem::path& path, std::string_view text,
-                           platform::FileSystem& fs = platform::system_file_system());
+                           platform::FileSystem& fs = platform::system_file_system(),
+                           platform::FileAccess access = platform::FileAccess::keep);
 
 // read_optional_text, then parse_settings_object.
 Result<Json> load_settings_object(const std::filesystem::path& path,
@@ -36,9 +37,10 @@ Result<Json> load_settings_object(const std::filesystem::path& path,
 
 // Backs up the existing file, then writes the rendered object in its place; returns the backup's
 // path (nullopt when there was no file to back up). A failed backup leaves the file untouched; a
-// write that fails after the backup leaves the backup beside the file.
+// write that fails after the backup leaves the backup beside the file. `access` holds for both.
 Result<std::optional<std::filesystem::path>> save_settings_object(
     const std::filesystem::path& path, const Json& object,
-    platform::FileSystem& fs = platform::system_file_system());
+    platform::FileSystem& fs = platform::system_file_system(),
+    platform::FileAccess access = platform::FileAccess::keep);
 
 }  // namespace qv

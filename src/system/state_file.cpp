@@ -11,8 +11,8 @@ namespace qv {
 namespace {
 
 // Every target keeps its record in the one file and commands for different targets run at the
-// same time: each read-change-write of the file is whole, or one target's record would be lost
-// (or a half-written file read as unreadable).
+// same time: each read-change-write of the file is whole, or one target's record would be lost.
+// Within the process a mutex keeps workers from polling the lock file against each other.
 std::mutex& state_file_lock() {
   static std::mutex lock;
   return lock;
@@ -20,8 +20,12 @@ std::mutex& state_file_lock() {
 
 }  // namespace
 
-SetupState::SetupState(const UserDirs& dirs, platform::FileSystem& fs)
-    : path_(dirs.local_app_data / "Quorvane Setup" / "state.json"), fs_(fs) {}
+SetupState::SetupState(const UserDirs& dirs, platform::FileSystem& fs,
+                       std::chrono::milliseconds lock_wait)
+    : path_(dirs.local_app_data / "Quorvane Setup" / "state.json"),
+      lock_path_(dirs.local_app_data / "Quorvane Setup" / "state.json.lock"),
+      fs_(fs),
+      lock_wait_(lock_wait) {}
 
 Result<Json> SetupState::read() const {
   auto text = read_optional_text(path_, fs_);
@@ -37,7 +41,25 @@ Result<Json> SetupState::read() const {
 }
 
 Status SetupState::write(const Json& state) const {
-  return write_settings_file(path_, render_settings_json(state), fs_);
+  return write_settings_file(path_, render_settings_json(state), fs_,
+                             platform::FileAccess::user_only);
+}
+
+Result<std::unique_ptr<platform::FileLock>> SetupState::lock() const {
+  const auto folder = path_.parent_path();
+  if (auto created = fs_.create_directories(folder); !created) {
+    return std::unexpected(SetupError::io(platform::display_path(folder), created.error().text));
+  }
+  auto held = fs_.lock_file(lock_path_, lock_wait_);
+  if (held) return std::move(*held);
+  if (held.error().timed_out) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(lock_wait_).count();
+    return std::unexpected(
+        SetupError::io(platform::display_path(path_),
+                       "outra cópia do aplicativo está alterando este arquivo e não o liberou em " +
+                           std::to_string(seconds) + " s"));
+  }
+  return std::unexpected(SetupError::io(platform::display_path(lock_path_), held.error().text));
 }
 
 Result<std::optional<Json>> SetupState::take_state_record(TargetId id) const {
@@ -51,6 +73,8 @@ Result<std::optional<Json>> SetupState::take_state_record(TargetId id) const {
 
 Status SetupState::put_state_record(TargetId id, Json record) const {
   const std::scoped_lock whole(state_file_lock());
+  auto held = lock();
+  if (!held) return std::unexpected(std::move(held.error()));
   auto state = read();
   if (!state) return std::unexpected(std::move(state.error()));
   put_member(*state, std::string(to_string(id)), std::move(record));
@@ -59,10 +83,20 @@ Status SetupState::put_state_record(TargetId id, Json record) const {
 
 Status SetupState::remove_state_record(TargetId id) const {
   const std::scoped_lock whole(state_file_lock());
+  // Without a file there is no record, and nothing (not even the folder) is created to say so.
+  auto kind = fs_.entry_kind(path_, /*follow_links=*/true);
+  if (kind && *kind == platform::EntryKind::missing) return {};
+  auto held = lock();
+  if (!held) return std::unexpected(std::move(held.error()));
   auto state = read();
   if (!state) return std::unexpected(std::move(state.error()));
   if (!remove_member(*state, to_string(id))) return {};
   return write(*state);
+}
+
+Status SetupState::restore_state_record(TargetId id, const std::optional<Json>& earlier) const {
+  if (earlier) return put_state_record(id, *earlier);
+  return remove_state_record(id);
 }
 
 }  // namespace qv

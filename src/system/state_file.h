@@ -2,8 +2,14 @@
 // The application's own small state file, LOCAL_APP_DATA/Quorvane Setup/state.json: one JSON
 // object whose keys are target ids and whose values are the targets' records (what configuration
 // replaced, so that removing the configuration can put it back). No version, no backup.
+//
+// Two copies of the app may run at once: every change of the file holds the lock file beside it
+// (state.json.lock) across processes, and the file is replaced whole, so a reader never sees half
+// of it. The file is readable by the user alone: a record can hold the user's own token.
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -19,12 +25,17 @@ namespace qv {
 inline constexpr std::string_view kUnreadableStateLine =
     "O registro de valores anteriores está ilegível e foi ignorado";
 
+// How long a change waits for another process that holds the state file's lock.
+inline constexpr std::chrono::milliseconds kStateLockWait{5000};
+
 class SetupState {
  public:
   explicit SetupState(const UserDirs& dirs,
-                      platform::FileSystem& fs = platform::system_file_system());
+                      platform::FileSystem& fs = platform::system_file_system(),
+                      std::chrono::milliseconds lock_wait = kStateLockWait);
 
   const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& lock_path() const { return lock_path_; }
 
   // The record stored under the target's key, unchanged, or nullopt. Never writes.
   Result<std::optional<Json>> take_state_record(TargetId id) const;
@@ -33,14 +44,22 @@ class SetupState {
   // Removes the target's record; without one, the file is neither created nor rewritten. An
   // emptied state stays on disk as "{}".
   Status remove_state_record(TargetId id) const;
+  // Puts back what take_state_record answered before a change that is being undone: the record,
+  // or no record at all.
+  Status restore_state_record(TargetId id, const std::optional<Json>& earlier) const;
 
  private:
   // Absent or blank: an empty object. Not an object: the diagnostic line, then an empty object.
   Result<Json> read() const;
   Status write(const Json& state) const;
+  // The lock across processes, its folder created first. Another holder past the wait: kind `io`
+  // naming the state file.
+  Result<std::unique_ptr<platform::FileLock>> lock() const;
 
   std::filesystem::path path_;
+  std::filesystem::path lock_path_;
   platform::FileSystem& fs_;
+  std::chrono::milliseconds lock_wait_;
 };
 
 }  // namespace qv

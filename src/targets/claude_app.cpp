@@ -116,16 +116,31 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
   const auto entry_file = claude_app_entry_file(library->folder, new_id);
   if (!entry_file) return fail(ErrorKind::io, new_id);
 
+  // The entry file holds the key: the user's alone. Until the index names it, a failure takes it
+  // away again, with the record saved for it.
+  auto& files = platform::system_file_system();
   if (auto written = write_settings_file(
-          *entry_file, render_settings_json(claude_app_entry_document(remote.base_url, key)));
+          *entry_file, render_settings_json(claude_app_entry_document(remote.base_url, key)), files,
+          platform::FileAccess::user_only);
       !written) {
     return std::unexpected(std::move(written.error()));
   }
+  const SetupState state(*dirs);
+  std::optional<std::optional<Json>> replaced_record;  // set once the record was changed
+  auto undo = [&](SetupError error) -> Result<ConfigureReport> {
+    // Should undoing fail as well, the first failure is the one to tell.
+    [[maybe_unused]] const auto removed = files.remove_entry(*entry_file);
+    if (replaced_record) {
+      [[maybe_unused]] const auto restored = state.restore_state_record(kTarget, *replaced_record);
+    }
+    return std::unexpected(std::move(error));
+  };
 
   // Remember what was applied before us, but only when we are not applied yet: later configures
   // keep the id the first one saved.
   if (claude_app_gateway_state(library->index) != GatewayState::ours) {
-    const SetupState state(*dirs);
+    auto earlier = state.take_state_record(kTarget);
+    if (!earlier) return undo(std::move(earlier.error()));
     Status recorded = [&]() -> Status {
       if (auto applied = applied_entry_id(index)) {
         Json record = Json::object();
@@ -134,13 +149,14 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
       }
       return state.remove_state_record(kTarget);
     }();
-    if (!recorded) return std::unexpected(std::move(recorded.error()));
+    if (!recorded) return undo(std::move(recorded.error()));
+    replaced_record = std::move(*earlier);
   }
 
   const std::vector<std::string> dropped =
       apply_claude_app_entry(index, std::move(*entries), new_id);
   auto backup = save_settings_object(library->index_path, index);
-  if (!backup) return std::unexpected(std::move(backup.error()));
+  if (!backup) return undo(std::move(backup.error()));
   auto deleted = delete_entry_files(library->folder, dropped, new_id);
   if (!deleted) return std::unexpected(std::move(deleted.error()));
 

@@ -76,11 +76,14 @@ bool is_npm_install(const UserDirs& dirs) {
   return false;
 }
 
-// Backs the file up and rewrites it; answers the backup's display path, if one was made.
+// Backs the file up and rewrites it; answers the backup's display path, if one was made. The file
+// and its backups are the user's alone: they hold the gateway's key, or the user's own.
 Result<std::vector<std::string>> save_settings(const SettingsDocument& document) {
-  auto backup = backup_file(document.path);
+  auto& files = platform::system_file_system();
+  auto backup = backup_file(document.path, files, platform::FileAccess::user_only);
   if (!backup) return std::unexpected(backup.error());
-  if (auto written = write_settings_file(document.path, render_settings_json(document.object));
+  if (auto written = write_settings_file(document.path, render_settings_json(document.object),
+                                         files, platform::FileAccess::user_only);
       !written) {
     return std::unexpected(written.error());
   }
@@ -148,7 +151,12 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
 
   write_claude_env(env, remote, key);
   auto backups = save_settings(*settings);
-  if (!backups) return std::unexpected(backups.error());
+  if (!backups) {
+    // The settings file is as it was, so the record must be too. Should that fail as well, the
+    // first failure is the one to tell.
+    [[maybe_unused]] const auto restored = state.restore_state_record(kTarget, *record);
+    return std::unexpected(backups.error());
+  }
 
   ConfigureReport report;
   report.changed = true;

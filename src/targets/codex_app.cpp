@@ -151,17 +151,31 @@ Result<ConfigureReport> CodexAppTarget::configure(const std::string& key, Progre
   // file that is not ours yet is remembered: configuring twice keeps the first values.
   auto on_disk = read_codex_config(*dirs);
   if (!on_disk) return std::unexpected(std::move(on_disk.error()));
+  const SetupState state(*dirs);
+  std::optional<std::optional<Json>> replaced_record;  // set once a record was saved
   if (on_disk->document && codex_app_gateway_state(on_disk->values, brand_) != GatewayState::ours) {
-    const SetupState state(*dirs);
+    auto earlier = state.take_state_record(kTarget);
+    if (!earlier) return std::unexpected(std::move(earlier.error()));
     if (auto put = state.put_state_record(kTarget, previous_selection_record(on_disk->values));
         !put) {
       return std::unexpected(std::move(put.error()));
     }
+    replaced_record = std::move(*earlier);
   }
+  // The file is left as it was: so is the record. Should that fail too, the first failure is told.
+  auto undo_record = [&] {
+    if (replaced_record) {
+      [[maybe_unused]] const auto restored = state.restore_state_record(kTarget, *replaced_record);
+    }
+  };
 
   auto backup = backup_file(config->path);
-  if (!backup) return std::unexpected(std::move(backup.error()));
+  if (!backup) {
+    undo_record();
+    return std::unexpected(std::move(backup.error()));
+  }
   if (auto written = write_settings_file(config->path, text); !written) {
+    undo_record();
     return std::unexpected(std::move(written.error()));
   }
   if (auto set = set_user_env(registry_, remote.env_key, key); !set) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include "platform/file_system.h"
 #include "windows/windows_test_support.h"
 
@@ -23,9 +27,9 @@ TEST(WindowsFileSystemTest, WritesReadsCopiesAndRemovesUnderANonAsciiPath) {
   ASSERT_TRUE(fs().create_directories(folder));
   const auto file = folder / L"settings.json";
   const std::string bytes = std::string("{\r\n\"a\": \"\xC3\xA9\"\n}\0tail", 19);
-  ASSERT_TRUE(fs().write_file(file, bytes));
+  ASSERT_TRUE(fs().write_file(file, bytes, platform::FileAccess::keep));
   EXPECT_EQ(fs().read_file(file).value(), std::optional<std::string>(bytes));
-  ASSERT_TRUE(fs().copy_file(file, folder / L"copy.json"));
+  ASSERT_TRUE(fs().copy_file(file, folder / L"copy.json", platform::FileAccess::keep));
   EXPECT_EQ(fs().read_file(folder / L"copy.json").value(), std::optional<std::string>(bytes));
 
   EXPECT_EQ(fs().entry_kind(file, true).value(), EntryKind::regular_file);
@@ -44,7 +48,7 @@ TEST(WindowsFileSystemTest, WritesReadsCopiesAndRemovesUnderANonAsciiPath) {
 TEST(WindowsFileSystemTest, AFileHeldOpenByAnotherHandleIsReportedAsBusy) {
   ScratchFolder scratch;
   const auto file = scratch.path() / L"held.exe";
-  ASSERT_TRUE(fs().write_file(file, "MZ"));
+  ASSERT_TRUE(fs().write_file(file, "MZ", platform::FileAccess::keep));
   // Opened without FILE_SHARE_DELETE, as a running program's image or an editor would hold it.
   HANDLE held = ::CreateFileW(file.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
@@ -58,14 +62,78 @@ TEST(WindowsFileSystemTest, AFileHeldOpenByAnotherHandleIsReportedAsBusy) {
   EXPECT_EQ(fs().entry_kind(file, false).value(), EntryKind::missing);
 }
 
-TEST(WindowsFileSystemTest, RewritesAHiddenFileInPlace) {
+TEST(WindowsFileSystemTest, RewritesAHiddenFileKeepingItHidden) {
   ScratchFolder scratch;
   const auto file = scratch.path() / L"settings.json";
-  ASSERT_TRUE(fs().write_file(file, "a much longer first content"));
+  ASSERT_TRUE(fs().write_file(file, "a much longer first content", platform::FileAccess::keep));
   ASSERT_TRUE(::SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_HIDDEN));
-  ASSERT_TRUE(fs().write_file(file, "short"));
+  ASSERT_TRUE(fs().write_file(file, "short", platform::FileAccess::keep));
   EXPECT_EQ(fs().read_file(file).value(), std::optional<std::string>("short"));
   EXPECT_TRUE(::GetFileAttributesW(file.wstring().c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
+// Every name in the folder, so a test sees that no temporary file was left behind.
+std::vector<std::wstring> names_in(const std::filesystem::path& folder) {
+  std::vector<std::wstring> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().wstring());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(WindowsFileSystemTest, AReplaceThatFailsLeavesTheOldFileWholeAndNoTemporaryFile) {
+  ScratchFolder scratch;
+  const auto file = scratch.path() / L"settings.json";
+  const auto backup = scratch.path() / L"settings.json.bak-20260314-093005";
+  ASSERT_TRUE(fs().write_file(file, "{\"old\": true}", platform::FileAccess::keep));
+  ASSERT_TRUE(fs().write_file(backup, "earlier backup", platform::FileAccess::keep));
+  const auto before = names_in(scratch.path());
+
+  // Held open by another program that allows no deletion: the file cannot be replaced.
+  HANDLE held =
+      ::CreateFileW(file.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const auto written = fs().write_file(file, "{\"new\": true}", platform::FileAccess::user_only);
+  ::CloseHandle(held);
+  ASSERT_FALSE(written);
+  EXPECT_FALSE(written.error().text.empty());
+  EXPECT_EQ(fs().read_file(file).value(), std::optional<std::string>("{\"old\": true}"));
+
+  // Read-only: refused, as writing it in place would be.
+  ASSERT_TRUE(::SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(fs().write_file(file, "{\"new\": true}", platform::FileAccess::keep));
+  ASSERT_TRUE(::SetFileAttributesW(file.wstring().c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(fs().read_file(file).value(), std::optional<std::string>("{\"old\": true}"));
+
+  // A copy from a file that is not there leaves the earlier backup as it was.
+  EXPECT_FALSE(fs().copy_file(scratch.path() / L"absent.json", backup, platform::FileAccess::keep));
+  EXPECT_EQ(fs().read_file(backup).value(), std::optional<std::string>("earlier backup"));
+  EXPECT_EQ(names_in(scratch.path()), before);
+
+  // And a replace that can go ahead does, leaving only the file.
+  ASSERT_TRUE(fs().copy_file(file, backup, platform::FileAccess::keep));
+  EXPECT_EQ(fs().read_file(backup).value(), std::optional<std::string>("{\"old\": true}"));
+  EXPECT_EQ(names_in(scratch.path()), before);
+}
+
+TEST(WindowsFileSystemTest, TheLockFileIsHeldAgainstAnotherHandleUntilLetGo) {
+  ScratchFolder scratch;
+  const auto lock_path = scratch.path() / L"state.json.lock";
+  constexpr std::chrono::milliseconds kShort{50};
+  {
+    auto first = fs().lock_file(lock_path, kShort);
+    ASSERT_TRUE(first) << first.error().text;
+    const auto second = fs().lock_file(lock_path, kShort);
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(second.error().timed_out) << second.error().text;
+    // The file the lock guards is still replaced while the lock is held.
+    ASSERT_TRUE(fs().write_file(scratch.path() / L"state.json", "{}", platform::FileAccess::keep));
+    ASSERT_TRUE(
+        fs().write_file(scratch.path() / L"state.json", "{}\n", platform::FileAccess::keep));
+  }
+  EXPECT_TRUE(fs().lock_file(lock_path, kShort)) << "let go when the holder is destroyed";
 }
 
 TEST(WindowsFileSystemTest, DisplayPathsUseBackslashes) {

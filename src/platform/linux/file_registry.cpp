@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/linux/file_replace.h"
+
 namespace qv::platform {
 namespace {
 
@@ -155,38 +157,12 @@ Outcome<Json> load(const std::filesystem::path& file) {
   return root;
 }
 
-// Writes `text` beside `file` and renames it into place, so a reader never sees half a file.
+// Replaced whole, so a reader never sees half a file; private to the user, as it can hold a key.
 Outcome<void> store(const std::filesystem::path& file, const std::string& text) {
-  std::string temp = file.string() + ".tmp-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    return std::unexpected("não foi possível gravar " + file.string() + ": " + system_text(errno));
-  }
-  auto fail = [&](int error) -> Outcome<void> {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return std::unexpected("não foi possível gravar " + file.string() + ": " + system_text(error));
-  };
-  if (::fchmod(fd, 0600) != 0) return fail(errno);
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail(errno);
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return std::unexpected("não foi possível gravar " + file.string() + ": " + system_text(error));
-  }
-  if (::rename(temp.c_str(), file.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return std::unexpected("não foi possível gravar " + file.string() + ": " + system_text(error));
+  auto replaced = linux_files::replace_file(file, text, 0600);
+  if (!replaced) {
+    return std::unexpected("não foi possível gravar " + file.string() + ": " +
+                           replaced.error().text);
   }
   return {};
 }

@@ -1,46 +1,34 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+#include <thread>
 
 #include "platform/file_system.h"
+#include "platform/linux/file_failure.h"
+#include "platform/linux/file_replace.h"
 
 namespace qv::platform {
 namespace {
 
-// Access refused, or the file is busy: the Windows codes 5 and 32 map here.
-bool is_denied_or_busy(int code) {
-  return code == EACCES || code == EPERM || code == EBUSY || code == ETXTBSY;
-}
+using linux_files::Descriptor;
+using linux_files::failure_of;
 
-FileFailure failure_of(int code) {
-  return FileFailure{std::generic_category().message(code), is_denied_or_busy(code)};
-}
+// How often a held lock is tried again while waiting.
+constexpr auto kLockPoll = std::chrono::milliseconds(10);
 
-FileFailure failure_of(const std::error_code& ec) {
-  return FileFailure{ec.message(), is_denied_or_busy(ec.value())};
-}
-
-class Descriptor {
+// flock belongs to the open file description, so it also keeps apart two holders within one
+// process, and the kernel lets go when the process dies.
+class LinuxFileLock final : public FileLock {
  public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now so that a late write error (reported by close) is not lost.
-  int close_now() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
+  explicit LinuxFileLock(int fd) : fd_(fd) {}
+  ~LinuxFileLock() override { ::flock(fd_.get(), LOCK_UN); }
 
  private:
-  int fd_;
+  Descriptor fd_;
 };
 
 class LinuxFileSystem final : public FileSystem {
@@ -72,23 +60,9 @@ class LinuxFileSystem final : public FileSystem {
     return std::optional<std::string>(std::move(content));
   }
 
-  FileResult<void> write_file(const std::filesystem::path& path, std::string_view bytes) override {
-    // A new file is private to the user (it may hold a key); an existing one keeps its mode.
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-    if (fd < 0) return std::unexpected(failure_of(errno));
-    Descriptor file(fd);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(failure_of(errno));
-      }
-      done += static_cast<std::size_t>(put);
-    }
-    if (file.close_now() != 0) return std::unexpected(failure_of(errno));
-    return {};
+  FileResult<void> write_file(const std::filesystem::path& path, std::string_view bytes,
+                              FileAccess access) override {
+    return linux_files::replace_file(path, bytes, mode_for(access));
   }
 
   FileResult<void> create_directories(const std::filesystem::path& path) override {
@@ -98,12 +72,18 @@ class LinuxFileSystem final : public FileSystem {
     return {};
   }
 
-  FileResult<void> copy_file(const std::filesystem::path& from,
-                             const std::filesystem::path& to) override {
-    std::error_code ec;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) return std::unexpected(failure_of(ec));
-    return {};
+  FileResult<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                             FileAccess access) override {
+    auto content = read_file(from);
+    if (!content) return std::unexpected(content.error());
+    if (!*content) return std::unexpected(failure_of(ENOENT));
+    std::optional<mode_t> mode = mode_for(access);
+    if (!mode) {
+      struct stat info {};
+      if (::stat(from.c_str(), &info) != 0) return std::unexpected(failure_of(errno));
+      mode = info.st_mode & 07777;
+    }
+    return linux_files::replace_file(to, **content, mode);
   }
 
   FileResult<EntryKind> entry_kind(const std::filesystem::path& path, bool follow_links) override {
@@ -132,11 +112,39 @@ class LinuxFileSystem final : public FileSystem {
     if (ec) return std::unexpected(failure_of(ec));
     return {};
   }
+
+  FileResult<std::unique_ptr<FileLock>> lock_file(const std::filesystem::path& path,
+                                                  std::chrono::milliseconds wait) override {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) return std::unexpected(failure_of(errno));
+    auto lock = std::make_unique<LinuxFileLock>(fd);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) {
+        const int code = errno;
+        return std::unexpected(failure_of(code));
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        FileFailure failure = failure_of(EWOULDBLOCK);
+        failure.timed_out = true;
+        return std::unexpected(std::move(failure));
+      }
+      std::this_thread::sleep_for(kLockPoll);
+    }
+    return std::unique_ptr<FileLock>(std::move(lock));
+  }
+
+ private:
+  static std::optional<mode_t> mode_for(FileAccess access) {
+    if (access == FileAccess::user_only) return 0600;
+    return std::nullopt;
+  }
 };
 
 }  // namespace
 
-FileSystem& system_file_system() {
+FileSystem& native_file_system() {
   static LinuxFileSystem instance;
   return instance;
 }

@@ -3,7 +3,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
 #include <system_error>
+#include <thread>
 
 #include "platform/file_system.h"
 #include "platform/windows/wide_text.h"
@@ -94,6 +99,108 @@ FileResult<void> remove_recursively(const std::wstring& path, const Found& found
   return remove_one(path, found);
 }
 
+// The file a path leads to once links are followed; the path itself when it is no link or its
+// target cannot be opened (then the replacing step reports what is wrong).
+std::wstring final_path(const std::wstring& path) {
+  auto found = find_entry(path);
+  if (!found || !found->has_value() || !is_link(**found)) return path;
+  Handle entry(::CreateFileW(path.c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!entry.valid()) return path;
+  std::wstring resolved(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFinalPathNameByHandleW(entry.get(), resolved.data(),
+                                                     static_cast<DWORD>(resolved.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return path;
+    if (length < resolved.size()) {
+      resolved.resize(length);
+      return resolved;
+    }
+    resolved.resize(length);
+  }
+}
+
+// A name beside `target` that no other writer (thread or process) picks at the same moment.
+std::wstring temporary_name(const std::wstring& target) {
+  static std::atomic<unsigned> counter{0};
+  return target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+         std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(counter.fetch_add(1));
+}
+
+// Writes every byte to a new file and flushes it to the disk.
+FileResult<void> write_new_file(const std::wstring& temp, std::string_view bytes) {
+  Handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::unexpected(failure_of(::GetLastError()));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    DWORD put = 0;
+    if (!::WriteFile(file.get(), bytes.data() + done, chunk, &put, nullptr)) {
+      return std::unexpected(failure_of(::GetLastError()));
+    }
+    done += put;
+  }
+  if (!::FlushFileBuffers(file.get())) return std::unexpected(failure_of(::GetLastError()));
+  if (!::CloseHandle(file.release())) return std::unexpected(failure_of(::GetLastError()));
+  return {};
+}
+
+// Puts the finished temporary file in the target's place. ReplaceFileW keeps the replaced file's
+// attributes (hidden, read-only refused) and security; a new file takes the folder's.
+FileResult<void> put_in_place(const std::wstring& temp, const std::wstring& target) {
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(failure_of(ERROR_DIRECTORY));
+    if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                       nullptr, nullptr)) {
+      return {};
+    }
+    const DWORD code = ::GetLastError();
+    // The old file is already gone and the new one still has its temporary name.
+    if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+        ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      return {};
+    }
+    return std::unexpected(failure_of(code));
+  }
+  if (!::MoveFileExW(temp.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return std::unexpected(failure_of(::GetLastError()));
+  }
+  return {};
+}
+
+// The temporary file is made by `fill` and then put in place; a failure at any step removes it.
+template <typename Fill>
+FileResult<void> replace_file(const std::filesystem::path& path, Fill fill) {
+  const std::wstring target = final_path(path.wstring());
+  const std::wstring temp = temporary_name(target);
+  FileResult<void> outcome = fill(temp);
+  if (outcome) outcome = put_in_place(temp, target);
+  if (!outcome) ::DeleteFileW(temp.c_str());
+  return outcome;
+}
+
+// Held by an open handle on the lock file, locked whole with LockFileEx; closing the handle (or
+// the process ending) lets go.
+class WindowsFileLock final : public FileLock {
+ public:
+  explicit WindowsFileLock(Handle file) : file_(std::move(file)) {}
+  ~WindowsFileLock() override {
+    OVERLAPPED whole{};
+    ::UnlockFileEx(file_.get(), 0, MAXDWORD, MAXDWORD, &whole);
+  }
+
+ private:
+  Handle file_;
+};
+
+// How often a held lock is tried again while waiting.
+constexpr auto kLockPoll = std::chrono::milliseconds(10);
+
 class WindowsFileSystem final : public FileSystem {
  public:
   FileResult<std::optional<std::string>> read_file(const std::filesystem::path& path) override {
@@ -130,24 +237,11 @@ class WindowsFileSystem final : public FileSystem {
     return std::optional<std::string>(std::move(content));
   }
 
-  FileResult<void> write_file(const std::filesystem::path& path, std::string_view bytes) override {
-    // Opened and then cut to nothing rather than CREATE_ALWAYS, which refuses an existing hidden
-    // or system file (dot-folders synced from elsewhere often carry the hidden attribute).
-    Handle file(::CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return std::unexpected(failure_of(::GetLastError()));
-    if (!::SetEndOfFile(file.get())) return std::unexpected(failure_of(::GetLastError()));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-      DWORD put = 0;
-      if (!::WriteFile(file.get(), bytes.data() + done, chunk, &put, nullptr)) {
-        return std::unexpected(failure_of(::GetLastError()));
-      }
-      done += put;
-    }
-    if (!::CloseHandle(file.release())) return std::unexpected(failure_of(::GetLastError()));
-    return {};
+  // Modes do not exist here: the replaced file keeps its security, whatever `access` says.
+  FileResult<void> write_file(const std::filesystem::path& path, std::string_view bytes,
+                              FileAccess) override {
+    return replace_file(path,
+                        [&](const std::wstring& temp) { return write_new_file(temp, bytes); });
   }
 
   FileResult<void> create_directories(const std::filesystem::path& path) override {
@@ -157,12 +251,22 @@ class WindowsFileSystem final : public FileSystem {
     return {};
   }
 
-  FileResult<void> copy_file(const std::filesystem::path& from,
-                             const std::filesystem::path& to) override {
-    if (!::CopyFileW(from.wstring().c_str(), to.wstring().c_str(), FALSE)) {
-      return std::unexpected(failure_of(::GetLastError()));
-    }
-    return {};
+  // Written like any other file, so the copy is flushed before it takes the name; a hidden file's
+  // copy is hidden too, as a plain copy would be.
+  FileResult<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                             FileAccess) override {
+    auto content = read_file(from);
+    if (!content) return std::unexpected(content.error());
+    if (!*content) return std::unexpected(failure_of(ERROR_FILE_NOT_FOUND));
+    const DWORD source = ::GetFileAttributesW(from.wstring().c_str());
+    const bool hidden = source != INVALID_FILE_ATTRIBUTES && (source & FILE_ATTRIBUTE_HIDDEN);
+    return replace_file(to, [&](const std::wstring& temp) -> FileResult<void> {
+      auto written = write_new_file(temp, **content);
+      if (written && hidden && !::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_HIDDEN)) {
+        return std::unexpected(failure_of(::GetLastError()));
+      }
+      return written;
+    });
   }
 
   FileResult<EntryKind> entry_kind(const std::filesystem::path& path, bool follow_links) override {
@@ -208,11 +312,37 @@ class WindowsFileSystem final : public FileSystem {
     if (!found->has_value()) return {};
     return remove_recursively(wide, **found);
   }
+
+  FileResult<std::unique_ptr<FileLock>> lock_file(const std::filesystem::path& path,
+                                                  std::chrono::milliseconds wait) override {
+    Handle file(::CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return std::unexpected(failure_of(::GetLastError()));
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+      OVERLAPPED whole{};
+      if (::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                       MAXDWORD, &whole)) {
+        return std::unique_ptr<FileLock>(std::make_unique<WindowsFileLock>(std::move(file)));
+      }
+      const DWORD code = ::GetLastError();
+      if (code != ERROR_LOCK_VIOLATION && code != ERROR_IO_PENDING) {
+        return std::unexpected(failure_of(code));
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        FileFailure failure = failure_of(code);
+        failure.timed_out = true;
+        return std::unexpected(std::move(failure));
+      }
+      std::this_thread::sleep_for(kLockPoll);
+    }
+  }
 };
 
 }  // namespace
 
-FileSystem& system_file_system() {
+FileSystem& native_file_system() {
   static WindowsFileSystem instance;
   return instance;
 }

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "app_profile.h"
+#include "platform/file_system.h"
+#include "system/state_file.h"
 #include "targets/claude_app_library.h"
+#include "unit/system/fault_file_system.h"
 
 namespace qv {
 namespace {
@@ -397,6 +400,77 @@ TEST_F(ClaudeAppTargetTest, InstalledExecutableNeedsNoPackageQuestion) {
     AppProfile::put(exe, "");
     EXPECT_EQ(target.installation_state(), InstallState::installed) << exe;
   }
+}
+
+unsigned mode_of(const fs::path& path) {
+  return static_cast<unsigned>(fs::status(path).permissions()) & 0777u;
+}
+
+// The entry file holds the key: a configure that fails once it is written takes it away again,
+// and puts back the record it saved, so nothing of the failed attempt stays on disk.
+TEST_F(ClaudeAppTargetTest, AConfigureThatFailsAfterWritingTheEntryLeavesNothingBehind) {
+  const fs::path state_path = SetupState(UserDirs{profile_.home(), profile_.local()}).path();
+  const std::string earlier_state =
+      "{\n  \"claude_app\": {\n    \"previous_applied_id\": \"older\"\n  }\n}\n";
+  struct Case {
+    const char* name;
+    testing::FileOp op;
+    fs::path path;
+  };
+  const Case cases[] = {
+      {"state file not written", testing::FileOp::write, state_path},
+      {"index not backed up", testing::FileOp::copy, profile_.index()},
+      {"index not written", testing::FileOp::write, profile_.index()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put_user_library();
+    AppProfile::put(state_path, earlier_state);
+    const auto library_before = profile_.library_files();
+
+    testing::FaultFileSystem faulty;
+    faulty.fail(c.op, c.path, "No space left on device");
+    const platform::ScopedFileSystem scoped(faulty);
+    auto target = make_target();
+    const auto report = target.configure("sk-never-left", sink_);
+    ASSERT_FALSE(report.has_value());
+    EXPECT_EQ(report.error(),
+              SetupError::io(platform::display_path(c.path), "No space left on device"));
+    // A backup made before the failing write is a copy of the unchanged index, and may stay.
+    auto library_after = profile_.library_files();
+    std::erase_if(library_after,
+                  [](const auto& file) { return file.first.find(".bak-") != std::string::npos; });
+    EXPECT_EQ(library_after, library_before);
+    EXPECT_EQ(read_file(state_path), earlier_state);
+    for (const auto& backup : backups()) fs::remove(profile_.library() / backup);
+  }
+
+  // Without an earlier record, none is left either.
+  fs::remove(state_path);
+  AppProfile::put(state_path, "{}");
+  testing::FaultFileSystem faulty;
+  faulty.fail(testing::FileOp::write, profile_.index(), "No space left on device");
+  const platform::ScopedFileSystem scoped(faulty);
+  auto target = make_target();
+  ASSERT_FALSE(target.configure("sk-never-left", sink_).has_value());
+  EXPECT_EQ(SetupState(UserDirs{profile_.home(), profile_.local()})
+                .take_state_record(TargetId::claude_app)
+                .value(),
+            std::nullopt);
+  EXPECT_EQ(profile_.library_files().count("id-" + std::to_string(ids_) + ".json"), 0u);
+}
+
+TEST_F(ClaudeAppTargetTest, TheEntryFileIsPrivateAndTheIndexKeepsItsMode) {
+  put_user_library();
+  fs::permissions(profile_.index(), static_cast<fs::perms>(0644));
+  auto target = make_target();
+  auto report = target.configure("sk-private", sink_);
+  ASSERT_TRUE(report.has_value()) << report.error().message();
+  EXPECT_EQ(mode_of(profile_.entry("id-1")), 0600u);
+  EXPECT_EQ(mode_of(profile_.index()), 0644u);
+  ASSERT_EQ(report->backups.size(), 1u);
+  EXPECT_EQ(mode_of(platform::path_from_utf8(report->backups[0])), 0644u);
+  EXPECT_EQ(mode_of(SetupState(UserDirs{profile_.home(), profile_.local()}).path()), 0600u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "support/sandbox_profile.h"
 #include "system/ordered_object.h"
 #include "system/settings_json.h"
+#include "unit/system/fault_file_system.h"
 
 namespace qv {
 namespace {
@@ -383,6 +384,49 @@ TEST(ClaudeCliTargetWithoutHome, EveryOperationFailsWithPaths) {
   EXPECT_EQ(kind_of(target.uninstall(sink)), ErrorKind::paths);
   EXPECT_EQ(kind_of(target.open()), ErrorKind::paths);
   EXPECT_TRUE(sink.events.empty());
+}
+
+unsigned mode_of(const std::filesystem::path& path) {
+  return static_cast<unsigned>(std::filesystem::status(path).permissions()) & 0777u;
+}
+
+// The settings file, its backups and the state file hold a key (ours, or the user's own): other
+// users of the machine may not read them, whatever mode the user's file had.
+TEST_F(ClaudeCliTargetTest, FilesHoldingTheKeyAreReadableByTheUserAlone) {
+  SandboxProfile::write(profile_.settings(), "{\"env\": {\"ANTHROPIC_AUTH_TOKEN\": \"own\"}}\n");
+  std::filesystem::permissions(profile_.settings(), static_cast<std::filesystem::perms>(0644));
+  auto configured = target_.configure("sk-live-1234", sink_);
+  ASSERT_TRUE(configured) << configured.error().message();
+  auto removed = target_.unconfigure(sink_);
+  ASSERT_TRUE(removed) << removed.error().message();
+
+  std::vector<std::filesystem::path> files = {profile_.settings(), profile_.state()};
+  for (const auto& backup : configured->backups) files.push_back(platform::path_from_utf8(backup));
+  for (const auto& backup : removed->backups) files.push_back(platform::path_from_utf8(backup));
+  ASSERT_EQ(files.size(), 4u);
+  for (const auto& file : files) EXPECT_EQ(mode_of(file), 0600u) << file;
+}
+
+// A configure whose settings file cannot be written leaves the file and the record as they were.
+TEST_F(ClaudeCliTargetTest, AFailedWriteLeavesTheSettingsAndTheRecordAsTheyWere) {
+  const std::string settings = "{\"env\": {\"ANTHROPIC_MODEL\": \"mine\"}}\n";
+  const std::string state =
+      "{\n  \"claude_cli\": {\n    \"previous\": {\n      \"X\": \"1\"\n    },\n"
+      "    \"written\": []\n  }\n}\n";
+  for (const testing::FileOp op : {testing::FileOp::write, testing::FileOp::copy}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    SandboxProfile::write(profile_.settings(), settings);
+    SandboxProfile::write(profile_.state(), state);
+    testing::FaultFileSystem faulty;
+    faulty.fail(op, profile_.settings(), "No space left on device");
+    const platform::ScopedFileSystem scoped(faulty);
+    auto report = target_.configure("sk-live-1234", sink_);
+    ASSERT_FALSE(report);
+    EXPECT_EQ(report.error(),
+              SetupError::io(display(profile_.settings()), "No space left on device"));
+    EXPECT_EQ(SandboxProfile::read(profile_.settings()), settings);
+    EXPECT_EQ(SandboxProfile::read(profile_.state()), state);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #pragma once
 // Test helpers: writing files with their folders, listing a folder, and a file system that passes
-// everything to the real one except the operations a test tells it to fail.
+// everything to the real one except the operations a test tells it to fail. A failed write or
+// copy changes nothing, as the real one promises.
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,13 +37,26 @@ inline std::set<std::string> list_tree(const fs::path& root) {
   return names;
 }
 
-enum class FileOp { read, write, create_directories, copy, entry_kind, remove_entry, remove_tree };
+enum class FileOp {
+  read,
+  write,
+  create_directories,
+  copy,
+  entry_kind,
+  remove_entry,
+  remove_tree,
+  lock
+};
 
 class FaultFileSystem final : public platform::FileSystem {
  public:
   // Makes `op` on `path` fail with the given system text.
   void fail(FileOp op, const fs::path& path, std::string text, bool denied_or_busy = false) {
     faults_.push_back({op, path, platform::FileFailure{std::move(text), denied_or_busy}});
+  }
+  // Makes the nth call (from 1) of `op`, whatever its path, fail with the given system text.
+  void fail_nth(FileOp op, int nth, std::string text) {
+    counted_.push_back({op, nth, platform::FileFailure{std::move(text), false}});
   }
   // Operations that changed the disk, in order ("write PATH", "copy FROM", ...).
   const std::vector<std::string>& changes() const { return changes_; }
@@ -48,19 +65,21 @@ class FaultFileSystem final : public platform::FileSystem {
     if (auto f = fault(FileOp::read, path)) return std::unexpected(*f);
     return real().read_file(path);
   }
-  platform::FileResult<void> write_file(const fs::path& path, std::string_view bytes) override {
+  platform::FileResult<void> write_file(const fs::path& path, std::string_view bytes,
+                                        platform::FileAccess access) override {
     changes_.push_back("write " + path.string());
     if (auto f = fault(FileOp::write, path)) return std::unexpected(*f);
-    return real().write_file(path, bytes);
+    return real().write_file(path, bytes, access);
   }
   platform::FileResult<void> create_directories(const fs::path& path) override {
     if (auto f = fault(FileOp::create_directories, path)) return std::unexpected(*f);
     return real().create_directories(path);
   }
-  platform::FileResult<void> copy_file(const fs::path& from, const fs::path& to) override {
+  platform::FileResult<void> copy_file(const fs::path& from, const fs::path& to,
+                                       platform::FileAccess access) override {
     changes_.push_back("copy " + from.string());
     if (auto f = fault(FileOp::copy, from)) return std::unexpected(*f);
-    return real().copy_file(from, to);
+    return real().copy_file(from, to, access);
   }
   platform::FileResult<platform::EntryKind> entry_kind(const fs::path& path,
                                                        bool follow_links) override {
@@ -77,6 +96,11 @@ class FaultFileSystem final : public platform::FileSystem {
     if (auto f = fault(FileOp::remove_tree, path)) return std::unexpected(*f);
     return real().remove_tree(path);
   }
+  platform::FileResult<std::unique_ptr<platform::FileLock>> lock_file(
+      const fs::path& path, std::chrono::milliseconds wait) override {
+    if (auto f = fault(FileOp::lock, path)) return std::unexpected(*f);
+    return real().lock_file(path, wait);
+  }
 
  private:
   struct Fault {
@@ -85,9 +109,19 @@ class FaultFileSystem final : public platform::FileSystem {
     platform::FileFailure failure;
   };
 
-  static platform::FileSystem& real() { return platform::system_file_system(); }
+  struct CountedFault {
+    FileOp op;
+    int nth;
+    platform::FileFailure failure;
+  };
 
-  std::optional<platform::FileFailure> fault(FileOp op, const fs::path& path) const {
+  static platform::FileSystem& real() { return platform::native_file_system(); }
+
+  std::optional<platform::FileFailure> fault(FileOp op, const fs::path& path) {
+    const int call = ++calls_[static_cast<std::size_t>(op)];
+    for (const auto& f : counted_) {
+      if (f.op == op && f.nth == call) return f.failure;
+    }
     for (const auto& f : faults_) {
       if (f.op == op && f.path == path) return f.failure;
     }
@@ -95,6 +129,8 @@ class FaultFileSystem final : public platform::FileSystem {
   }
 
   std::vector<Fault> faults_;
+  std::vector<CountedFault> counted_;
+  std::array<int, 8> calls_{};
   std::vector<std::string> changes_;
 };
 

@@ -76,19 +76,23 @@ TEST(ParseSettingsObject, GivesAnObjectOrNamesTheFile) {
   }
 }
 
-TEST(WriteSettingsFile, CreatesFoldersAndReplacesTheFileInPlace) {
+TEST(WriteSettingsFile, CreatesFoldersAndReplacesTheFileWhole) {
   TempDir dir;
   const fs::path fresh = dir / "a" / "b" / "settings.json";
   ASSERT_TRUE(write_settings_file(fresh, "{}\n").has_value());
   EXPECT_EQ(read_file(fresh), "{}\n");
 
-  // A second name for the same file sees the new content: no temporary file, no rename.
+  // The new content is a new file renamed over the old one: a second (hard) name keeps the old
+  // content, whole, and nothing else is left in the folder.
   const fs::path existing = dir / "settings.json";
-  put_file(existing, "{\n  \"long\": \"previous content\"\n}\n");
+  const std::string previous = "{\n  \"long\": \"previous content\"\n}\n";
+  put_file(existing, previous);
   fs::create_hard_link(existing, dir / "other-name.json");
   ASSERT_TRUE(write_settings_file(existing, "{}\n").has_value());
   EXPECT_EQ(read_file(existing), "{}\n");
-  EXPECT_EQ(read_file(dir / "other-name.json"), "{}\n");
+  EXPECT_EQ(read_file(dir / "other-name.json"), previous);
+  EXPECT_EQ(list_tree(dir.path()), (std::set<std::string>{"a", "a/b", "a/b/settings.json",
+                                                          "other-name.json", "settings.json"}));
 }
 
 TEST(WriteSettingsFile, NamesTheFolderOrFileThatFailed) {

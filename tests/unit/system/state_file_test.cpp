@@ -1,5 +1,9 @@
 #include "system/state_file.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -186,6 +190,129 @@ TEST(SetupState, ReadFailuresAreIoAndWriteNothing) {
   put_file(dir / "bad" / "Quorvane Setup" / "state.json", "{\"a\":\"\xC3\"}");
   const SetupState bad_utf8(UserDirs{dir / "home", dir / "bad"});
   EXPECT_EQ(bad_utf8.take_state_record(TargetId::claude_cli).error().kind(), ErrorKind::io);
+}
+
+TEST(SetupState, AChangeWaitsForAnotherHolderOfTheLockThenFailsAsIo) {
+  TempDir dir;
+  const SetupState state(dirs_in(dir), platform::system_file_system(),
+                         std::chrono::milliseconds(100));
+  const std::string before = R"({"claude_app":{"previous_applied_id":"x"}})";
+  put_file(state.path(), before);
+  EXPECT_EQ(state.lock_path(), dir / "local" / "Quorvane Setup" / "state.json.lock");
+
+  auto held =
+      platform::native_file_system().lock_file(state.lock_path(), std::chrono::milliseconds(100));
+  ASSERT_TRUE(held.has_value());
+  const auto put = state.put_state_record(TargetId::claude_cli, Json::object());
+  const auto removed = state.remove_state_record(TargetId::claude_app);
+  for (const auto* outcome : {&put, &removed}) {
+    ASSERT_FALSE(outcome->has_value());
+    EXPECT_EQ(outcome->error().kind(), ErrorKind::io);
+    EXPECT_NE(outcome->error().message().find(state.path().string()), std::string::npos)
+        << outcome->error().message();
+  }
+  EXPECT_EQ(read_file(state.path()), before);
+  // Reading needs no lock: the file is only ever replaced whole.
+  EXPECT_EQ(state.take_state_record(TargetId::claude_app).value(),
+            Json::parse(R"({"previous_applied_id":"x"})"));
+
+  held->reset();
+  ASSERT_TRUE(state.put_state_record(TargetId::claude_cli, Json::object()).has_value());
+  ASSERT_TRUE(state.remove_state_record(TargetId::claude_app).has_value());
+  EXPECT_EQ(read_file(state.path()), "{\n  \"claude_cli\": {}\n}\n");
+}
+
+TEST(SetupState, TheFileIsReadableByTheUserAlone) {
+  TempDir dir;
+  const SetupState state(dirs_in(dir));
+  put_file(state.path(), "{\"codex_app\":{}}");
+  fs::permissions(state.path(), static_cast<fs::perms>(0644));
+  ASSERT_TRUE(state.put_state_record(TargetId::claude_cli, Json{{"previous", "sk-own"}}));
+  struct stat info {};
+  ASSERT_EQ(::stat(state.path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(SetupState, RestoringPutsBackTheEarlierRecordOrNone) {
+  TempDir dir;
+  const SetupState state(dirs_in(dir));
+  ASSERT_TRUE(state.put_state_record(TargetId::claude_app, Json{{"previous_applied_id", "a"}}));
+  ASSERT_TRUE(state.put_state_record(TargetId::claude_cli, Json{{"written", "new"}}));
+
+  ASSERT_TRUE(state.restore_state_record(TargetId::claude_cli, Json{{"written", "old"}}));
+  EXPECT_EQ(state.take_state_record(TargetId::claude_cli).value(), Json({{"written", "old"}}));
+  ASSERT_TRUE(state.restore_state_record(TargetId::claude_cli, std::nullopt));
+  EXPECT_EQ(state.take_state_record(TargetId::claude_cli).value(), std::nullopt);
+  EXPECT_EQ(state.take_state_record(TargetId::claude_app).value(),
+            Json({{"previous_applied_id", "a"}}));
+}
+
+// Two processes (two copies of the app) change their own records of the one file at the same
+// time, many rounds, each checking after every change that its record is there and whole. Without
+// a lock across processes one overwrites the other's change with what it read before it.
+TEST(SetupState, TwoProcessesChangingTheFileAtOnceLoseNoRecord) {
+  TempDir dir;
+  const UserDirs dirs = dirs_in(dir);
+  constexpr int kRounds = 60;
+  // Each process: its target, and whether it removes before putting (both orders).
+  const std::pair<TargetId, bool> processes[] = {{TargetId::claude_cli, false},
+                                                 {TargetId::claude_app, true}};
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> children;
+  for (const auto& [id, remove_first] : processes) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(go[1]);
+      [[maybe_unused]] const auto told = ::write(ready[1], "r", 1);
+      char byte = 0;
+      [[maybe_unused]] const auto started = ::read(go[0], &byte, 1);  // all start together
+      const SetupState state(dirs);
+      int faults = 0;
+      for (int round = 0; round < kRounds; ++round) {
+        const Json record{{"round", round}, {"padding", std::string(round * 64, 'p')}};
+        auto check = [&](const std::optional<Json>& expected) {
+          auto now = state.take_state_record(id);
+          if (!now || *now != expected) ++faults;
+        };
+        if (remove_first) {
+          if (!state.remove_state_record(id)) ++faults;
+          check(std::nullopt);
+        }
+        if (!state.put_state_record(id, record)) ++faults;
+        check(record);
+        if (!remove_first) {
+          if (!state.remove_state_record(id)) ++faults;
+          check(std::nullopt);
+          if (!state.put_state_record(id, record)) ++faults;
+          check(record);
+        }
+      }
+      ::_exit(faults == 0 ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  }
+  ::close(go[1]);  // starts both
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "a process saw its record lost, stale or torn";
+  }
+  ::close(ready[0]);
+
+  const SetupState state(dirs);
+  const Json last_round{{"round", kRounds - 1}, {"padding", std::string((kRounds - 1) * 64, 'p')}};
+  EXPECT_EQ(state.take_state_record(TargetId::claude_cli).value(), last_round);
+  EXPECT_EQ(state.take_state_record(TargetId::claude_app).value(), last_round);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// Replacing a file's content whole: a temporary file beside it, flushed, then renamed over it.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace qv::platform::linux_files {
+
+// The file a path names once every link on the way is followed (the path itself when it is no
+// link); the target of a dangling link is where a new file goes.
+FileResult<std::filesystem::path> follow_links(const std::filesystem::path& path);
+
+// Writes `bytes` to a temporary file in the folder of the file `path` leads to, flushes it and
+// renames it over that file. The new content gets `mode` when given, else the mode of the file
+// it replaces (0600 for a new file); an existing file keeps its owner where the system allows.
+// Refused: a path to something other than a regular file, a file the caller may not write. On
+// failure the old file is as it was and the temporary file is gone.
+FileResult<void> replace_file(const std::filesystem::path& path, std::string_view bytes,
+                              std::optional<mode_t> mode);
+
+}  // namespace qv::platform::linux_files
