@@ -86,7 +86,7 @@ class WebView2RuntimeTest : public ::testing::TestWithParam<Case> {
     if (registration.with_dll && registration.version) {
       const auto dll = dll_of(registration.hive, *registration.version);
       std::filesystem::create_directories(dll.parent_path());
-      ASSERT_TRUE(platform::system_file_system().write_file(dll, "MZ"));
+      ASSERT_TRUE(platform::system_file_system().write_file(dll, "MZ", platform::FileAccess::keep));
     }
   }
 
