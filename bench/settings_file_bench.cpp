@@ -83,7 +83,9 @@ BENCHMARK_F(SettingsFileFixture, CopyFloor)(benchmark::State& state) {
   const fs::path backup = fs::path(path_) += ".bak-copy";
   for (auto _ : state) {
     auto bytes = files.read_file(path_);
-    if (!bytes || !*bytes || !files.copy_file(path_, backup) || !files.write_file(path_, **bytes)) {
+    constexpr auto keep = qv::platform::FileAccess::keep;
+    if (!bytes || !*bytes || !files.copy_file(path_, backup, keep) ||
+        !files.write_file(path_, **bytes, keep)) {
       state.SkipWithError("copy failed");
       break;
     }
