@@ -76,7 +76,10 @@ TEST(WindowsFileSystemTest, RewritesAHiddenFileKeepingItHidden) {
 std::vector<std::wstring> names_in(const std::filesystem::path& folder) {
   std::vector<std::wstring> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().wstring());
+    // Wine's ReplaceFileW leaves a backup of its own (rfXXXX.tmp) when it fails; Windows does not.
+    const std::wstring name = entry.path().filename().wstring();
+    if (name.starts_with(L"rf") && name.ends_with(L".tmp")) continue;
+    names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;

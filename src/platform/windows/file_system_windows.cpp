@@ -156,6 +156,14 @@ FileResult<void> put_in_place(const std::wstring& temp, const std::wstring& targ
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(failure_of(ERROR_DIRECTORY));
     if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                        nullptr, nullptr)) {
+      // Not every implementation carries the attributes over (Wine's does not).
+      constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+      if (attributes & kKept) {
+        const DWORD now = ::GetFileAttributesW(target.c_str());
+        if (now != INVALID_FILE_ATTRIBUTES && (now & kKept) != (attributes & kKept)) {
+          ::SetFileAttributesW(target.c_str(), now | (attributes & kKept));
+        }
+      }
       return {};
     }
     const DWORD code = ::GetLastError();
