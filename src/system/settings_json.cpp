@@ -217,9 +217,9 @@ void append_value(std::string& out, const Json& value, std::size_t level) {
 std::optional<Json> parse_json_object(std::string_view text, std::size_t max_depth) {
   while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   if (is_blank(text)) return Json::object();
-  auto value = read_json(text, max_depth);
-  if (!value || !value->is_object()) return std::nullopt;
-  return std::move(*value);
+  auto reading = read_json_text(text, max_depth);
+  if (!reading.value || !reading.value->is_object()) return std::nullopt;
+  return std::move(*reading.value);
 }
 
 std::string render_settings_json(const Json& value) {

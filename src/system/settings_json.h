@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "bridge/json.h"
-#include "bridge/json_reader.h"
+#include "bridge/json_text.h"
 
 namespace qv {
 

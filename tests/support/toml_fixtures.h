@@ -20,8 +20,9 @@ inline std::filesystem::path toml_fixture_dir() {
   if (const char* source = std::getenv("QV_SOURCE_DIR")) {
     return std::filesystem::path(source) / "tests" / "fixtures" / "toml";
   }
-  // This header sits in tests/support of the source tree.
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "toml";
+  // The source tree as the build names it: __FILE__ may be relative (a compiler cache rewrites
+  // paths), and a test's working folder is the build tree.
+  return std::filesystem::path(QV_TEST_SOURCE_DIR) / "tests" / "fixtures" / "toml";
 }
 
 inline std::vector<TomlFixture> toml_fixtures() {
