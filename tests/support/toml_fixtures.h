@@ -2,7 +2,6 @@
 // The corpus of config.toml files under tests/fixtures/toml.
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,9 +16,6 @@ struct TomlFixture {
 };
 
 inline std::filesystem::path toml_fixture_dir() {
-  if (const char* source = std::getenv("QV_SOURCE_DIR")) {
-    return std::filesystem::path(source) / "tests" / "fixtures" / "toml";
-  }
   // The source tree as the build names it: __FILE__ may be relative (a compiler cache rewrites
   // paths), and a test's working folder is the build tree.
   return std::filesystem::path(QV_TEST_SOURCE_DIR) / "tests" / "fixtures" / "toml";
