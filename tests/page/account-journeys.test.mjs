@@ -94,7 +94,7 @@ async function openPage(sandbox, language = 'pt-BR') {
   await page.goto(serve.address);
   await page.waitForSelector('.screen--home');
   await page.waitForSelector('.keystrip:not(.keystrip--empty)');
-  await page.waitForFunction(() => !document.querySelector('.card .btn:disabled'), null, { timeout: 30000 });
+  await page.waitForFunction(() => !document.querySelector('.card .btn:disabled'));
   return {
     page,
     serve,

@@ -12,16 +12,31 @@ export const CHROMIUM_FLAGS = [
 ];
 
 /**
+ * How long a wait in the page (a selector, a locator, a function) may take. The waits end when
+ * what they wait for happens; this is only the last resort against a hang, far above what a busy
+ * machine needs.
+ */
+export const PAGE_WAIT_LIMIT_MS = 180_000;
+
+/**
  * @param {{ env?: NodeJS.ProcessEnv }} [options]
  * @returns {Promise<import('playwright-core').Browser>}
  */
-export function launchChromium({ env } = {}) {
-  return chromium.launch({
+export async function launchChromium({ env } = {}) {
+  const browser = await chromium.launch({
     executablePath: process.env.QV_CHROMIUM ?? '/usr/bin/chromium',
     args: CHROMIUM_FLAGS,
-    timeout: 60000,
+    timeout: PAGE_WAIT_LIMIT_MS,
     ...(env ? { env } : {}),
   });
+  // Every context (newPage makes one too) waits with the same limit.
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    context.setDefaultTimeout(PAGE_WAIT_LIMIT_MS);
+    return context;
+  };
+  return browser;
 }
 
 /**

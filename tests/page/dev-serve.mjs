@@ -1,7 +1,8 @@
-// Starts `quorvane-setup-dev serve` for a test and hands back the address it printed.
-import { spawn } from 'node:child_process';
+// Starts `quorvane-setup-dev serve` for a test and hands back the address it printed. Stopping it
+// also ends and waits for every program it started (the toolbox's, and their children).
 import { createInterface } from 'node:readline';
 import path from 'node:path';
+import { startMarked, withinLimit } from './processes.mjs';
 import { buildDir } from './sandbox.mjs';
 
 /**
@@ -11,18 +12,26 @@ import { buildDir } from './sandbox.mjs';
 export async function startDevServe({ env = process.env, port } = {}) {
   const host = process.env.QV_DEV_HOST ?? path.join(buildDir(), 'src', 'quorvane-setup-dev');
   const args = ['serve', ...(port ? ['--port', String(port)] : [])];
-  const child = spawn(host, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const serve = startMarked(host, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = /** @type {import('node:child_process').ChildProcessByStdio<null, import('node:stream').Readable, import('node:stream').Readable>} */ (serve.child);
   let stderr = '';
   child.stderr.on('data', (chunk) => {
     stderr += chunk;
   });
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  const firstLine = await new Promise((resolve, reject) => {
-    const lines = createInterface({ input: child.stdout });
-    lines.once('line', (line) => resolve(line));
-    child.once('exit', (code) => reject(new Error(`serve exited (${code}) before printing its address: ${stderr}`)));
-    setTimeout(() => reject(new Error('serve printed no address within 20 s')), 20000).unref();
-  });
+  let firstLine;
+  try {
+    firstLine = await withinLimit(
+      new Promise((resolve, reject) => {
+        const lines = createInterface({ input: child.stdout });
+        lines.once('line', (line) => resolve(line));
+        serve.exited.then((code) => reject(new Error(`serve exited (${code}) before printing its address: ${stderr}`)));
+      }),
+      'serve to print its address',
+    );
+  } catch (error) {
+    await serve.stop();
+    throw error;
+  }
   const address = new URL(String(firstLine));
   return {
     address: address.href,
@@ -30,9 +39,6 @@ export async function startDevServe({ env = process.env, port } = {}) {
     port: Number(address.port),
     secret: address.searchParams.get('secret') ?? '',
     stderr: () => stderr,
-    stop: async () => {
-      if (child.exitCode === null) child.kill('SIGTERM');
-      await exited;
-    },
+    stop: serve.stop,
   };
 }

@@ -36,7 +36,7 @@ test('the embedded page starts on home, settles every card and opens the guide t
     assert.equal(await page.locator('h1').innerText(), 'Use o Claude com a sua chave Quorvane');
     assert.equal(await page.locator('.grid > .card').count(), 4);
     // Whatever the native side answers (a status or an error), no card keeps waiting.
-    await page.waitForFunction(() => !document.querySelector('.card .btn:disabled'), null, { timeout: 30000 });
+    await page.waitForFunction(() => !document.querySelector('.card .btn:disabled'));
     const fontsUsed = await page.evaluate(() => document.fonts.check('800 28px Montserrat'));
     assert.equal(fontsUsed, true, 'the compiled-in Montserrat is loaded');
 

@@ -2,13 +2,14 @@
 // simulated Windows toolbox on PATH, the Secret Service entry read back with secret-tool, and the
 // files a tool's configuration leaves on disk. Journey suites run inside a private keyring session
 // (tests/integration/support/in-private-keyring.sh), so the key store they see is their own.
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { readFile, mkdir, writeFile, readdir } from 'node:fs/promises';
 import https from 'node:https';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
 
+import { startMarked, withinLimit } from './processes.mjs';
 import { buildDir, makeSandbox } from './sandbox.mjs';
 
 const run = promisify(execFile);
@@ -30,15 +31,23 @@ export function testKey(marker) {
 export async function startGateway() {
   const program = process.env.QV_TEST_SERVICES ?? path.join(buildDir(), 'tests', 'fixtures', 'services', 'qv-test-services');
   const dir = authorityDir();
-  const child = spawn(program, ['--cert', path.join(dir, 'server.pem'), '--key', path.join(dir, 'server.key'), '--port', '0'], {
+  const service = startMarked(program, ['--cert', path.join(dir, 'server.pem'), '--key', path.join(dir, 'server.key'), '--port', '0'], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  const port = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).once('line', (line) => resolve(Number(String(line).split(' ')[1])));
-    child.once('exit', (code) => reject(new Error(`qv-test-services exited (${code})`)));
-    setTimeout(() => reject(new Error('qv-test-services not ready within 20 s')), 20000).unref();
-  });
+  const stdout = /** @type {import('node:stream').Readable} */ (service.child.stdout);
+  let port;
+  try {
+    port = await withinLimit(
+      new Promise((resolve, reject) => {
+        createInterface({ input: stdout }).once('line', (line) => resolve(Number(String(line).split(' ')[1])));
+        service.exited.then((code) => reject(new Error(`qv-test-services exited (${code})`)));
+      }),
+      'qv-test-services to print its port',
+    );
+  } catch (error) {
+    await service.stop();
+    throw error;
+  }
   const ca = await readFile(path.join(dir, 'ca.pem'));
   const origin = `https://127.0.0.1:${port}`;
   /** @param {string} method @param {string} target @param {unknown} [body] */
@@ -61,10 +70,7 @@ export async function startGateway() {
     reset: () => control('POST', '/_control/reset'),
     /** @returns {Promise<{method: string, path: string, headers: [string, string][], body: string}[]>} */
     requests: async () => JSON.parse(String(await control('GET', '/_control/requests'))),
-    stop: async () => {
-      if (child.exitCode === null) child.kill('SIGTERM');
-      await exited;
-    },
+    stop: service.stop,
   };
 }
 

@@ -1,9 +1,12 @@
 // A throw-away user profile for one test: its own HOME, USERPROFILE and LOCALAPPDATA, and a
 // stand-in for the desktop's address opener (xdg-open) that records what it was asked to open
-// instead of starting a browser.
+// instead of starting a browser. Every process started with its environment carries its mark, and
+// clean-up ends and waits for all of them before the folder goes.
 import { mkdtemp, mkdir, readFile, rm, writeFile, chmod } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+
+import { endMarked, withMark } from './processes.mjs';
 
 /**
  * @returns {Promise<{dir: string, env: NodeJS.ProcessEnv, openedAddresses: () => Promise<string[]>, cleanup: () => Promise<void>}>}
@@ -20,8 +23,9 @@ export async function makeSandbox() {
   const opener = path.join(bin, 'xdg-open');
   await writeFile(opener, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedLog}'\n`);
   await chmod(opener, 0o755);
+  const { mark, env: marked } = withMark(process.env);
   const env = {
-    ...process.env,
+    ...marked,
     HOME: home,
     USERPROFILE: home,
     LOCALAPPDATA: localAppData,
@@ -34,7 +38,10 @@ export async function makeSandbox() {
     dir,
     env,
     openedAddresses: async () => (await readFile(openedLog, 'utf8')).split('\n').filter(Boolean),
-    cleanup: () => rm(dir, { recursive: true, force: true }),
+    cleanup: async () => {
+      await endMarked(mark, `the profile ${dir}`);
+      await rm(dir, { recursive: true, force: true });
+    },
   };
 }
 

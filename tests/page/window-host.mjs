@@ -1,9 +1,10 @@
 // The real window under test: a private Xvfb display, WebKitWebDriver, and `quorvane-setup`
 // started by the driver with `--automation` inside a sandbox profile.
-import { spawn, execFile } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { createServer } from 'node:net';
 import { promisify } from 'node:util';
 import path from 'node:path';
+import { startMarked, waitUntil, withinLimit } from './processes.mjs';
 import { buildDir } from './sandbox.mjs';
 import { WebDriverSession } from './webdriver.mjs';
 
@@ -31,63 +32,60 @@ export function freePort() {
  * @returns {Promise<{display: string, stop: () => Promise<void>}>}
  */
 export async function startXvfb() {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
+  const xvfb = startMarked('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  const number = await new Promise((resolve, reject) => {
-    let text = '';
-    const fd3 = /** @type {import('node:stream').Readable} */ (child.stdio[3]);
-    fd3.on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) resolve(text.trim());
-    });
-    child.once('exit', (code) => reject(new Error(`Xvfb exited (${code})`)));
-    setTimeout(() => reject(new Error('Xvfb did not start within 20 s')), 20000).unref();
-  });
-  return {
-    display: `:${number}`,
-    stop: async () => {
-      if (child.exitCode === null) child.kill('SIGTERM');
-      await exited;
-    },
-  };
+  const { child } = xvfb;
+  let number;
+  try {
+    number = await withinLimit(
+      new Promise((resolve, reject) => {
+        let text = '';
+        const fd3 = /** @type {import('node:stream').Readable} */ (child.stdio[3]);
+        fd3.on('data', (chunk) => {
+          text += chunk;
+          if (text.includes('\n')) resolve(text.trim());
+        });
+        xvfb.exited.then((code) => reject(new Error(`Xvfb exited (${code})`)));
+      }),
+      'Xvfb to report its display',
+    );
+  } catch (error) {
+    await xvfb.stop();
+    throw error;
+  }
+  return { display: `:${number}`, stop: xvfb.stop };
 }
 
 /**
- * WebKitWebDriver on a free port, with `env` passed on to the window it starts.
+ * WebKitWebDriver on a free port, with `env` passed on to the window it starts. Stopping it also
+ * ends and waits for the windows it started and their WebKit helper processes.
  * @param {NodeJS.ProcessEnv} env
  */
 export async function startWebDriver(env) {
   const port = await freePort();
-  const child = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
-  if (process.env.QV_DEBUG_WINDOW) child.stderr.pipe(process.stderr);
+  const driver = startMarked('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const { child } = driver;
+  const stderrStream = /** @type {import('node:stream').Readable} */ (child.stderr);
+  if (process.env.QV_DEBUG_WINDOW) stderrStream.pipe(process.stderr);
   let stderr = '';
-  child.stderr.on('data', (chunk) => {
+  stderrStream.on('data', (chunk) => {
     stderr += chunk;
   });
-  const exited = new Promise((resolve) => child.once('exit', resolve));
   const base = `http://127.0.0.1:${port}`;
-  const deadline = Date.now() + 20000;
-  for (;;) {
-    try {
-      const status = await fetch(`${base}/status`);
-      if (status.ok) break;
-    } catch {
-      // not listening yet
-    }
-    if (child.exitCode !== null || Date.now() > deadline) {
-      throw new Error(`WebKitWebDriver did not start: ${stderr}`);
-    }
-    await new Promise((resume) => setTimeout(resume, 50));
+  try {
+    await waitUntil(async () => {
+      if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited (${child.exitCode}): ${stderr}`);
+      return fetch(`${base}/status`).then(
+        (status) => status.ok,
+        () => false, // not listening yet
+      );
+    }, 'WebKitWebDriver to answer', { every: 50 });
+  } catch (error) {
+    await driver.stop();
+    throw error;
   }
-  return {
-    base,
-    stop: async () => {
-      if (child.exitCode === null) child.kill('SIGTERM');
-      await exited;
-    },
-  };
+  return { base, stop: driver.stop };
 }
 
 /**
@@ -98,20 +96,26 @@ export async function openWindow(env) {
   const xvfb = await startXvfb();
   const windowEnv = { ...env, DISPLAY: xvfb.display };
   delete windowEnv.WAYLAND_DISPLAY;
-  const driver = await startWebDriver(windowEnv);
-  const session = await WebDriverSession.create(driver.base, {
-    'webkitgtk:browserOptions': { binary: windowBinary(), args: ['--automation'] },
-  });
-  await session.setScriptTimeout(30000);
-  return {
-    display: xvfb.display,
-    session,
-    close: async () => {
-      await session.close();
-      await driver.stop();
-      await xvfb.stop();
-    },
+  let driver;
+  let session;
+  const close = async () => {
+    await session?.close();
+    // The driver's stop waits for the window and WebKit's helpers; the display goes last.
+    await driver?.stop();
+    await xvfb.stop();
   };
+  try {
+    driver = await startWebDriver(windowEnv);
+    session = await WebDriverSession.create(driver.base, {
+      'webkitgtk:browserOptions': { binary: windowBinary(), args: ['--automation'] },
+    });
+    // A script's own limit: the page's answers wait on the machine, which may be busy.
+    await session.setScriptTimeout(120000);
+  } catch (error) {
+    await close();
+    throw error;
+  }
+  return { display: xvfb.display, session, close };
 }
 
 /**

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { clearStoredKey, filesStartingWith, readJson, storedKey, testKey } from './journey-support.mjs';
+import { waitUntil } from './processes.mjs';
 import { makeSandbox } from './sandbox.mjs';
 import { openWindow } from './window-host.mjs';
 
@@ -28,33 +29,35 @@ before(async () => {
   await copyFile(USER_SETTINGS, path.join(home, '.claude', 'settings.json'));
   // Inside the private bus session GTK would start an accessibility bus that outlives the test.
   window = await openWindow({ ...sandbox.env, NO_AT_BRIDGE: '1', TZ: 'UTC' });
-  await until(() => window.session.execute('return document.querySelector(".screen--home .keystrip:not(.keystrip--empty)") !== null'));
+  await until(
+    () => window.session.execute('return document.querySelector(".screen--home .keystrip:not(.keystrip--empty)") !== null'),
+    'the home screen with the key strip',
+  );
 });
 after(async () => {
   await window?.close();
   await sandbox?.cleanup();
 });
 
-/** @param {() => Promise<unknown>} condition */
-async function until(condition, timeoutMs = 30000) {
-  const deadline = Date.now() + timeoutMs;
-  while (!(await condition())) {
-    if (Date.now() > deadline) throw new Error('condition not met in time');
-    await new Promise((resume) => setTimeout(resume, 100));
-  }
-}
+/** @param {() => Promise<unknown>} condition @param {string} what */
+const until = (condition, what) => waitUntil(condition, what);
 
 const text = (css) => window.session.execute('return document.querySelector(arguments[0])?.textContent ?? null', [css]);
 /** Clicks the button named `name`; the page repaints whole, so a button found a moment ago may be gone. */
 async function clickButton(name) {
-  for (let attempt = 0; ; attempt += 1) {
+  let lastError;
+  const clicked = async () => {
     try {
-      return await window.session.click(await window.session.findByXPath(`//button[normalize-space()="${name}"]`));
+      await window.session.click(await window.session.findByXPath(`//button[normalize-space()="${name}"]`));
+      return true;
     } catch (error) {
-      if (attempt >= 50) throw error;
-      await new Promise((resume) => setTimeout(resume, 100));
+      lastError = error;
+      return false;
     }
-  }
+  };
+  await waitUntil(clicked, `a button "${name}" to click`).catch((error) => {
+    throw new Error(`${error.message} (last attempt: ${lastError?.message})`);
+  });
 }
 const shownText = (wanted) =>
   window.session.execute('return document.body.innerText.includes(arguments[0])', [wanted]);
@@ -66,10 +69,10 @@ test('paste a key, then remove the product from every tool, in the window', asyn
   const settings = path.join(home, '.claude', 'settings.json');
 
   await clickButton('Já tenho uma chave');
-  await until(() => session.execute('return document.activeElement?.id === "paste-key-input"'));
+  await until(() => session.execute('return document.activeElement?.id === "paste-key-input"'), 'focus in the key field');
   const input = await session.findElement('#paste-key-input');
   await session.type(input, ` ${key} \uE007`);
-  await until(async () => (await text('h1')) === 'Sua chave Quorvane está pronta');
+  await until(async () => (await text('h1')) === 'Sua chave Quorvane está pronta', 'the key-ready screen');
   assert.equal(await text('.keyplate__mask'), 'sk-\u2060****6789');
   assert.equal(await shownText('A chave foi guardada, mas não consegui testá-la agora.'), true);
   assert.equal(await storedKey(), key);
@@ -85,11 +88,11 @@ test('paste a key, then remove the product from every tool, in the window', asyn
 
   await clickButton('Escolher uma ferramenta');
   await clickButton('Conta');
-  await until(() => shownText('Claude Code: Configurado com o Quorvane'));
+  await until(() => shownText('Claude Code: Configurado com o Quorvane'), 'Claude Code shown as configured');
   await clickButton('Remover o Quorvane de tudo');
-  await until(() => session.execute('return document.querySelector("dialog[open]") !== null'));
+  await until(() => session.execute('return document.querySelector("dialog[open]") !== null'), 'the removal dialog');
   await clickButton('Remover de todas');
-  await until(async () => (await text('.detail__pane h2')) === 'Ferramentas sem o Quorvane: 1 de 1');
+  await until(async () => (await text('.detail__pane h2')) === 'Ferramentas sem o Quorvane: 1 de 1', 'the removal summary');
   assert.equal(await text('.removal__row'), 'Claude Code: Quorvane removido');
   if (process.env.QV_SCREENSHOT_DIR) {
     await writeFile(path.join(process.env.QV_SCREENSHOT_DIR, 'remove-all-webkit-pt-BR.png'), await session.screenshot());

@@ -1,27 +1,26 @@
 // The desktop window under Xvfb, driven through WebKitWebDriver.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { writeFile } from 'node:fs/promises';
+import { startMarked, waitUntil, withinLimit } from './processes.mjs';
 import { makeSandbox } from './sandbox.mjs';
 import { openWindow, windowBinary, xWindows } from './window-host.mjs';
 
 const SITE = 'https://127.0.0.1:47801';
 
 /**
- * Starts the window without automation and waits for it to end or for `settle` ms.
+ * Starts the window without automation; `ended` resolves with its exit code and what it printed
+ * on stderr, and `stop` ends it with everything it started.
  * @param {NodeJS.ProcessEnv} env
- * @param {number} settle
  */
-function startPlainWindow(env, settle) {
-  const child = spawn(windowBinary(), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+function startPlainWindow(env) {
+  const window = startMarked(windowBinary(), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
-  child.stderr.on('data', (chunk) => {
+  window.child.stderr?.on('data', (chunk) => {
     stderr += chunk;
   });
-  const ended = new Promise((resolve) => child.once('exit', (code) => resolve({ code, stderr })));
-  const outcome = Promise.race([ended, new Promise((resolve) => setTimeout(() => resolve(null), settle))]);
-  return { child, ended, outcome };
+  const ended = window.exited.then((code) => ({ code, stderr }));
+  return { ended, stop: window.stop };
 }
 
 // Calls into the page's transport from WebDriver: the page's own module instance.
@@ -47,11 +46,10 @@ describe('the quorvane-setup window', () => {
     sandbox = await makeSandbox();
     window = await openWindow(sandbox.env);
     // The page has started once its root holds the first screen.
-    const deadline = Date.now() + 30000;
-    while (!(await window.session.execute('return document.getElementById("app")?.childElementCount ?? 0'))) {
-      if (Date.now() > deadline) throw new Error('the page did not start');
-      await new Promise((resume) => setTimeout(resume, 100));
-    }
+    await waitUntil(
+      () => window.session.execute('return document.getElementById("app")?.childElementCount ?? 0'),
+      'the page to show its first screen',
+    );
   });
   after(async () => {
     await window?.close();
@@ -118,10 +116,7 @@ describe('the quorvane-setup window', () => {
       }`);
     await session.click(await session.findElement('#allowed'));
     await session.click(await session.findElement('#foreign'));
-    const deadline = Date.now() + 10000;
-    while ((await sandbox.openedAddresses()).length < 3 && Date.now() < deadline) {
-      await new Promise((resume) => setTimeout(resume, 50));
-    }
+    await waitUntil(async () => (await sandbox.openedAddresses()).length >= 3, 'three addresses opened', { every: 50 });
     assert.deepEqual(await sandbox.openedAddresses(), [`${SITE}/conta`, 'ms-settings:appsfeatures', `${SITE}/ajuda`]);
     assert.equal(await session.send('GET', '/url'), 'quorvane://app/index.html');
   });
@@ -142,22 +137,22 @@ describe('the quorvane-setup window', () => {
 
   test('a second copy opens a second, independent window', async () => {
     const env = { ...sandbox.env, DISPLAY: window.display };
-    const second = startPlainWindow(env, 3000);
+    const second = startPlainWindow(env);
     try {
-      assert.equal(await second.outcome, null, 'the second copy ended instead of opening a window');
-      // A loaded machine may take a while to show a second web view; the wait ends when it does.
-      const deadline = Date.now() + 60000;
-      let windows = await xWindows(window.display, 'Quorvane Setup');
-      while (windows.length < 2 && Date.now() < deadline) {
-        await new Promise((resume) => setTimeout(resume, 100));
-        windows = await xWindows(window.display, 'Quorvane Setup');
-      }
-      assert.equal(windows.length, 2);
+      // A loaded machine may take a while to show a second web view; the wait ends when it does,
+      // or when the second copy ends instead.
+      let ended = null;
+      second.ended.then((outcome) => (ended = outcome));
+      await waitUntil(
+        async () => ended !== null || (await xWindows(window.display, 'Quorvane Setup')).length >= 2,
+        'a second window',
+      );
+      assert.equal(ended, null, `the second copy ended instead of opening a window: ${JSON.stringify(ended)}`);
+      assert.equal((await xWindows(window.display, 'Quorvane Setup')).length, 2);
       // The first window still answers.
       assert.deepEqual(await window.session.executeAsync(CALL_TRANSPORT, ['appVersion']), { ok: '0.1.0' });
     } finally {
-      second.child.kill('SIGTERM');
-      await second.ended;
+      await second.stop();
     }
   });
 });
@@ -170,9 +165,8 @@ describe('a window that cannot start', () => {
       delete noDisplay.DISPLAY;
       delete noDisplay.WAYLAND_DISPLAY;
       for (const env of [noDisplay, { ...noDisplay, DISPLAY: ':65000' }]) {
-        const attempt = startPlainWindow(env, 30000);
-        const outcome = /** @type {{code: number, stderr: string} | null} */ (await attempt.outcome);
-        assert.ok(outcome, 'the window kept running without a display');
+        const attempt = startPlainWindow(env);
+        const outcome = await withinLimit(attempt.ended, 'the window to end without a display').finally(attempt.stop);
         assert.equal(outcome.code, 1);
         assert.match(outcome.stderr, /^error while running Quorvane Setup: cannot open the display/m);
       }

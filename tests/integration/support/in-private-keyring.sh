@@ -2,7 +2,8 @@
 # Runs a command with a Secret Service of its own: a private D-Bus session with a fresh, unlocked
 # gnome-keyring whose files live in a temporary folder (an old login keyring would ask for a
 # password; a shared runtime folder would join another test's daemon). The command keeps its own
-# HOME; the keyring goes away with the session.
+# HOME; the keyring goes away with the session, and the keyring folder only once every process the
+# session started (the keyring daemon, which leaves the session, included) has ended.
 # Usage: in-private-keyring.sh COMMAND [ARGS...]
 set -euo pipefail
 
@@ -13,8 +14,10 @@ if [[ -z ${QV_PRIVATE_KEYRING_DIR:-} ]]; then
       exit 1
     }
   done
+  source "$(dirname "$0")/processes.sh"
+  qv_mark_processes
   keyring_dir=$(mktemp -d)
-  trap 'rm -rf "$keyring_dir"' EXIT
+  trap 'qv_end_marked "$QV_OWN_MARK" "the private keyring session" || true; rm -rf "$keyring_dir"' EXIT
   status=0
   QV_PRIVATE_KEYRING_DIR="$keyring_dir" timeout 600 dbus-run-session -- bash "$0" "$@" || status=$?
   exit "$status"

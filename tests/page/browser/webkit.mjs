@@ -1,12 +1,12 @@
 // The page in WebKitGTK: MiniBrowser driven by WebKitWebDriver under its own Xvfb display, with
 // the page served on 127.0.0.1 from the source tree and a transport that answers from a table.
-import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 
+import { pause, waitUntil } from '../processes.mjs';
+import { startWebDriver, startXvfb } from '../window-host.mjs';
 import { fixedTransport, pageFile } from './harness.mjs';
 
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** @param {Record<string, unknown>} answers command → result (or { perTarget }) */
 export async function startWebKit(answers) {
@@ -18,17 +18,11 @@ export async function startWebKit(answers) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const address = `http://127.0.0.1:${server.address().port}/`;
 
-  const display = `:${200 + Math.floor(Math.random() * 300)}`;
-  const xvfb = spawn('Xvfb', [display, '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
-  const driverPort = 20000 + Math.floor(Math.random() * 20000);
-  const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`], {
-    stdio: 'ignore',
-    // Without a GPU, WebKit's accelerated compositing leaves captured pages blank.
-    env: { ...process.env, DISPLAY: display, WEBKIT_DISABLE_COMPOSITING_MODE: '1' },
-  });
-  const base = `http://127.0.0.1:${driverPort}`;
+  const xvfb = await startXvfb();
+  /** @type {Awaited<ReturnType<typeof startWebDriver>> | undefined} */
+  let driver;
   const call = async (method, path, body) => {
-    const response = await fetch(`${base}${path}`, {
+    const response = await fetch(`${driver?.base}${path}`, {
       method,
       headers: { 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
@@ -37,24 +31,19 @@ export async function startWebKit(answers) {
     if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
     return json.value;
   };
+  // The driver's stop ends and waits for the browser it started and WebKit's helpers; the display
+  // goes after them.
   const stop = async (session) => {
     if (session) await call('DELETE', `/session/${session}`).catch(() => {});
-    driver.kill();
-    xvfb.kill();
-    server.close();
+    await driver?.stop();
+    await xvfb.stop();
+    await new Promise((resolve) => server.close(resolve));
   };
 
   let session = null;
   try {
-    for (let i = 0; ; i += 1) {
-      try {
-        await call('GET', '/status');
-        break;
-      } catch (error) {
-        if (i > 150) throw error;
-        await pause(100);
-      }
-    }
+    // Without a GPU, WebKit's accelerated compositing leaves captured pages blank.
+    driver = await startWebDriver({ ...process.env, DISPLAY: xvfb.display, WEBKIT_DISABLE_COMPOSITING_MODE: '1' });
     const capabilities = {
       browserName: 'MiniBrowser',
       'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
@@ -80,12 +69,8 @@ export async function startWebKit(answers) {
       await call('POST', s('/url'), { url: address });
       await this.waitFor('return !!document.querySelector(".screen--home .grid");');
     },
-    async waitFor(script, timeoutMs = 15000) {
-      const deadline = Date.now() + timeoutMs;
-      while (!(await execute(script))) {
-        if (Date.now() > deadline) throw new Error(`not in time: ${script}`);
-        await pause(100);
-      }
+    async waitFor(script) {
+      await waitUntil(() => execute(script), script);
     },
     async click(css) {
       const found = await call('POST', s('/element'), { using: 'css selector', value: css });

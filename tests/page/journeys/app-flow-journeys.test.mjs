@@ -111,7 +111,7 @@ describe('Claude desktop app', () => {
         await page.getByRole('button', { name: t('action.installAndConfigure') }).click();
 
         const question = page.getByRole('dialog', { name: t('confirm.closeApp.title') });
-        await question.waitFor({ timeout: 60000 });
+        await question.waitFor();
         assert.equal(await question.locator('.dialog__body').textContent(), t('confirm.closeApp.body'), row);
         assert.deepEqual(await axeFindings(page), [], row);
         if (language !== 'pt-BR') assert.deepEqual(portugueseLeftovers(await question.innerText(), language), [], row);
@@ -214,7 +214,7 @@ describe('Claude desktop app', () => {
 
         await repairOpener();
         await page.getByRole('button', { name: 'Tentar de novo' }).click();
-        await page.getByRole('heading', { level: 2, name: t('flow.openedPage.title') }).waitFor({ timeout: 30000 });
+        await page.getByRole('heading', { level: 2, name: t('flow.openedPage.title') }).waitFor();
         const opened = await paneTexts(page);
         assert.equal(await page.locator('.detail').getAttribute('data-phase'), 'missing', why);
         assert.deepEqual(opened.buttons, ['Voltar', 'Verificar de novo'], why);

@@ -3,6 +3,7 @@
 // expected texts come from, so one journey runs unchanged in every language.
 import { buildCatalogue, formatMessage } from '../../../ui/assets/catalogue/catalogue.js';
 import { languagePreferenceKey, makePageBrand } from '../../../ui/assets/shell/brand.js';
+import { waitUntil } from '../processes.mjs';
 import { GatewayReplies, makeMachine } from './machine.mjs';
 import { watchProgress } from './progress-watch.mjs';
 
@@ -70,7 +71,7 @@ export async function openFlowPage({ gateway, browser, key, language = 'pt-BR', 
   await watchProgress(page);
   await page.goto(machine.serve.address);
   await page.waitForSelector('.screen--home');
-  await page.waitForFunction(() => !document.querySelector('.card .btn:disabled'), null, { timeout: 30000 });
+  await page.waitForFunction(() => !document.querySelector('.card .btn:disabled'));
   return {
     machine,
     page,
@@ -107,19 +108,15 @@ export async function openToolScreen(page, id, openLabel = 'Abrir') {
   const card = page.locator(`.card[data-target="${id}"]`);
   if ((await card.locator('.btn').innerText()) === openLabel) await card.locator('.card__link').click();
   else await card.locator('.btn').click();
-  await page.waitForSelector('.detail:not([data-phase="checking"])', { timeout: 30000 });
+  await page.waitForSelector('.detail:not([data-phase="checking"])');
 }
 
 /** The scripts the product gave PowerShell, in order. */
 export const powershellScripts = (calls) => calls.filter((c) => c.program === 'powershell.exe').map((c) => c.argv.at(-1));
 
 /** Waits until `probe` yields something truthy (the machine catches up with the screen). */
-export async function eventually(probe, what, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`still waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+export async function eventually(probe, what) {
+  let value;
+  await waitUntil(async () => (value = await probe()), what);
+  return value;
 }

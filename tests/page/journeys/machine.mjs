@@ -1,7 +1,7 @@
 // A whole simulated machine for journeys through the real native side: a sandbox profile with
 // the Windows toolbox on PATH, the local gateway, a stored key in the Secret Service of the
 // surrounding private session, and `quorvane-setup-dev serve` over all of it.
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { request } from 'node:https';
 import path from 'node:path';
@@ -9,6 +9,7 @@ import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
 
 import { startDevServe } from '../dev-serve.mjs';
+import { startMarked, withinLimit } from '../processes.mjs';
 import { buildDir, makeSandbox } from '../sandbox.mjs';
 
 const run = promisify(execFile);
@@ -38,14 +39,23 @@ export const GatewayReplies = Object.freeze({
  */
 export async function startGateway({ port: fixed = 0, documentBase } = {}) {
   const ca = await readFile(path.join(AUTHORITY, 'ca.pem'));
-  const child = spawn(SERVICES, ['--cert', path.join(AUTHORITY, 'server.pem'), '--key', path.join(AUTHORITY, 'server.key'), '--port', String(fixed)], {
+  const service = startMarked(SERVICES, ['--cert', path.join(AUTHORITY, 'server.pem'), '--key', path.join(AUTHORITY, 'server.key'), '--port', String(fixed)], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  const line = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).once('line', resolve);
-    child.once('exit', (code) => reject(new Error(`test services exited (${code})`)));
-  });
+  const stdout = /** @type {import('node:stream').Readable} */ (service.child.stdout);
+  let line;
+  try {
+    line = await withinLimit(
+      new Promise((resolve, reject) => {
+        createInterface({ input: stdout }).once('line', resolve);
+        service.exited.then((code) => reject(new Error(`test services exited (${code})`)));
+      }),
+      'the test services to print their port',
+    );
+  } catch (error) {
+    await service.stop();
+    throw error;
+  }
   const port = Number(String(line).split(' ')[1]);
   const origin = `https://127.0.0.1:${port}`;
   /** @param {string} method @param {string} where @param {unknown} [body] */
@@ -74,10 +84,7 @@ export async function startGateway({ port: fixed = 0, documentBase } = {}) {
     async requests() {
       return JSON.parse(String(await control('GET', '/_control/requests')));
     },
-    async stop() {
-      if (child.exitCode === null) child.kill('SIGTERM');
-      await exited;
-    },
+    stop: service.stop,
   };
 }
 
@@ -153,6 +160,7 @@ export async function makeMachine({ gateway, key, serve: withServe = true }) {
     },
     async stop() {
       await serve?.stop();
+      // Programs the window or a call started in this profile end with it.
       await sandbox.cleanup();
     },
   };
