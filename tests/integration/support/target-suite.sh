@@ -89,6 +89,8 @@ profile_env() {
   for name in "${pass_variables[@]}"; do
     [[ -v $name ]] && env+=("$name=${!name}")
   done
+  # The test run's mark, so that its clean-up finds what the commands started and waits for it.
+  [[ -n ${QV_TEST_MARKS:-} ]] && env+=("QV_TEST_MARKS=$QV_TEST_MARKS")
   printf '%s\0' "${env[@]}"
 }
 
