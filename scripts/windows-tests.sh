@@ -21,18 +21,24 @@ fi
 # Only what the Wine run needs; the machine's cores are shared.
 nice -n 10 cmake --build "$build_dir" --target qv_windows_tests -j2
 
+# Everything started from here on carries this run's mark, so clean-up finds it wherever it went.
+source "$source_dir/tests/integration/support/processes.sh"
+qv_mark_processes
+
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/qv-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all
 xvfb_pid=
 cleanup() {
-  # Wine's processes first (they hold the display and the prefix), then the display, then the
-  # prefix: nothing started here outlives the run or sees its folders vanish.
+  # Wine's processes first (they hold the display and the prefix), then the display, then
+  # whatever else still runs with this run's mark, then the prefix: nothing started here outlives
+  # the run or sees its folders vanish.
   "$wineserver" -k 2>/dev/null || true
   "$wineserver" -w 2>/dev/null || true
   if [[ -n $xvfb_pid ]]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
+  qv_end_marked "$QV_OWN_MARK" "windows-tests" || true
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
@@ -48,7 +54,8 @@ fi
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WINEPREFIX/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 display_number=
-for _ in $(seq 200); do
+# The wait ends when the server reports; the bound only stops a hang.
+for _ in $(seq 1800); do
   # The number is written, with its newline, once the server accepts clients.
   if [[ $(<"$WINEPREFIX/display") == *[0-9]* ]] && (($(wc -l <"$WINEPREFIX/display"))); then
     display_number=$(<"$WINEPREFIX/display")
@@ -58,7 +65,7 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 if [[ -z $display_number ]]; then
-  echo "windows-tests: Xvfb did not report a display within 20 s" >&2
+  echo "windows-tests: Xvfb did not report a display within 180 s" >&2
   exit 1
 fi
 export DISPLAY=":$display_number"
@@ -86,10 +93,18 @@ start_service() { # CERT-NAME READY-FILE PORT-ARGS...
 if [[ -x $services ]]; then
   start_service server "$WINEPREFIX/trusted.ready" --port 0 --port 0
   start_service untrusted-server "$WINEPREFIX/untrusted.ready" --port 0
-  for _ in $(seq 100); do
+  # Each service prints its ports once it listens; the wait ends then, or when one has died.
+  for _ in $(seq 1800); do
     [[ -s $WINEPREFIX/trusted.ready && -s $WINEPREFIX/untrusted.ready ]] && break
+    for pid in "${service_pids[@]}"; do
+      kill -0 "$pid" 2>/dev/null || { echo "windows-tests: a test service exited before it listened" >&2; exit 1; }
+    done
     sleep 0.1
   done
+  if [[ ! -s $WINEPREFIX/trusted.ready || ! -s $WINEPREFIX/untrusted.ready ]]; then
+    echo "windows-tests: the test services did not listen within 180 s" >&2
+    exit 1
+  fi
   read -r _ port_a port_b <"$WINEPREFIX/trusted.ready"
   read -r _ port_untrusted <"$WINEPREFIX/untrusted.ready"
   export QV_WIN_SERVICE_A="https://127.0.0.1:$port_a" QV_WIN_SERVICE_B="https://127.0.0.1:$port_b"

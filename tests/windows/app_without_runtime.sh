@@ -35,9 +35,10 @@ done
 "$wine_run" "$exe" >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
 
-# The message box, found by its title (the app's name), once it is mapped.
+# The message box, found by its title (the app's name), once it is mapped; the wait ends then or
+# when the app ends, and its bound (180 s) only stops a hang on a busy machine.
 window=
-for _ in $(seq 600); do
+for _ in $(seq 1800); do
   window=$(xdotool search --onlyvisible --name '^Quorvane Setup$' 2>/dev/null | head -n 1 || true)
   [[ -n $window ]] && break
   kill -0 "$app_pid" 2>/dev/null || break

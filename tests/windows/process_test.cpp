@@ -18,6 +18,7 @@ namespace {
 using platform::ChildOutput;
 using platform::ChildRequest;
 using windows_test::ScratchFolder;
+using windows_test::start_test_child;
 using windows_test::test_child;
 
 std::string read_text(const std::filesystem::path& path) {
@@ -46,7 +47,7 @@ TEST(WindowsProcessTest, EveryArgumentArrivesExactlyAsGiven) {
   };
   std::vector<std::string> words = {"print-args"};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  auto child = platform::start_child(
+  auto child = start_test_child(
       ChildRequest{.program = test_child(), .arguments = words, .output = ChildOutput::capture});
   ASSERT_TRUE(child) << child.error().text;
   auto printed = (*child)->read_output();
@@ -59,16 +60,16 @@ TEST(WindowsProcessTest, BothStreamsShareTheLogAndExitCodesComeBack) {
   ScratchFolder scratch;
   const auto log = scratch.path() / L"run.log";
   auto child =
-      platform::start_child(ChildRequest{.program = test_child(),
-                                         .arguments = {"both-streams"},
-                                         .output = ChildOutput::log_file,
-                                         .log_path = platform::windows::from_wide(log.wstring())});
+      start_test_child(ChildRequest{.program = test_child(),
+                                    .arguments = {"both-streams"},
+                                    .output = ChildOutput::log_file,
+                                    .log_path = platform::windows::from_wide(log.wstring())});
   ASSERT_TRUE(child) << child.error().text;
   EXPECT_EQ((*child)->wait().value(), 0);
   EXPECT_EQ(read_text(log), "out\nerr\nout again\n");
 
   for (int code : {0, 1, 3, 255}) {
-    auto exiting = platform::start_child(
+    auto exiting = start_test_child(
         ChildRequest{.program = test_child(), .arguments = {"exit", std::to_string(code)}});
     ASSERT_TRUE(exiting);
     EXPECT_EQ((*exiting)->wait().value(), code);
@@ -86,23 +87,27 @@ TEST(WindowsProcessTest, AProgramThatDoesNotExistFailsToStart) {
 TEST(WindowsProcessTest, KillingTheTreeEndsTheChildAndItsGrandchild) {
   ScratchFolder scratch;
   const auto pid_file = scratch.path() / L"grandchild.pid";
-  auto child = platform::start_child(
+  auto child = start_test_child(
       ChildRequest{.program = test_child(),
                    .arguments = {"tree", platform::windows::from_wide(pid_file.wstring())}});
   ASSERT_TRUE(child) << child.error().text;
+  // The grandchild's id is written once it runs; the wait follows that, and its bound (180 s)
+  // only stops a hang on a busy machine. A whole line marks a finished write.
   std::string pid_text;
-  for (int i = 0; i < 200 && pid_text.empty(); ++i) {
+  for (int i = 0; i < 3600 && pid_text.find('\n') == std::string::npos; ++i) {
+    ASSERT_EQ((*child)->poll().value(), std::nullopt)
+        << "the child ended before its grandchild ran";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pid_text = read_text(pid_file);
   }
-  ASSERT_FALSE(pid_text.empty());
+  ASSERT_NE(pid_text.find('\n'), std::string::npos) << "no grandchild id after 180 s";
   HANDLE grandchild = ::OpenProcess(SYNCHRONIZE, FALSE, std::stoul(pid_text));
   ASSERT_NE(grandchild, nullptr);
   EXPECT_EQ((*child)->poll().value(), std::nullopt);
 
   (*child)->kill_tree();
   EXPECT_NE((*child)->wait().value(), 0);
-  EXPECT_EQ(::WaitForSingleObject(grandchild, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(::WaitForSingleObject(grandchild, 180000), WAIT_OBJECT_0);
   ::CloseHandle(grandchild);
   // Killing what has already ended changes nothing.
   (*child)->kill_tree();

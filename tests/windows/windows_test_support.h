@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/process.h"
@@ -20,6 +23,29 @@ inline std::filesystem::path own_folder() {
 
 inline std::string test_child() {
   return platform::windows::from_wide((own_folder() / L"qv-test-child.exe").wstring());
+}
+
+inline bool running_under_wine() {
+  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Starts a child the test expects to start. Under Wine, CreateProcessW answers
+// ERROR_INTERNAL_ERROR when the new process's Unix side ends before it reports to the Wine server
+// (its loader failing, seen once on a busy machine). A request of ours that is wrong is refused
+// before any process exists, with a code of its own; so only that answer, and only under Wine, is
+// tried again, twice at most, and said on stderr. Every other failure is the test's result.
+inline std::expected<std::unique_ptr<platform::Child>, platform::OsError> start_test_child(
+    const platform::ChildRequest& request) {
+  auto child = platform::start_child(request);
+  const std::string lost_start = platform::windows::error_text(ERROR_INTERNAL_ERROR);
+  for (int retry = 0;
+       retry < 2 && !child && child.error().text == lost_start && running_under_wine(); ++retry) {
+    std::fprintf(stderr, "note: Wine lost the start of %s (%s); starting it again\n",
+                 request.program.c_str(), lost_start.c_str());
+    child = platform::start_child(request);
+  }
+  return child;
 }
 
 // A fresh folder under the user's temporary folder, removed with everything in it at the end.

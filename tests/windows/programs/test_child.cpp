@@ -39,7 +39,7 @@ int start_tree(const std::wstring& self, const std::string& pid_file) {
   }
   HANDLE file = ::CreateFileW(to_wide(pid_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  write_all(file, std::to_string(info.dwProcessId));
+  write_all(file, std::to_string(info.dwProcessId) + "\n");  // the line's end marks it whole
   ::CloseHandle(file);
   ::Sleep(60000);
   return 0;
