@@ -132,7 +132,10 @@ export function startMarked(program, args, options = {}) {
     exited,
     stop: async () => {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
-      await Promise.race([exited, pause(TERM_GRACE_MS)]);
+      // Time to end by itself; the sweep below ends it otherwise. The timer keeps no test alive.
+      let timer;
+      await Promise.race([exited, new Promise((resume) => (timer = setTimeout(resume, TERM_GRACE_MS)))]);
+      clearTimeout(timer);
       await endMarked(mark, program);
       await exited;
     },

@@ -37,6 +37,7 @@ export async function startWebKit(answers) {
     if (session) await call('DELETE', `/session/${session}`).catch(() => {});
     await driver?.stop();
     await xvfb.stop();
+    server.closeAllConnections();
     await new Promise((resolve) => server.close(resolve));
   };
 
