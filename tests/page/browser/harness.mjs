@@ -4,7 +4,7 @@ import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../chromium.mjs';
 
 const UI_DIR = fileURLToPath(new URL('../../../ui/', import.meta.url));
 export const ORIGIN = 'http://page.test';
@@ -106,19 +106,9 @@ function installDouble(script) {
   };
 }
 
-export async function launch() {
-  return chromium.launch({
-    executablePath: process.env.QV_CHROMIUM ?? '/usr/bin/chromium',
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--no-first-run',
-      '--disable-sync',
-    ],
-  });
+/** Chromium as every page suite starts it, with the same limit on its waits. */
+export function launch() {
+  return launchChromium();
 }
 
 /**
