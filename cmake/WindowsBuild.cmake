@@ -112,7 +112,8 @@ function(qv_windows_test name)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
   target_compile_definitions(${name} PRIVATE QV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME windows.${name} COMMAND ${name})
-  set_tests_properties(windows.${name} PROPERTIES TIMEOUT 300)
+  # Under Wine on a busy machine a suite takes many times its idle run; the limit only stops a hang.
+  set_tests_properties(windows.${name} PROPERTIES TIMEOUT 1200)
   set(QV_WINDOWS_TEST_TARGETS ${QV_WINDOWS_TEST_TARGETS} ${name} PARENT_SCOPE)
 endfunction()
 foreach(suite ${QV_WINDOWS_UNIT_SUITES})
@@ -152,7 +153,7 @@ add_dependencies(test_windows qv-fake-webview2)
 # The developer host driven as the page drives it (key commands, HTTPS to the local services).
 add_test(NAME windows.dev_host_calls COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/dev_host_calls.sh"
   "$<TARGET_FILE:quorvane-setup-dev>" "${QV_TEST_AUTHORITY_DIR}")
-set_tests_properties(windows.dev_host_calls PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+set_tests_properties(windows.dev_host_calls PROPERTIES TIMEOUT 1200 SKIP_RETURN_CODE 77)
 
 # The app's headers and resources, read from the file (no Wine needed).
 add_test(NAME windows.exe_resources
@@ -163,7 +164,7 @@ add_test(NAME windows.exe_resources
 add_test(NAME windows.app_without_runtime
   COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/app_without_runtime.sh"
   "$<TARGET_FILE:quorvane-setup>" "${CMAKE_BINARY_DIR}/screenshots")
-set_tests_properties(windows.app_without_runtime PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+set_tests_properties(windows.app_without_runtime PROPERTIES TIMEOUT 1200 SKIP_RETURN_CODE 77)
 
 # Everything the Wine run needs, and nothing else.
 add_custom_target(qv_windows_tests DEPENDS ${QV_WINDOWS_TEST_TARGETS} qv-test-child

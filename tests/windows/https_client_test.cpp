@@ -43,12 +43,13 @@ class Service {
   Json requests() { return Json::parse(control("GET", "requests")); }
 
  private:
+  // The service answers as soon as the machine lets it; the limit only stops a hang.
   std::string control(const std::string& method, const std::string& what, std::string body = "{}") {
     auto reply = make_client().send({.method = method,
                                      .url = origin_ + "/_control/" + what,
                                      .headers = {{"Content-Type", "application/json"}},
                                      .body = method == "POST" ? body : std::string(),
-                                     .timeout = 10s});
+                                     .timeout = 120s});
     EXPECT_TRUE(reply && reply->status == 200)
         << what << ": " << (reply ? reply->body : reply.error());
     return reply ? reply->body : std::string("[]");
