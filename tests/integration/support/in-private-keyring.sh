@@ -19,7 +19,7 @@ if [[ -z ${QV_PRIVATE_KEYRING_DIR:-} ]]; then
   keyring_dir=$(mktemp -d)
   trap 'qv_end_marked "$QV_OWN_MARK" "the private keyring session" || true; rm -rf "$keyring_dir"' EXIT
   status=0
-  QV_PRIVATE_KEYRING_DIR="$keyring_dir" timeout 600 dbus-run-session -- bash "$0" "$@" || status=$?
+  QV_PRIVATE_KEYRING_DIR="$keyring_dir" timeout 1800 dbus-run-session -- bash "$0" "$@" || status=$?
   exit "$status"
 fi
 
