@@ -7,6 +7,7 @@ import { after, before, test } from 'node:test';
 import { axeFindings } from './browser/harness.mjs';
 import { launchChromium } from './chromium.mjs';
 import { startDevServe } from './dev-serve.mjs';
+import { waitUntil } from './processes.mjs';
 import { makeSandbox } from './sandbox.mjs';
 
 let sandbox;
@@ -41,7 +42,7 @@ test('the embedded page starts on home, settles every card and opens the guide t
     assert.equal(fontsUsed, true, 'the compiled-in Montserrat is loaded');
 
     await page.getByRole('button', { name: 'Ajuda' }).click();
-    await waitFor(async () => (await sandbox.openedAddresses()).length > 0);
+    await waitUntil(async () => (await sandbox.openedAddresses()).length > 0, 'the tools page to be opened');
     assert.match((await sandbox.openedAddresses())[0], /\/ferramentas\.html$/);
     assert.deepEqual(await axeFindings(page), []);
     assert.deepEqual(failures, []);
@@ -49,11 +50,3 @@ test('the embedded page starts on home, settles every card and opens the guide t
     await context.close();
   }
 });
-
-async function waitFor(condition, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  while (!(await condition())) {
-    if (Date.now() > deadline) throw new Error('condition not met in time');
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}

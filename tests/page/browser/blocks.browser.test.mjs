@@ -89,7 +89,7 @@ test('copy details and the code block write to the clipboard; the copy button co
     await page.locator('#host .btn').click();
     await page.waitForFunction(() => document.querySelector('#host .btn')?.textContent === 'Copiado');
     assert.equal((await page.evaluate(() => window.__qvCopied))[1], 'claude');
-    await page.waitForFunction(() => document.querySelector('#host .btn')?.textContent === 'Copiar', null, { timeout: 5000 });
+    await page.waitForFunction(() => document.querySelector('#host .btn')?.textContent === 'Copiar');
   } finally {
     await context.close();
   }

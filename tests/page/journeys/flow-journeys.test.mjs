@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { axeFindings } from '../browser/harness.mjs';
 import { launchChromium } from '../chromium.mjs';
-import { LANGUAGES, openFlowPage, openToolScreen, paneTexts, portugueseLeftovers, powershellScripts, textsOf, waitPhase } from './flow-page.mjs';
+import { LANGUAGES, eventually, openFlowPage, openToolScreen, paneTexts, portugueseLeftovers, powershellScripts, textsOf, waitPhase } from './flow-page.mjs';
 import { GatewayReplies, startGateway } from './machine.mjs';
 import { progressSamples } from './progress-watch.mjs';
 
@@ -101,8 +101,7 @@ describe('Claude Code', () => {
 
         await page.getByRole('button', { name: t('action.open'), exact: true }).click();
         await page.waitForFunction(() => document.querySelector('.actions .btn--primary:not([disabled])'));
-        const deadline = Date.now() + 15000;
-        while ((await machine.terminals()).length === 0 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+        await eventually(async () => (await machine.terminals()).length > 0, 'a terminal running claude');
         assert.match(JSON.stringify(await machine.terminals()), /claude/);
         assert.deepEqual(m.errors, [], language);
       } finally {

@@ -8,6 +8,7 @@ import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
+import { waitUntil } from '../processes.mjs';
 import { openWindow } from '../window-host.mjs';
 import { GatewayReplies, makeMachine, startGateway } from './machine.mjs';
 
@@ -42,14 +43,8 @@ after(async () => {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-/** @param {() => Promise<boolean>} condition */
-async function waitFor(condition, what, timeoutMs = 60000) {
-  const deadline = Date.now() + timeoutMs;
-  while (!(await condition())) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
+/** @param {() => Promise<boolean>} condition @param {string} what */
+const waitFor = (condition, what) => waitUntil(condition, what);
 
 const phase = () => window.session.execute('return document.querySelector(".detail")?.dataset.phase ?? null');
 const waitPhase = (name) => waitFor(async () => (await phase()) === name, `phase ${name}`);
