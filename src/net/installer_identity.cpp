@@ -9,6 +9,8 @@ namespace {
 constexpr const char* kVersionKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 constexpr std::size_t kMaxLabelLength = 40;
 
+// A value that is missing, of another type or cannot be read counts as absent; each piece falls
+// back on its own, so one bad value never costs the others.
 std::optional<platform::RegistryValue> read_value(platform::Registry& registry, const char* name) {
   auto value = registry.read(platform::RegistryHive::local_machine, kVersionKey, name);
   if (!value) return std::nullopt;
@@ -21,6 +23,15 @@ std::string number_or(platform::Registry& registry, const char* name, std::uint3
     return std::to_string(static_cast<std::uint32_t>(value->number));
   }
   return std::to_string(fallback);
+}
+
+std::string text_or_empty(platform::Registry& registry, const char* name) {
+  const auto value = read_value(registry, name);
+  if (value && (value->type == platform::RegistryType::text ||
+                value->type == platform::RegistryType::expandable_text)) {
+    return value->text;
+  }
+  return {};
 }
 
 // Only ASCII letters, digits, blank, "-" and "." survive, and at most 40 of them: the label
@@ -38,18 +49,11 @@ std::string filtered(std::string_view raw) {
 }  // namespace
 
 std::string windows_version_label(platform::Registry& registry) {
-  // A key that cannot be opened fails every read; the first one tells.
-  auto major = registry.read(platform::RegistryHive::local_machine, kVersionKey,
-                             "CurrentMajorVersionNumber");
-  if (!major) return filtered("10.0.0");
-  std::string raw = number_or(registry, "CurrentMajorVersionNumber", 10) + "." +
-                    number_or(registry, "CurrentMinorVersionNumber", 0) + ".";
-  const auto build = read_value(registry, "CurrentBuildNumber");
-  if (build && (build->type == platform::RegistryType::text ||
-                build->type == platform::RegistryType::expandable_text)) {
-    raw += build->text;
-  }
-  return filtered(raw);
+  const auto opened = registry.key_exists(platform::RegistryHive::local_machine, kVersionKey);
+  if (!opened || !*opened) return filtered("10.0.0");
+  return filtered(number_or(registry, "CurrentMajorVersionNumber", 10) + "." +
+                  number_or(registry, "CurrentMinorVersionNumber", 0) + "." +
+                  text_or_empty(registry, "CurrentBuildNumber"));
 }
 
 std::string installer_identity(const BrandProfile& brand, platform::Registry& registry) {

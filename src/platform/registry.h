@@ -23,17 +23,21 @@ enum class RegistryType {
 
 struct RegistryValue {
   RegistryType type = RegistryType::text;
-  std::string text;         // UTF-8, for the two text types
-  std::uint64_t number = 0; // for the number types
-  std::string bytes;        // for binary
+  std::string text;          // UTF-8, for the two text types
+  std::uint64_t number = 0;  // for the number types
+  std::string bytes;         // for binary
 };
 
 class Registry {
  public:
   virtual ~Registry() = default;
-  // nullopt when the value does not exist; an error text when the key cannot be opened or read.
-  virtual std::expected<std::optional<RegistryValue>, std::string> read(
-      RegistryHive hive, std::string_view key, std::string_view name) = 0;
+  // Whether the key exists; an error text when it cannot be opened for another reason.
+  virtual std::expected<bool, std::string> key_exists(RegistryHive hive, std::string_view key) = 0;
+  // nullopt when the value (or its key) does not exist; an error text when the key cannot be
+  // opened or the value read.
+  virtual std::expected<std::optional<RegistryValue>, std::string> read(RegistryHive hive,
+                                                                        std::string_view key,
+                                                                        std::string_view name) = 0;
   // Writes a plain text (REG_SZ) value, replacing a value of any type.
   virtual std::expected<void, std::string> write_text(RegistryHive hive, std::string_view key,
                                                       std::string_view name,

@@ -14,6 +14,15 @@ class MemoryRegistry final : public platform::Registry {
  public:
   using Where = std::tuple<platform::RegistryHive, std::string, std::string>;
 
+  std::expected<bool, std::string> key_exists(platform::RegistryHive hive,
+                                              std::string_view key) override {
+    if (!fail_reads.empty()) return std::unexpected(fail_reads);
+    for (const auto& [at, value] : values) {
+      if (std::get<0>(at) == hive && std::get<1>(at) == key) return true;
+    }
+    return false;
+  }
+
   std::expected<std::optional<platform::RegistryValue>, std::string> read(
       platform::RegistryHive hive, std::string_view key, std::string_view name) override {
     if (!fail_reads.empty()) return std::unexpected(fail_reads);

@@ -120,6 +120,9 @@ TEST(WindowsRegistryTest, ReadsTheMachineVersionAndMissingValues) {
   auto missing_key = registry.read(platform::RegistryHive::current_user, "QvNoSuchKey\\Below", "x");
   ASSERT_TRUE(missing_key);
   EXPECT_FALSE(missing_key->has_value());
+  // A key is told apart from its values: the version label falls back whole only without the key.
+  EXPECT_EQ(registry.key_exists(platform::RegistryHive::local_machine, key), true);
+  EXPECT_EQ(registry.key_exists(platform::RegistryHive::current_user, "QvNoSuchKey\\Below"), false);
 }
 
 }  // namespace

@@ -180,6 +180,16 @@ class FileRegistry final : public Registry {
   using Locate = std::function<Outcome<std::filesystem::path>()>;
   explicit FileRegistry(Locate locate) : locate_(std::move(locate)) {}
 
+  Outcome<bool> key_exists(RegistryHive hive, std::string_view key) override {
+    std::lock_guard lock(mutex_);
+    auto file = locate_();
+    if (!file) return std::unexpected(file.error());
+    auto root = load(*file);
+    if (!root) return std::unexpected(root.error());
+    Json* keys = find_member(*root, hive_name(hive));
+    return keys != nullptr && find_member(*keys, key) != nullptr;
+  }
+
   Outcome<std::optional<RegistryValue>> read(RegistryHive hive, std::string_view key,
                                              std::string_view name) override {
     std::lock_guard lock(mutex_);

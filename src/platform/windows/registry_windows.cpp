@@ -72,6 +72,15 @@ RegistryValue value_of(DWORD type, const std::vector<BYTE>& data) {
 
 class WindowsRegistry final : public Registry {
  public:
+  std::expected<bool, std::string> key_exists(RegistryHive hive, std::string_view key) override {
+    OpenKey opened;
+    const LSTATUS rc =
+        ::RegOpenKeyExW(root_of(hive), to_wide(key).c_str(), 0, KEY_QUERY_VALUE, opened.out());
+    if (rc == ERROR_FILE_NOT_FOUND) return false;
+    if (rc != ERROR_SUCCESS) return std::unexpected(error_text(static_cast<DWORD>(rc)));
+    return true;
+  }
+
   std::expected<std::optional<RegistryValue>, std::string> read(RegistryHive hive,
                                                                 std::string_view key,
                                                                 std::string_view name) override {

@@ -33,6 +33,13 @@ class FakeRegistry final : public platform::Registry {
     return registry;
   }
 
+  std::expected<bool, std::string> key_exists(platform::RegistryHive hive,
+                                              std::string_view key) override {
+    if (unreadable) return std::unexpected("the key cannot be opened");
+    EXPECT_EQ(hive, platform::RegistryHive::local_machine);
+    EXPECT_EQ(key, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
+    return true;
+  }
   std::expected<std::optional<RegistryValue>, std::string> read(platform::RegistryHive hive,
                                                                 std::string_view key,
                                                                 std::string_view name) override {

@@ -91,6 +91,15 @@ TEST(FileRegistry, ReadsEveryTypeOfBothHivesAndKeepsThemThroughAWrite) {
     ASSERT_TRUE(got.has_value()) << got.error();
     EXPECT_FALSE(got->has_value()) << name;
   }
+  // Keys exist apart from their values, and match without regard to case.
+  for (auto [hive, key, exists] :
+       {std::tuple{kUser, std::string_view("ENVIRONMENT"), true},
+        std::tuple{kMachine, kVersionKey, true}, std::tuple{kUser, kVersionKey, false},
+        std::tuple{kMachine, std::string_view("Nope"), false}}) {
+    auto got = registry->key_exists(hive, key);
+    ASSERT_TRUE(got.has_value()) << got.error();
+    EXPECT_EQ(*got, exists) << key;
+  }
 }
 
 TEST(FileRegistry, WriteReplacesAnyTypeWithPlainTextAndMatchesNamesWithoutCase) {
