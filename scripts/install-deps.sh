@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the app and the tests need.
+# Installs every Debian package the build, the app and the tests need, and the page's npm tooling
+# (its bundler included: no build of the page works without it).
 # Idempotent and prompt-free; safe to run on every invocation.
 set -euo pipefail
 
@@ -34,4 +35,12 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The page's tooling from package-lock.json: the bundler every build of the page needs, and the
+# test tools. Installed again only when the lock file changed since the last install.
+cd "$(dirname "$0")/.."
+if [[ ! -f node_modules/.qv-installed-lock ]] || ! cmp -s package-lock.json node_modules/.qv-installed-lock; then
+  npm ci --no-audit --no-fund --loglevel=error
+  cp package-lock.json node_modules/.qv-installed-lock
 fi

@@ -1,10 +1,16 @@
 // Window benchmarks under Xvfb (a build with the benchmarks, Release for figures):
 //   node bench/window/window-bench.mjs [BUILD_DIR] [RUNS]
 // 1. Start-up: process start to the page's first request reaching the native side, the app's
-//    window against a bare WebKitGTK window, alternating, RUNS each; peak memory (VmHWM summed
-//    over the process and its WebKit helper processes) one second after that request.
-// 2. Bridge round trip page -> native -> page for `get_urls` in the real window (WebDriver), per
+//    window against a bare WebKitGTK window, alternating, RUNS each; peak memory (VmHWM) one
+//    second after that request, summed over the process and its WebKit helper processes and per
+//    process (the window's own, the web process, the network process).
+// 2. The page in the real window (WebDriver, navigation timing), RUNS starts: navigation start to
+//    the first `detect_target` call, and the requests the page made before that call (the first
+//    render sends it).
+// 3. Bridge round trip page -> native -> page for `get_urls` in the real window (WebDriver), per
 //    call over batches of 20 calls.
+// With QV_BENCH_JSON=FILE the figures are also written there as JSON (bench/run reads them).
+import { writeFile } from 'node:fs/promises';
 import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
@@ -43,19 +49,29 @@ function processTree(root) {
   return tree;
 }
 
-/** Peak resident memory in MiB, summed over the tree. @param {number} root */
+/**
+ * Peak resident memory in MiB per process of the tree, by role: the started program itself, and
+ * its helpers by name (WebKitWebProcess, WebKitNetworkProcess...).
+ * @param {number} root
+ */
 function peakMemory(root) {
-  let kib = 0;
+  /** @type {Record<string, number>} */
+  const byRole = {};
   for (const pid of processTree(root)) {
     try {
-      const match = /VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-      kib += Number(match?.[1] ?? 0);
+      const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+      const kib = Number(/VmHWM:\s+(\d+) kB/.exec(status)?.[1] ?? 0);
+      const role = pid === root ? 'window' : (/Name:\s+(\S+)/.exec(status)?.[1] ?? 'other');
+      byRole[role] = (byRole[role] ?? 0) + kib / 1024;
     } catch {
       // gone
     }
   }
-  return kib / 1024;
+  return byRole;
 }
+
+/** @param {Record<string, number>} byRole */
+const total = (byRole) => Object.values(byRole).reduce((a, b) => a + b, 0);
 
 /**
  * @param {string} binary
@@ -79,6 +95,8 @@ async function startOnce(binary, env) {
   return { elapsed, memory };
 }
 
+/** @type {Record<string, unknown>} */
+const figures = {};
 const sandbox = await makeSandbox();
 const xvfb = await startXvfb();
 const env = { ...sandbox.env, DISPLAY: xvfb.display };
@@ -87,7 +105,7 @@ try {
     app: path.join(buildDir, 'bench', 'bench_app_window_start'),
     bare: path.join(buildDir, 'bench', 'bench_bare_webkit_window'),
   };
-  /** @type {Record<string, {elapsed: number[], memory: number[]}>} */
+  /** @type {Record<string, {elapsed: number[], memory: Record<string, number>[]}>} */
   const results = { app: { elapsed: [], memory: [] }, bare: { elapsed: [], memory: [] } };
   // One warm-up each (disk caches), then alternate so both see the same machine load.
   await startOnce(programs.app, env);
@@ -102,34 +120,96 @@ try {
   const app = median(results.app.elapsed);
   const bare = median(results.bare.elapsed);
   console.log(`start to first request, median of ${runs}: app ${app.toFixed(0)} ms, bare ${bare.toFixed(0)} ms, ratio ${(app / bare).toFixed(2)}`);
-  console.log(`peak memory, median: app ${median(results.app.memory).toFixed(0)} MiB, bare ${median(results.bare.memory).toFixed(0)} MiB`);
+  /** @param {Record<string, number>[]} samples */
+  const memoryMedians = (samples) => {
+    const roles = [...new Set(samples.flatMap((sample) => Object.keys(sample)))].sort();
+    return Object.fromEntries([
+      ['total', median(samples.map(total))],
+      ...roles.map((role) => [role, median(samples.map((sample) => sample[role] ?? 0))]),
+    ]);
+  };
+  const memory = { app: memoryMedians(results.app.memory), bare: memoryMedians(results.bare.memory) };
+  for (const name of /** @type {const} */ (['app', 'bare'])) {
+    const parts = Object.entries(memory[name]).map(([role, mib]) => `${role} ${mib.toFixed(0)}`);
+    console.log(`peak memory (MiB), median: ${name}: ${parts.join(', ')}`);
+  }
+  figures.startup = { runs, app_ms: app, bare_ms: bare, ratio: app / bare, memory };
 
   const driver = await startWebDriver(env);
-  const session = await WebDriverSession.create(driver.base, {
+  const capabilities = {
     'webkitgtk:browserOptions': { binary: path.join(buildDir, 'src', 'quorvane-setup'), args: ['--automation'] },
-  });
+  };
   try {
-    await session.setScriptTimeout(120000);
-    await new Promise((resume) => setTimeout(resume, 2000));
-    const times = await session.executeAsync(`
-      const done = arguments[0];
-      import('./assets/transport.js').then(async ({ invoke }) => {
-        for (let i = 0; i < 50; ++i) await invoke('get_urls');
-        // The web view's clock ticks in whole milliseconds: time batches of 20 calls in a row.
-        const times = [];
-        for (let batch = 0; batch < 50; ++batch) {
-          const t0 = performance.now();
-          for (let i = 0; i < 20; ++i) await invoke('get_urls');
-          times.push((performance.now() - t0) / 20);
-        }
-        done(times);
-      });`);
-    const sorted = [...times].sort((a, b) => a - b);
-    console.log(`get_urls round trip, 50 batches of 20 calls: median ${median(times).toFixed(3)} ms, p90 ${sorted[Math.floor(sorted.length * 0.9)].toFixed(3)} ms`);
+    // Each session starts the window anew: navigation start to the first detect_target call.
+    /** @type {number[]} */
+    const firstDetect = [];
+    /** @type {string[][]} */
+    const requests = [];
+    for (let i = 0; i < runs; ++i) {
+      const session = await WebDriverSession.create(driver.base, capabilities);
+      try {
+        await session.setScriptTimeout(60000);
+        const timing = await session.executeAsync(`
+          const done = arguments[0];
+          const look = () => {
+            const [mark] = performance.getEntriesByName('first-call:detect_target');
+            if (!mark) return setTimeout(look, 20);
+            const navigation = performance.getEntriesByType('navigation')[0];
+            done({
+              detect: mark.startTime - (navigation ? navigation.startTime : 0),
+              requests: [location.pathname, ...performance.getEntriesByType('resource')
+                .filter((entry) => entry.startTime <= mark.startTime)
+                .map((entry) => new URL(entry.name).pathname)],
+            });
+          };
+          look();`);
+        firstDetect.push(timing.detect);
+        requests.push(timing.requests);
+      } finally {
+        await session.close();
+      }
+    }
+    const beforeRender = requests[requests.length - 1];
+    const besidesFaces = beforeRender.filter((request) => !request.endsWith('.woff2'));
+    console.log(`navigation start to first detect_target, median of ${runs}: ${median(firstDetect).toFixed(0)} ms`);
+    console.log(`requests before the first render: ${beforeRender.length} (${besidesFaces.length} besides font faces): ${beforeRender.join(' ')}`);
+    figures.page = {
+      runs,
+      first_detect_ms: median(firstDetect),
+      requests_before_render: beforeRender.length,
+      requests_besides_faces: besidesFaces.length,
+      requests: beforeRender,
+    };
+
+    const session = await WebDriverSession.create(driver.base, capabilities);
+    try {
+      await session.setScriptTimeout(120000);
+      await new Promise((resume) => setTimeout(resume, 2000));
+      const times = await session.executeAsync(`
+        const done = arguments[0];
+        const { invoke } = window.__qvPage.ctx.services;
+        (async () => {
+          for (let i = 0; i < 50; ++i) await invoke('get_urls');
+          // The web view's clock ticks in whole milliseconds: time batches of 20 calls in a row.
+          const times = [];
+          for (let batch = 0; batch < 50; ++batch) {
+            const t0 = performance.now();
+            for (let i = 0; i < 20; ++i) await invoke('get_urls');
+            times.push((performance.now() - t0) / 20);
+          }
+          done(times);
+        })();`);
+      const sorted = [...times].sort((a, b) => a - b);
+      const p90 = sorted[Math.floor(sorted.length * 0.9)];
+      console.log(`get_urls round trip, 50 batches of 20 calls: median ${median(times).toFixed(3)} ms, p90 ${p90.toFixed(3)} ms`);
+      figures.round_trip = { median_ms: median(times), p90_ms: p90 };
+    } finally {
+      await session.close();
+    }
   } finally {
-    await session.close();
     await driver.stop();
   }
+  if (process.env.QV_BENCH_JSON) await writeFile(process.env.QV_BENCH_JSON, JSON.stringify(figures));
 } finally {
   await xvfb.stop();
   await sandbox.cleanup();

@@ -105,21 +105,42 @@ describe('quorvane-setup-dev serve', () => {
     }
   });
 
-  test('the embedded page loads whole and calls commands from Chromium', async () => {
+  test('the embedded page loads whole, as the bundle, and calls commands from Chromium', async () => {
     const page = await browser.newPage();
     /** @type {string[]} */
     const failedLoads = [];
     page.on('response', (r) => r.status() >= 400 && failedLoads.push(`${r.status()} ${r.url()}`));
     page.on('requestfailed', (r) => failedLoads.push(`failed ${r.url()}`));
+    // What the page asks for before its first command (sent by its first render).
+    /** @type {string[]} */
+    const beforeFirstCommand = [];
+    let commanded = false;
+    page.on('request', (r) => {
+      const url = new URL(r.url());
+      if (url.pathname === '/ipc' && r.method() === 'POST') commanded = true;
+      if (!commanded) beforeFirstCommand.push(url.pathname);
+    });
     await page.goto(serve.address);
     await page.waitForFunction(() => document.getElementById('app')?.childElementCount);
-    // Every file the page asked for was served from the executable (fonts, modules, styles). The
-    // event stream stays open, so the network never goes idle: wait for the fonts instead.
+    // Every file the page asked for was served from the executable. The event stream stays open,
+    // so the network never goes idle: wait for the fonts instead.
     await page.evaluate(() => document.fonts.ready.then(() => undefined));
     assert.deepEqual(failedLoads, []);
+    // One script and one style sheet, the deployment module and the one face the brand sets text
+    // in; no source module and no face the first screen does not use.
+    assert.deepEqual(beforeFirstCommand.filter((p) => p !== '/ipc/events').sort(), [
+      '/',
+      '/assets/fonts/montserrat-variable.woff2',
+      '/assets/page.css',
+      '/assets/page.js',
+      '/assets/shell/deployment.js',
+    ]);
+    for (const source of ['/assets/main.js', '/assets/transport.js', '/assets/styles/page.css']) {
+      assert.equal((await rawRequest(serve.port, { path: source, headers: { Host: `127.0.0.1:${serve.port}` } })).status, 404, source);
+    }
 
     const answers = await page.evaluate(async () => {
-      const { invoke, appVersion } = await import('/assets/transport.js');
+      const { invoke, appVersion } = /** @type {any} */ (window).__qvPage.ctx.services;
       const settle = (/** @type {Promise<unknown>} */ p) => p.then((ok) => ({ ok }), (error) => ({ error }));
       return {
         version: await appVersion(),
@@ -147,8 +168,9 @@ describe('quorvane-setup-dev serve', () => {
   test('the page opens addresses of the patterns and nothing else', async () => {
     const page = await browser.newPage();
     await page.goto(serve.address);
+    await page.waitForFunction(() => /** @type {any} */ (window).__qvPage);
     const outcomes = await page.evaluate(async () => {
-      const { openUrl } = await import('/assets/transport.js');
+      const { openUrl } = /** @type {any} */ (window).__qvPage.ctx.services;
       const attempt = (/** @type {string} */ address) =>
         openUrl(address).then(() => 'opened', (value) => value);
       return {
@@ -198,8 +220,9 @@ describe('quorvane-setup-dev serve', () => {
     const context = await browser.newContext();
     const page = await context.newPage();
     await page.goto(serve.origin + '/');
+    await page.waitForFunction(() => /** @type {any} */ (window).__qvPage);
     const refused = await page.evaluate(async () => {
-      const { invoke } = await import('/assets/transport.js');
+      const { invoke } = /** @type {any} */ (window).__qvPage.ctx.services;
       return invoke('get_urls').then(() => 'answered', (value) => value);
     });
     assert.equal(refused, 'falha de comunicação com o aplicativo: 401 missing or wrong secret');

@@ -80,7 +80,7 @@ test('paste a key, then remove the product from every tool, in the window', asyn
   // The tool flow is not part of this journey: the page configures Claude Code through its bridge.
   const configured = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
-     import('./assets/transport.js').then((t) => t.invoke('configure_target', { id: 'claude_cli' })).then(
+     window.__qvPage.ctx.services.invoke('configure_target', { id: 'claude_cli' }).then(
        (ok) => done({ ok }), (error) => done({ error }));`,
   );
   assert.ok(configured.ok, JSON.stringify(configured));

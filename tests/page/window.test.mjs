@@ -23,17 +23,17 @@ function startPlainWindow(env) {
   return { ended, stop: window.stop };
 }
 
-// Calls into the page's transport from WebDriver: the page's own module instance.
+// Calls into the page's transport from WebDriver: the running page's own instance.
 const CALL_TRANSPORT = `
   const [what, argument] = arguments;
   const done = arguments[arguments.length - 1];
-  import('./assets/transport.js').then(async (transport) => {
-    const settle = (p) => p.then((ok) => ({ ok }), (error) => ({ error }));
-    if (what === 'invoke') return done(await settle(transport.invoke(argument)));
-    if (what === 'openUrl') return done(await settle(transport.openUrl(argument)));
-    if (what === 'appVersion') return done(await settle(transport.appVersion()));
-    done({ error: 'unknown' });
-  }, (failure) => done({ error: 'import failed: ' + failure }));
+  const services = window.__qvPage?.ctx.services;
+  if (!services) return done({ error: 'the page has not started' });
+  const settle = (p) => p.then((ok) => ({ ok }), (error) => ({ error }));
+  if (what === 'invoke') return settle(services.invoke(argument)).then(done);
+  if (what === 'openUrl') return settle(services.openUrl(argument)).then(done);
+  if (what === 'appVersion') return settle(services.appVersion()).then(done);
+  done({ error: 'unknown' });
 `;
 
 describe('the quorvane-setup window', () => {

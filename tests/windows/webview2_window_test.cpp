@@ -172,7 +172,7 @@ TEST_F(WebView2Window, ServesThePageFilesFromMemoryUnderItsOrigin) {
     const char* media_type;
   };
   for (const Case& c :
-       {Case{"index.html", "text/html"}, Case{"assets/transport.js", "text/javascript"}}) {
+       {Case{"index.html", "text/html"}, Case{"assets/page.js", "text/javascript"}}) {
     const std::string address = "https://quorvane-setup.invalid/" + std::string(c.file);
     const auto response = journal().first("response", address + " ");
     ASSERT_TRUE(response) << address;

@@ -8,9 +8,13 @@ import { Store } from './shell/store.js';
 import { screens } from './screens.js';
 import * as transport from './transport.js';
 
-/** Text waits for the faces it is set in rather than showing a fallback first. */
+/**
+ * Text waits for the faces it is set in rather than showing a fallback first. The brand layer sets
+ * every text in Montserrat (one variable face, preloaded by index.html); the base theme's Inter and
+ * Fraunces stay declared but unused, so nothing waits for them and they are never fetched.
+ */
 function fontsReady() {
-  const faces = ['400 14px Montserrat', '800 14px Montserrat', '400 14px Inter', '600 14px Inter', '600 14px Fraunces'];
+  const faces = ['400 14px Montserrat', '800 14px Montserrat'];
   return Promise.all(faces.map((face) => document.fonts.load(face).catch(() => []))).then(() => undefined);
 }
 
@@ -42,13 +46,29 @@ async function writeClipboard(text) {
   if (!copied) throw new Error('clipboard unavailable');
 }
 
+/**
+ * Puts each command's first call on the page's timeline (`first-call:<command>`), so start-up can
+ * be measured inside the page from navigation start to its first command.
+ * @param {(command: string, args?: Record<string, unknown>) => Promise<any>} invoke
+ */
+function markingFirstCalls(invoke) {
+  const called = new Set();
+  return (/** @type {string} */ command, /** @type {Record<string, unknown> | undefined} */ args) => {
+    if (!called.has(command)) {
+      called.add(command);
+      performance.mark(`first-call:${command}`);
+    }
+    return invoke(command, args);
+  };
+}
+
 async function main() {
   const brand = makePageBrand(deployment);
   /** @type {import('./shell/context.js').PageContext} */
   const ctx = {
     store: new Store(initialPageState(brand.toolIds)),
     services: {
-      invoke: transport.invoke,
+      invoke: markingFirstCalls(transport.invoke),
       listen: transport.listen,
       openUrl: transport.openUrl,
       appVersion: transport.appVersion,

@@ -51,39 +51,65 @@ TEST(PageAssets, RequestPathsFindOnlyTheTablesOwnFiles) {
   }
 }
 
-// Every page file under ui/ is compiled in byte for byte; the only other file is the page's view
-// of this build's deployment values.
-TEST(PageAssets, TheBuildCarriesEveryPageFileUnchanged) {
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string_view embedded(std::string_view path) {
+  auto asset = find_page_asset(embedded_page_files(), path);
+  return asset ? asset->bytes : std::string_view{};
+}
+
+// The build compiles in the bundle: the first page, one script, one style sheet, the deployment
+// module and the faces with their licences (byte for byte), and no source module.
+TEST(PageAssets, TheBuildCarriesTheBundleAndNoSourceModule) {
   const std::filesystem::path ui = QV_PAGE_SOURCE_DIR;
-  std::set<std::string> on_disk;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(ui)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string relative = std::filesystem::relative(entry.path(), ui).generic_string();
-    if (relative == "index.html" || relative.starts_with("assets/")) {
-      if (entry.path().filename().string().starts_with('.')) continue;
-      on_disk.insert(relative);
-    }
+  std::set<std::string> expected{"index.html", "assets/page.js", "assets/page.css",
+                                 "assets/shell/deployment.js"};
+  for (const auto& entry : std::filesystem::directory_iterator(ui / "assets/fonts")) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with('.')) expected.insert("assets/fonts/" + name);
   }
-  std::set<std::string> embedded;
+  std::set<std::string> embedded_paths;
   for (const EmbeddedFile& file : embedded_page_files()) {
-    embedded.insert(std::string(file.path));
-    if (file.path == "assets/shell/deployment.js") {
-      const BrandProfile& brand = BrandProfile::compiled_in();
-      EXPECT_NE(file.bytes.find("siteOrigin: '" + brand.site_url + "'"), std::string_view::npos);
-      EXPECT_NE(file.bytes.find("whatsappOrigin: '" + brand.deployment.whatsapp_origin + "'"),
-                std::string_view::npos);
-      EXPECT_EQ(file.bytes.find('@'), std::string_view::npos) << "unfilled placeholder";
-      continue;
+    embedded_paths.insert(std::string(file.path));
+    if (file.path.starts_with("assets/fonts/")) {
+      EXPECT_EQ(read_file(ui / file.path), file.bytes) << file.path;
     }
-    std::ifstream in(ui / file.path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    EXPECT_EQ(bytes.str(), file.bytes) << file.path;
   }
-  on_disk.insert("assets/shell/deployment.js");
-  EXPECT_EQ(embedded, on_disk);
-  EXPECT_TRUE(embedded.contains("index.html"));
-  EXPECT_TRUE(embedded.contains("assets/transport.js"));
+  EXPECT_EQ(embedded_paths, expected);
+
+  const std::string_view index = embedded("/");
+  EXPECT_NE(index.find(R"(<script type="module" src="assets/page.js"></script>)"),
+            std::string_view::npos);
+  EXPECT_NE(index.find(R"(<link rel="stylesheet" href="assets/page.css" />)"),
+            std::string_view::npos);
+  EXPECT_NE(index.find(R"(href="assets/fonts/montserrat-variable.woff2" as="font")"),
+            std::string_view::npos);
+  EXPECT_EQ(index.find("main.js"), std::string_view::npos);
+  EXPECT_EQ(index.find("styles/"), std::string_view::npos);
+
+  // One module in all: the bundle's only import is the deployment module.
+  const std::string_view script = embedded("/assets/page.js");
+  EXPECT_NE(script.find(R"(from"./shell/deployment.js")"), std::string_view::npos);
+  std::size_t imports = 0;
+  for (auto at = script.find("from\""); at != std::string_view::npos;
+       at = script.find("from\"", at + 1)) {
+    ++imports;
+  }
+  EXPECT_EQ(imports, 1u);
+  EXPECT_EQ(script.find("import("), std::string_view::npos);
+  EXPECT_NE(embedded("/assets/page.css").find("@font-face"), std::string_view::npos);
+
+  const std::string_view deployment = embedded("/assets/shell/deployment.js");
+  const BrandProfile& brand = BrandProfile::compiled_in();
+  EXPECT_NE(deployment.find("siteOrigin: '" + brand.site_url + "'"), std::string_view::npos);
+  EXPECT_NE(deployment.find("whatsappOrigin: '" + brand.deployment.whatsapp_origin + "'"),
+            std::string_view::npos);
+  EXPECT_EQ(deployment.find('@'), std::string_view::npos) << "unfilled placeholder";
 }
 
 TEST(PageAssets, TheFirstPageDeclaresTheSamePolicyTheHostsSend) {

@@ -117,7 +117,7 @@ class FakeView final : public NotImplementedView {
   void play_page(const std::string& first_page) {
     navigate(first_page, false);
     const std::string origin = origin_of(first_page);
-    for (const char* path : {"/index.html", "/assets/transport.js", "/assets/no-such-file.js"}) {
+    for (const char* path : {"/index.html", "/assets/page.js", "/assets/no-such-file.js"}) {
       request(origin + path);
     }
     request("https://example.com/app.js");
