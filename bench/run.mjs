@@ -1,5 +1,6 @@
 // Runs every benchmark against one build and prints one table: node bench/run.mjs BUILD_DIR
-// [WINDOW_RUNS]. bench/run builds what this needs first. Each figure that compares with a floor
+// [WINDOW_RUNS]. bench/run builds what this needs first. QV_BENCH_ONLY=native,window,page runs
+// only the groups named. Each figure that compares with a floor
 // (the window against a bare WebKitGTK window, a settings file change against copying its bytes)
 // is a ratio of two figures taken in this same run, so the machine's load weighs on both.
 import { spawn } from 'node:child_process';
@@ -152,9 +153,13 @@ async function pageBenchmarks() {
   });
 }
 
-await nativeBenchmarks();
-await windowBenchmark();
-await pageBenchmarks();
+const groups = { native: nativeBenchmarks, window: windowBenchmark, page: pageBenchmarks };
+const chosen = process.env.QV_BENCH_ONLY?.split(',') ?? Object.keys(groups);
+for (const name of chosen) {
+  const group = groups[/** @type {keyof typeof groups} */ (name)];
+  if (!group) throw new Error(`QV_BENCH_ONLY: no group ${name} (${Object.keys(groups).join(', ')})`);
+  await group();
+}
 
 const header = ['benchmark', 'figure', 'value', 'compared in this run'];
 const table = [header, header.map(() => '---'), ...rows.map((row) => [row.benchmark, row.figure, row.value, row.compared])];
