@@ -34,11 +34,22 @@ std::vector<std::string> cmd_args(const std::vector<std::string>& words) {
 }
 
 std::string ps_quote(std::string_view value) {
+  // PowerShell ends a single-quoted string at the ASCII quote and at the typographic ones,
+  // U+2018 to U+201B (UTF-8 E2 80 98 to E2 80 9B); each is kept by writing it twice.
   std::string out;
   out.reserve(value.size());
-  for (char c : value) {
-    out.push_back(c);
-    if (c == '\'') out.push_back('\'');
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\'') {
+      out += "''";
+    } else if (value.compare(i, 2, "\xE2\x80") == 0 && i + 2 < value.size() &&
+               static_cast<unsigned char>(value[i + 2]) >= 0x98 &&
+               static_cast<unsigned char>(value[i + 2]) <= 0x9B) {
+      out.append(value.substr(i, 3));
+      out.append(value.substr(i, 3));
+      i += 2;
+    } else {
+      out.push_back(value[i]);
+    }
   }
   return out;
 }

@@ -20,7 +20,8 @@ std::vector<std::string> powershell_args(std::string_view script);
 // "/C" followed by the command's words, each a separate argument.
 std::vector<std::string> cmd_args(const std::vector<std::string>& words);
 
-// A value for a single-quoted PowerShell string: every single quote doubled.
+// A value for a single-quoted PowerShell string: every character PowerShell takes for a single
+// quote (the ASCII one and U+2018 to U+201B) doubled.
 std::string ps_quote(std::string_view value);
 
 // True exactly when the script's output, trimmed, is "yes".

@@ -32,6 +32,15 @@ TEST(PowerShellWords, FixedArgumentListsAndQuoting) {
       {"C:\\Users\\o'brien", "C:\\Users\\o''brien"},
       {"''", "''''"},
       {"a\"b`c$d", "a\"b`c$d"},
+      // PowerShell also ends single-quoted strings at U+2018 to U+201B: each is doubled as is.
+      {"C:\\Users\\D\u2019\u00c1vila", "C:\\Users\\D\u2019\u2019\u00c1vila"},
+      {"\u2018a\u2019", "\u2018\u2018a\u2019\u2019"},
+      {"\u201a\u201b", "\u201a\u201a\u201b\u201b"},
+      {"'\u2019", "''\u2019\u2019"},
+      // Double quotes, neighbours of the same lead bytes, and cut-off sequences stay as they are.
+      {"\u201c\u201d\u201e\u2017\u201f", "\u201c\u201d\u201e\u2017\u201f"},
+      {"a\xE2\x80", "a\xE2\x80"},
+      {"\xE2\x80\x98", "\xE2\x80\x98\xE2\x80\x98"},
   };
   for (const auto& [value, expected] : quoted) EXPECT_EQ(ps_quote(value), expected) << value;
 }
@@ -105,6 +114,26 @@ TEST(AppScripts, RunningTestLeavesOutTheExcludedFolderOfAHomeWithAQuote) {
   ProcessTiming timing = kQuick;
   timing.captured_wait = 200ms;
   EXPECT_FALSE(app_running("claude", excluded, timing));
+}
+
+// A home folder holding any of PowerShell's single quotes stays whole inside the scripts: only
+// the process outside it counts as running and is closed. Cut at the quote, the folder would
+// become a prefix of the sibling folder and leave that process out too.
+TEST(AppScripts, EveryPowerShellSingleQuoteInTheExcludedFolderIsKept) {
+  for (const char* quote : {"'", "\u2018", "\u2019", "\u201a", "\u201b"}) {
+    SCOPED_TRACE(quote);
+    ToolboxMachine machine;
+    const std::string excluded =
+        (machine.root() / ("D" + std::string(quote) + "\u00c1vila")).string();
+    const std::string ours = excluded + "/bin/claude.exe";
+    const std::string sibling = (machine.root() / "D-other" / "claude.exe").string();
+    write_text(machine.state() / "running" / "claude", ours + "\n" + sibling + "\n");
+
+    EXPECT_TRUE(app_running("claude", excluded, kQuick));
+    ASSERT_TRUE(close_app(TargetId::claude_app, "claude-app-close", "claude", excluded, kQuick));
+    EXPECT_EQ(read_text(machine.state() / "running" / "claude"), ours + "\n");
+    EXPECT_FALSE(app_running("claude", excluded, kQuick));
+  }
 }
 
 TEST(AppScripts, CloseRestartAndStart) {
