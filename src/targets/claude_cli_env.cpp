@@ -51,18 +51,23 @@ std::vector<std::string> claude_managed_keys(const Json& remote_env) {
   return names;
 }
 
+std::vector<std::string> claude_removed_names(const Json& record) {
+  std::vector<std::string> names(kClaudeBuiltInModelNames.begin(), kClaudeBuiltInModelNames.end());
+  names.emplace_back(kClaudeBaseUrlName);
+  names.emplace_back(kClaudeAuthTokenName);
+  if (record.is_object()) {
+    if (auto written = record.find("written"); written != record.end() && written->is_array()) {
+      for (const Json& element : *written) {
+        if (element.is_string()) names.push_back(element.get<std::string>());
+      }
+    }
+  }
+  return names;
+}
+
 Json claude_record_after_configure(const Json& env, bool already_ours,
                                    const std::vector<std::string>& managed, const Json& record) {
   Json updated = record.is_object() ? record : Json::object();
-
-  if (!already_ours) {
-    Json previous = Json::object();
-    for (const std::string& name : managed) {
-      auto found = env.find(name);
-      if (found != env.end()) put_member(previous, name, *found);
-    }
-    put_member(updated, "previous", std::move(previous));
-  }
 
   std::vector<std::string> written_names;
   if (auto found = updated.find("written"); found != updated.end() && found->is_array()) {
@@ -75,7 +80,23 @@ Json claude_record_after_configure(const Json& env, bool already_ours,
   for (const std::string& name : managed) {
     if (!contains_name(written_names, name)) written_names.push_back(name);
   }
-  put_member(updated, "written", Json(written_names));
+  Json written(written_names);
+
+  if (!already_ours) {
+    // Every name removal will take out is saved, not only those this document writes: a model
+    // name the document leaves out may hold the user's own value, and removal deletes it.
+    std::vector<std::string> saved = managed;
+    for (std::string& name : claude_removed_names(Json{{"written", written}})) {
+      if (!contains_name(saved, name)) saved.push_back(std::move(name));
+    }
+    Json previous = Json::object();
+    for (const std::string& name : saved) {
+      auto found = env.find(name);
+      if (found != env.end()) put_member(previous, name, *found);
+    }
+    put_member(updated, "previous", std::move(previous));
+  }
+  put_member(updated, "written", std::move(written));
   return updated;
 }
 
@@ -89,18 +110,7 @@ void write_claude_env(Json& env, const ClaudeRemoteConfig& remote, const std::st
 
 void restore_claude_env(Json& settings, const Json& record) {
   Json& env = settings["env"];
-
-  std::vector<std::string> names(kClaudeBuiltInModelNames.begin(), kClaudeBuiltInModelNames.end());
-  names.emplace_back(kClaudeBaseUrlName);
-  names.emplace_back(kClaudeAuthTokenName);
-  if (record.is_object()) {
-    if (auto written = record.find("written"); written != record.end() && written->is_array()) {
-      for (const Json& element : *written) {
-        if (element.is_string()) names.push_back(element.get<std::string>());
-      }
-    }
-  }
-  for (const std::string& name : names) remove_member(env, name);
+  for (const std::string& name : claude_removed_names(record)) remove_member(env, name);
 
   if (record.is_object()) {
     if (auto previous = record.find("previous");

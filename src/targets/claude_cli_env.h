@@ -36,9 +36,14 @@ KeyState claude_env_key_state(const Json& env);
 // and the key.
 std::vector<std::string> claude_managed_keys(const Json& remote_env);
 
-// The state record after a configuration. When the tool was not yet pointed at the gateway,
-// "previous" becomes the current values of the managed names (absent names stay absent);
-// otherwise the first saved values are kept. "written" gains the managed names it lacks.
+// The names unconfigure removes from "env" under `record`: the built-in model names, the base
+// address, the key, then the string elements of the record's "written".
+std::vector<std::string> claude_removed_names(const Json& record);
+
+// The state record after a configuration. "written" gains the managed names it lacks. When the
+// tool was not yet pointed at the gateway, "previous" becomes the current values of every name a
+// later unconfigure removes (the managed names first, in their order; absent names stay absent);
+// otherwise the first saved values are kept.
 Json claude_record_after_configure(const Json& env, bool already_ours,
                                    const std::vector<std::string>& managed, const Json& record);
 

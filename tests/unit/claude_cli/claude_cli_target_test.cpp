@@ -163,6 +163,32 @@ TEST_F(ClaudeCliTargetTest, RoundTripGivesBackTheUsersFileExactly) {
   EXPECT_TRUE(sink_.events.empty());
 }
 
+// The document leaves out a model name the user set themselves: configure keeps their value, and
+// unconfigure, which always removes the built-in model names, must put it back.
+TEST_F(ClaudeCliTargetTest, UnconfigureGivesBackAModelNameTheDocumentLeftOut) {
+  const std::string original =
+      "{\n"
+      "  \"env\": {\n"
+      "    \"ANTHROPIC_MODEL\": \"claude-own\",\n"
+      "    \"ANTHROPIC_DEFAULT_OPUS_MODEL\": \"my-opus\"\n"
+      "  }\n"
+      "}\n";
+  SandboxProfile::write(profile_.settings(), original);
+  remote_.env = Json::parse(R"({"ANTHROPIC_MODEL": "Opus 5.5"})");
+
+  auto configured = target_.configure("sk-live-1234", sink_);
+  ASSERT_TRUE(configured) << configured.error().message();
+  const Json env = Json::parse(SandboxProfile::read(profile_.settings()).value())["env"];
+  EXPECT_EQ(env["ANTHROPIC_DEFAULT_OPUS_MODEL"], "my-opus");
+  EXPECT_EQ(env["ANTHROPIC_MODEL"], "Opus 5.5");
+
+  auto removed = target_.unconfigure(sink_);
+  ASSERT_TRUE(removed) << removed.error().message();
+  EXPECT_TRUE(removed->changed);
+  EXPECT_EQ(SandboxProfile::read(profile_.settings()), original);
+  EXPECT_EQ(SandboxProfile::read(profile_.state()), "{}\n");
+}
+
 struct WarningCase {
   const char* name;
   std::optional<std::string> api_key_variable;
