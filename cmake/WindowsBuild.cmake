@@ -28,7 +28,7 @@ list(REMOVE_ITEM QV_PLATFORM_SOURCES
 add_library(qv_platform STATIC ${QV_PLATFORM_SOURCES})
 target_include_directories(qv_platform PUBLIC "${CMAKE_SOURCE_DIR}/src" "${QV_GENERATED_DIR}")
 target_link_libraries(qv_platform PUBLIC qv_header_libraries Threads::Threads
-  advapi32 user32 shell32)
+  advapi32 user32 shell32 ole32)
 # Wide-character Win32 functions, and no min/max macros in the way of the standard library.
 target_compile_definitions(qv_platform PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
   _WIN32_WINNT=0x0A00)

@@ -17,7 +17,9 @@ void register_site_commands(CommandTable& table) {
   });
   table.add({
       .name = "open_setup_page",
-      .mode = Command::Mode::synchronous,
+      // The desktop's handler may take seconds to answer (the Linux opener waits for it): the
+      // window's thread never waits with it.
+      .mode = Command::Mode::blocking,
       .run = [](const Json&, CommandContext& context) -> CommandOutcome {
         auto opened = context.urls.open_url(context.brand.tools_page_url);
         if (!opened) return std::unexpected(Rejection::plain(opened.error()));

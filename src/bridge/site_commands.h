@@ -1,5 +1,6 @@
 #pragma once
-// `get_urls` and `open_setup_page`: the two synchronous commands.
+// `get_urls` (answered on the main thread) and `open_setup_page` (on the blocking pool, as the
+// opener may wait for the desktop's handler).
 
 #include "bridge/command.h"
 

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "bridge/queue_main_thread.h"
@@ -54,6 +56,76 @@ TEST(Bridge, OpenSetupPageOpensTheToolsPageOrRejectsWithThePlainServiceError) {
   auto refused = h.call("open_setup_page");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().value, Json("nenhum navegador"));
+}
+
+// An opener that holds its caller until released, and notes a call made on the main thread
+// (answered at once there, so a fault shows as a failure rather than a hang).
+class HeldBrowser final : public UrlOpener {
+ public:
+  explicit HeldBrowser(std::thread::id main) : main_(main) {}
+  std::expected<void, std::string> open_url(const std::string&) override {
+    if (std::this_thread::get_id() == main_) {
+      on_main_thread = true;
+      return {};
+    }
+    std::unique_lock lock(mutex_);
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_; });
+    return {};
+  }
+  void wait_entered() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return entered_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::atomic<bool> on_main_thread{false};
+
+ private:
+  std::thread::id main_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool released_ = false;
+};
+
+// The desktop's handler may keep the opener waiting; the main thread answers other calls
+// meanwhile, in every host, since every host calls through the bridge.
+TEST(Bridge, OpeningTheSetupPageNeverHoldsTheMainThread) {
+  CommandTable table = site_table();
+  table.add({.name = "quick",
+             .mode = Command::Mode::blocking,
+             .run = [](const Json&, CommandContext&) -> CommandOutcome { return Json("ok"); },
+             .interrupted = {}});
+  HeldBrowser browser(std::this_thread::get_id());
+  QueueMainThread main_thread;
+  RecordingEvents events;
+  BlockingPool pool;
+  Bridge bridge{table, pool, main_thread, BrandProfile::compiled_in(), events, browser};
+
+  std::optional<CommandOutcome> opened;
+  bridge.call("open_setup_page", Json::object(), [&](CommandOutcome o) { opened = std::move(o); });
+  ASSERT_FALSE(browser.on_main_thread) << "the opener ran on the main thread";
+  EXPECT_FALSE(opened.has_value());
+  browser.wait_entered();
+
+  std::optional<CommandOutcome> urls;
+  bridge.call("get_urls", Json::object(), [&](CommandOutcome o) { urls = std::move(o); });
+  std::optional<CommandOutcome> quick;
+  bridge.call("quick", Json::object(), [&](CommandOutcome o) { quick = std::move(o); });
+  main_thread.run_until([&] { return urls.has_value() && quick.has_value(); });
+  EXPECT_TRUE(urls->has_value());
+  EXPECT_EQ(quick->value(), Json("ok"));
+  EXPECT_FALSE(opened.has_value()) << "answered before the opener returned";
+
+  browser.release();
+  main_thread.run_until([&] { return opened.has_value(); });
+  ASSERT_TRUE(opened->has_value());
+  EXPECT_TRUE((*opened)->is_null());
 }
 
 TEST(Bridge, UnknownCommandIsAPlainTextRejection) {
