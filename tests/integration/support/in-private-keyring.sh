@@ -4,7 +4,7 @@
 # password; a shared runtime folder would join another test's daemon). The command keeps its own
 # HOME; the keyring goes away with the session, and the keyring folder only once every process the
 # session started (the keyring daemon, which leaves the session, included) has ended.
-# Usage: in-private-keyring.sh COMMAND [ARGS...]
+# Usage: in-private-keyring.sh COMMAND [ARGS...]   (QV_PRIVATE_KEYRING_TIMEOUT: seconds, 1800)
 set -euo pipefail
 
 if [[ -z ${QV_PRIVATE_KEYRING_DIR:-} ]]; then
@@ -19,7 +19,12 @@ if [[ -z ${QV_PRIVATE_KEYRING_DIR:-} ]]; then
   keyring_dir=$(mktemp -d)
   trap 'qv_end_marked "$QV_OWN_MARK" "the private keyring session" || true; rm -rf "$keyring_dir"' EXIT
   status=0
-  QV_PRIVATE_KEYRING_DIR="$keyring_dir" timeout 1800 dbus-run-session -- bash "$0" "$@" || status=$?
+  # QV_PRIVATE_KEYRING_TIMEOUT=0 (the demo) runs without a limit, and without `timeout`, whose own
+  # process group would keep the terminal's Ctrl-C from reaching the command.
+  limit=${QV_PRIVATE_KEYRING_TIMEOUT:-1800}
+  limiter=(timeout "$limit")
+  [[ $limit == 0 ]] && limiter=()
+  QV_PRIVATE_KEYRING_DIR="$keyring_dir" "${limiter[@]}" dbus-run-session -- bash "$0" "$@" || status=$?
   exit "$status"
 fi
 

@@ -33,67 +33,99 @@ export const GatewayReplies = Object.freeze({
 });
 
 /**
- * The local HTTPS gateway, scripted through its control endpoints.
- * @param {{ port?: number, documentBase?: string }} [options] a fixed port (the window's
- *   compiled-in address), else any; the gateway address the configuration document names, else this service
+ * Local HTTPS services (qv-test-services), one per port in one process, each scripted through its
+ * control endpoints.
+ * @param {{ ports?: number[], env?: NodeJS.ProcessEnv }} [options] fixed ports (0: any free one);
+ *   the environment the process runs in
  */
-export async function startGateway({ port: fixed = 0, documentBase } = {}) {
+export async function startServices({ ports = [0], env = process.env } = {}) {
   const ca = await readFile(path.join(AUTHORITY, 'ca.pem'));
-  const service = startMarked(SERVICES, ['--cert', path.join(AUTHORITY, 'server.pem'), '--key', path.join(AUTHORITY, 'server.key'), '--port', String(fixed)], {
+  const portArgs = ports.flatMap((port) => ['--port', String(port)]);
+  const started = startMarked(SERVICES, ['--cert', path.join(AUTHORITY, 'server.pem'), '--key', path.join(AUTHORITY, 'server.key'), ...portArgs], {
+    env,
     stdio: ['ignore', 'pipe', 'inherit'],
   });
-  const stdout = /** @type {import('node:stream').Readable} */ (service.child.stdout);
+  const stdout = /** @type {import('node:stream').Readable} */ (started.child.stdout);
   let line;
   try {
     line = await withinLimit(
       new Promise((resolve, reject) => {
         createInterface({ input: stdout }).once('line', resolve);
-        service.exited.then((code) => reject(new Error(`test services exited (${code})`)));
+        started.exited.then((code) => reject(new Error(`test services exited (${code})`)));
       }),
-      'the test services to print their port',
+      'the test services to print their ports',
     );
   } catch (error) {
-    await service.stop();
+    await started.stop();
     throw error;
   }
-  const port = Number(String(line).split(' ')[1]);
-  const origin = `https://127.0.0.1:${port}`;
-  /** @param {string} method @param {string} where @param {unknown} [body] */
-  const control = (method, where, body) =>
-    new Promise((resolve, reject) => {
-      const req = request(`${origin}${where}`, { method, ca }, (res) => {
-        let text = '';
-        res.on('data', (chunk) => (text += chunk));
-        res.on('end', () => (res.statusCode === 200 ? resolve(text) : reject(new Error(`${where}: ${res.statusCode} ${text}`))));
+  const service = (/** @type {number} */ port) => {
+    const origin = `https://127.0.0.1:${port}`;
+    /** @param {string} method @param {string} where @param {unknown} [body] */
+    const control = (method, where, body) =>
+      new Promise((resolve, reject) => {
+        const req = request(`${origin}${where}`, { method, ca }, (res) => {
+          let text = '';
+          res.on('data', (chunk) => (text += chunk));
+          res.on('end', () => (res.statusCode === 200 ? resolve(text) : reject(new Error(`${where}: ${res.statusCode} ${text}`))));
+        });
+        req.on('error', reject);
+        req.end(body === undefined ? undefined : JSON.stringify(body));
       });
-      req.on('error', reject);
-      req.end(body === undefined ? undefined : JSON.stringify(body));
-    });
+    return {
+      origin,
+      port,
+      /** Replaces the script with these rules. @param {object[]} rules */
+      async script(rules) {
+        await control('POST', '/_control/reset');
+        await control('POST', '/_control/script', rules);
+      },
+      /** @returns {Promise<{method: string, path: string, headers: [string, string][], body: string}[]>} */
+      async requests() {
+        return JSON.parse(String(await control('GET', '/_control/requests')));
+      },
+    };
+  };
   return {
-    origin,
+    services: String(line).split(' ').slice(1).map(Number).map(service),
+    pid: started.child.pid,
+    stop: started.stop,
+  };
+}
+
+/** The Claude configuration document the brand site serves, pointing the tools at `gatewayOrigin`. */
+export function claudeDocumentRule(gatewayOrigin) {
+  const document = { baseUrl: gatewayOrigin, env: { ANTHROPIC_MODEL: 'Opus 5.5', ANTHROPIC_SMALL_FAST_MODEL: 'Sonnet 5.5' } };
+  return { method: 'GET', path: '/claude/config.json', times: 0, body_json: document };
+}
+
+/**
+ * The local HTTPS gateway, scripted through its control endpoints.
+ * @param {{ port?: number, documentBase?: string }} [options] a fixed port (the window's
+ *   compiled-in address), else any; the gateway address the configuration document names, else this service
+ */
+export async function startGateway({ port: fixed = 0, documentBase } = {}) {
+  const started = await startServices({ ports: [fixed] });
+  const [service] = started.services;
+  return {
+    origin: service.origin,
     /**
      * Replaces the script with these rules; as the brand site it also serves the Claude
      * configuration document, which points the tools at this service.
      * @param {...object} rules
      */
-    async answer(...rules) {
-      const document = { baseUrl: documentBase ?? origin, env: { ANTHROPIC_MODEL: 'Opus 5.5', ANTHROPIC_SMALL_FAST_MODEL: 'Sonnet 5.5' } };
-      await control('POST', '/_control/reset');
-      await control('POST', '/_control/script', [...rules, { method: 'GET', path: '/claude/config.json', times: 0, body_json: document }]);
-    },
-    async requests() {
-      return JSON.parse(String(await control('GET', '/_control/requests')));
-    },
-    stop: service.stop,
+    answer: (...rules) => service.script([...rules, claudeDocumentRule(documentBase ?? service.origin)]),
+    requests: () => service.requests(),
+    stop: started.stop,
   };
 }
 
 /**
- * One machine: profile, toolbox, stored key and developer host.
- * @param {{ gateway: Awaited<ReturnType<typeof startGateway>>, key: string, serve?: boolean }} options
- *   `serve` false: no developer host (the real window plays the page's host)
+ * A sandbox profile with the simulated Windows toolbox on PATH and its machine state folder; the
+ * developer host's deployment pointed at `origins` (the gateway's origin stands in for any missing).
+ * @param {{ gateway: string, site?: string, engine?: string, signup?: string }} origins
  */
-export async function makeMachine({ gateway, key, serve: withServe = true }) {
+export async function makeToolboxProfile(origins) {
   const sandbox = await makeSandbox();
   const state = path.join(sandbox.dir, 'toolbox');
   await mkdir(path.join(state, 'scenario'), { recursive: true });
@@ -102,20 +134,19 @@ export async function makeMachine({ gateway, key, serve: withServe = true }) {
     // The sandbox's address recorder stays first; the toolbox plays the Windows programs.
     PATH: `${path.join(sandbox.dir, 'bin')}:${TOOLBOX}:${path.join(state, 'npm-bin')}:${process.env.PATH}`,
     QV_TOOLBOX_STATE: state,
-    QV_DEV_GATEWAY_URL: gateway.origin,
-    QV_DEV_SITE_URL: gateway.origin,
-    QV_DEV_ENGINE_URL: gateway.origin,
+    QV_DEV_GATEWAY_URL: origins.gateway,
+    QV_DEV_SITE_URL: origins.site ?? origins.gateway,
+    QV_DEV_ENGINE_URL: origins.engine ?? origins.gateway,
+    ...(origins.signup ? { QV_DEV_SIGNUP_URL: origins.signup } : {}),
     QV_DEV_CA_FILE: path.join(AUTHORITY, 'ca.pem'),
     LSAN_OPTIONS: `suppressions=${path.join(SOURCE_DIR, 'tests/fixtures/services/openssl-thread-state.supp')}`,
   };
-  await run(DEV_HOST(), ['call', 'store_api_key', JSON.stringify({ apiKey: key })], { env });
-  const serve = withServe ? await startDevServe({ env }) : null;
-  const home = env.HOME;
+  const home = env.HOME ?? '';
   return {
+    dir: sandbox.dir,
     env,
     home,
     state,
-    serve,
     openedAddresses: sandbox.openedAddresses,
     /** The folder ahead of the toolbox on PATH, where the address opener stand-in lives. */
     bin: path.join(sandbox.dir, 'bin'),
@@ -158,10 +189,27 @@ export async function makeMachine({ gateway, key, serve: withServe = true }) {
     read(relative) {
       return readFile(path.join(home, relative), 'utf8');
     },
+    cleanup: sandbox.cleanup,
+  };
+}
+
+/**
+ * One machine: profile, toolbox, stored key and developer host.
+ * @param {{ gateway: { origin: string }, key: string, serve?: boolean }} options
+ *   `serve` false: no developer host (the real window plays the page's host)
+ */
+export async function makeMachine({ gateway, key, serve: withServe = true }) {
+  const profile = await makeToolboxProfile({ gateway: gateway.origin });
+  const { env } = profile;
+  await run(DEV_HOST(), ['call', 'store_api_key', JSON.stringify({ apiKey: key })], { env });
+  const serve = withServe ? await startDevServe({ env }) : null;
+  return {
+    ...profile,
+    serve,
     async stop() {
       await serve?.stop();
       // Programs the window or a call started in this profile end with it.
-      await sandbox.cleanup();
+      await profile.cleanup();
     },
   };
 }
