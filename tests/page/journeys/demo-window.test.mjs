@@ -127,9 +127,11 @@ test('the demo machine in the window: paste a key, install Claude Code, test, re
       await screenshot('removed-everywhere');
       assert.equal((await readJson(path.join(machine.home, '.claude/settings.json'))).env?.ANTHROPIC_AUTH_TOKEN, undefined);
 
-      await click('Conta');
+      await click('Voltar');
       await click('Sair desta conta');
-      await click('Sair desta conta', '//dialog[@open]');
+      await until(async () => (await text('.detail__pane h2')) === 'Sair desta conta?', 'the sign-out question');
+      await screenshot('sign-out');
+      await click('Sair desta conta', '//*[contains(@class, "actions")]');
       await until(() => shown('Você saiu da conta.'), 'the sign-out notice');
       await screenshot('signed-out');
       assert.equal(await storedKey(), null);
@@ -139,6 +141,8 @@ test('the demo machine in the window: paste a key, install Claude Code, test, re
       await window?.close();
       await machine.stop();
     }
+    // The web view's helper processes end after the window; they are waited for, not raced.
+    await until(async () => (await processesOf(machine.state)).length === 0, 'every process of the machine to end', 20000).catch(() => {});
     assert.deepEqual(await processesOf(machine.state), [], 'everything the machine ran has ended');
     assert.equal(existsSync(machine.dir), false, 'the sandbox is gone');
   });
