@@ -133,6 +133,7 @@ test('the demo machine in the window: paste a key, install Claude Code, test, re
       await screenshot('sign-out');
       await click('Sair desta conta', '//*[contains(@class, "actions")]');
       await until(() => shown('Você saiu da conta.'), 'the sign-out notice');
+      await until(() => session.execute('return document.querySelector(".card[data-target=claude_cli]") !== null'), 'the start screen');
       await screenshot('signed-out');
       assert.equal(await storedKey(), null);
       const markup = await session.execute('return document.documentElement.outerHTML');
