@@ -7,7 +7,7 @@
 // seconds, and running a tool leaves the files a real first run leaves.
 import { execFile } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { copyFile, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import { copyFile, mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
@@ -161,7 +161,7 @@ export async function startDemoMachine({ state = 'fresh' } = {}) {
       ...profile,
       machineState: state,
       keys,
-      services: { site, engine, gateway, signup, downloads },
+      services: { site, engine, gateway, signup, downloads, pid: services.pid },
       /** Stops the services; removes the sandbox unless `keep`. */
       async stop({ keep = false } = {}) {
         await services.stop();
@@ -173,20 +173,4 @@ export async function startDemoMachine({ state = 'fresh' } = {}) {
     await profile.cleanup();
     throw error;
   }
-}
-
-/**
- * Processes still running in this machine's environment (its toolbox state in their environment):
- * after a clean stop there are none.
- * @param {string} toolboxState
- */
-export async function processesOf(toolboxState) {
-  const marker = `QV_TOOLBOX_STATE=${toolboxState}\0`;
-  const found = [];
-  for (const pid of (await readdir('/proc')).filter((name) => /^\d+$/.test(name))) {
-    if (Number(pid) === process.pid) continue;
-    const environ = await readFile(`/proc/${pid}/environ`, 'latin1').catch(() => '');
-    if (environ.includes(marker)) found.push(Number(pid));
-  }
-  return found;
 }

@@ -4,7 +4,6 @@
 // runner itself, which must stop everything and leave the user's own HOME as it found it. With
 // QV_SCREENSHOT_DIR set, the key moments are saved there as PNGs.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -14,7 +13,8 @@ import { test } from 'node:test';
 
 import { readJson, storedKey } from '../journey-support.mjs';
 import { openWindow } from '../window-host.mjs';
-import { DEMO_PORTS, processesOf, startDemoMachine } from './demo-machine.mjs';
+import { markedProcesses, startMarked, waitUntil } from '../processes.mjs';
+import { DEMO_PORTS, startDemoMachine } from './demo-machine.mjs';
 
 const SOURCE_DIR = process.env.QV_SOURCE_DIR ?? path.resolve(import.meta.dirname, '../../..');
 const USER_SETTINGS = path.join(SOURCE_DIR, 'tests/integration/claude_cli/user-settings.json');
@@ -43,13 +43,10 @@ async function withUserHome(body) {
 }
 
 /** @param {() => Promise<unknown>} condition @param {string} what */
-async function until(condition, what, timeoutMs = 60000) {
-  const deadline = Date.now() + timeoutMs;
-  while (!(await condition())) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resume) => setTimeout(resume, 100));
-  }
-}
+const until = (condition, what) => waitUntil(condition, what);
+
+/** The mark every process started in this environment carries (the newest of its marks). */
+const markOf = (/** @type {NodeJS.ProcessEnv} */ env) => (env.QV_TEST_MARKS ?? '').split(' ').at(-1) ?? '';
 
 test('the demo machine in the window: paste a key, install Claude Code, test, remove everywhere, sign out', async () => {
   await withUserHome(async () => {
@@ -140,11 +137,13 @@ test('the demo machine in the window: paste a key, install Claude Code, test, re
       assert.equal(markup.includes(machine.keys.accepted), false, 'the key is nowhere in the page');
     } finally {
       await window?.close();
+      // With the window closed only the machine's services still run: nothing the window or the
+      // tools it ran started outlives it.
+      const left = (await markedProcesses(markOf(machine.env))).map((p) => p.pid);
       await machine.stop();
+      assert.deepEqual(left, [machine.services.pid]);
     }
-    // The web view's helper processes end after the window; they are waited for, not raced.
-    await until(async () => (await processesOf(machine.state)).length === 0, 'every process of the machine to end', 20000).catch(() => {});
-    assert.deepEqual(await processesOf(machine.state), [], 'everything the machine ran has ended');
+    assert.deepEqual(await markedProcesses(markOf(machine.env)), [], 'everything the machine ran has ended');
     assert.equal(existsSync(machine.dir), false, 'the sandbox is gone');
   });
 });
@@ -180,11 +179,12 @@ test('the demo gateway accepts only its own key, and each starting state is what
 test('the demo runner serves the page, prints its keys, and stops everything it started', async () => {
   for (const keep of [false, true]) {
     await withUserHome(async () => {
-      const runner = spawn(process.execPath, [path.join(SOURCE_DIR, 'scripts/demo.mjs'), ...(keep ? ['--keep'] : []), 'serve'], {
+      const started = startMarked(process.execPath, [path.join(SOURCE_DIR, 'scripts/demo.mjs'), ...(keep ? ['--keep'] : []), 'serve'], {
         env: { ...process.env, QV_SOURCE_DIR: SOURCE_DIR },
         stdio: ['ignore', 'pipe', 'inherit'],
       });
-      const exited = new Promise((resolve) => runner.once('exit', (code) => resolve(code)));
+      const runner = started.child;
+      const exited = started.exited;
       /** @type {string[]} */
       const lines = [];
       const reader = createInterface({ input: runner.stdout });
@@ -204,7 +204,7 @@ test('the demo runner serves the page, prints its keys, and stops everything it 
         assert.equal(await exited, 0);
         await outputEnded;
         const sandbox = path.dirname(home);
-        assert.deepEqual(await processesOf(path.join(sandbox, 'toolbox')), [], 'everything the runner started has ended');
+        assert.deepEqual(await markedProcesses(started.mark), [], 'everything the runner started has ended');
         if (keep) {
           assert.equal(after('Sandbox kept:'), sandbox);
           assert.ok(existsSync(home), 'kept');
@@ -213,8 +213,7 @@ test('the demo runner serves the page, prints its keys, and stops everything it 
           assert.equal(existsSync(sandbox), false, 'the sandbox is gone');
         }
       } finally {
-        if (runner.exitCode === null) runner.kill('SIGTERM');
-        await exited;
+        await started.stop();
       }
     });
   }
