@@ -114,12 +114,6 @@ async function windowBenchmark() {
       },
       {
         benchmark: 'window',
-        figure: 'requests before the first render',
-        value: `${page.requests_before_render} (${page.requests_besides_faces} besides font faces)`,
-        compared: 'target: at most 4 besides font faces',
-      },
-      {
-        benchmark: 'window',
         figure: 'get_urls round trip',
         value: `${ms(roundTrip.median_ms)} (p90 ${ms(roundTrip.p90_ms)})`,
         compared: 'target 2 ms',

@@ -5,8 +5,9 @@
 //    second after that request, summed over the process and its WebKit helper processes and per
 //    process (the window's own, the web process, the network process).
 // 2. The page in the real window (WebDriver, navigation timing), RUNS starts: navigation start to
-//    the first `detect_target` call, and the requests the page made before that call (the first
-//    render sends it).
+//    the first `detect_target` call (the first render sends it). WebKit keeps no resource timing
+//    for the app's own scheme, so the requests before the first render are counted in Chromium
+//    (tests/page/dev-serve.test.mjs asserts them).
 // 3. Bridge round trip page -> native -> page for `get_urls` in the real window (WebDriver), per
 //    call over batches of 20 calls.
 // With QV_BENCH_JSON=FILE the figures are also written there as JSON (bench/run reads them).
@@ -143,52 +144,35 @@ try {
     // Each session starts the window anew: navigation start to the first detect_target call.
     /** @type {number[]} */
     const firstDetect = [];
-    /** @type {string[][]} */
-    const requests = [];
     for (let i = 0; i < runs; ++i) {
       const session = await WebDriverSession.create(driver.base, capabilities);
       try {
         await session.setScriptTimeout(60000);
-        const timing = await session.executeAsync(`
+        const detect = await session.executeAsync(`
           const done = arguments[0];
           const look = () => {
             const [mark] = performance.getEntriesByName('first-call:detect_target');
             if (!mark) return setTimeout(look, 20);
             const navigation = performance.getEntriesByType('navigation')[0];
-            done({
-              detect: mark.startTime - (navigation ? navigation.startTime : 0),
-              requests: [location.pathname, ...performance.getEntriesByType('resource')
-                .filter((entry) => entry.startTime <= mark.startTime)
-                .map((entry) => new URL(entry.name).pathname)],
-            });
+            done(mark.startTime - (navigation ? navigation.startTime : 0));
           };
           look();`);
-        firstDetect.push(timing.detect);
-        requests.push(timing.requests);
+        firstDetect.push(detect);
       } finally {
         await session.close();
       }
     }
-    const beforeRender = requests[requests.length - 1];
-    const besidesFaces = beforeRender.filter((request) => !request.endsWith('.woff2'));
     console.log(`navigation start to first detect_target, median of ${runs}: ${median(firstDetect).toFixed(0)} ms`);
-    console.log(`requests before the first render: ${beforeRender.length} (${besidesFaces.length} besides font faces): ${beforeRender.join(' ')}`);
-    figures.page = {
-      runs,
-      first_detect_ms: median(firstDetect),
-      requests_before_render: beforeRender.length,
-      requests_besides_faces: besidesFaces.length,
-      requests: beforeRender,
-    };
+    figures.page = { runs, first_detect_ms: median(firstDetect) };
 
     const session = await WebDriverSession.create(driver.base, capabilities);
     try {
       await session.setScriptTimeout(120000);
-      await new Promise((resume) => setTimeout(resume, 2000));
       const times = await session.executeAsync(`
         const done = arguments[0];
-        const { invoke } = window.__qvPage.ctx.services;
         (async () => {
+          while (!window.__qvPage) await new Promise((resume) => setTimeout(resume, 20));
+          const { invoke } = window.__qvPage.ctx.services;
           for (let i = 0; i < 50; ++i) await invoke('get_urls');
           // The web view's clock ticks in whole milliseconds: time batches of 20 calls in a row.
           const times = [];
