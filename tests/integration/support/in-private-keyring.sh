@@ -24,7 +24,16 @@ if [[ -z ${QV_PRIVATE_KEYRING_DIR:-} ]]; then
   limit=${QV_PRIVATE_KEYRING_TIMEOUT:-1800}
   limiter=(timeout "$limit")
   [[ $limit == 0 ]] && limiter=()
-  QV_PRIVATE_KEYRING_DIR="$keyring_dir" "${limiter[@]}" dbus-run-session -- bash "$0" "$@" || status=$?
+  # The session's bus starts services on demand (accessibility, dconf) with its own environment:
+  # they get folders of the session's own, so nothing lands in the caller's home. The command
+  # gets the caller's folders back below.
+  mkdir -p "$keyring_dir/session"
+  caller=()
+  for name in HOME XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME; do
+    [[ -n ${!name+x} ]] && caller+=("QV_CALLER_$name=${!name}")
+  done
+  env -u XDG_CACHE_HOME -u XDG_CONFIG_HOME -u XDG_DATA_HOME "${caller[@]}" HOME="$keyring_dir/session" \
+    QV_PRIVATE_KEYRING_DIR="$keyring_dir" "${limiter[@]}" dbus-run-session -- bash "$0" "$@" || status=$?
   exit "$status"
 fi
 
@@ -37,4 +46,9 @@ eval "$(printf 'test-only-password' |
     gnome-keyring-daemon --unlock --daemonize --components=secrets)"
 export GNOME_KEYRING_CONTROL
 unset QV_PRIVATE_KEYRING_DIR
+for name in HOME XDG_CACHE_HOME XDG_CONFIG_HOME XDG_DATA_HOME; do
+  saved="QV_CALLER_$name"
+  if [[ -n ${!saved+x} ]]; then export "$name=${!saved}"; else unset "$name"; fi
+  unset "$saved"
+done
 exec "$@"
