@@ -12,7 +12,7 @@ import { createInterface } from 'node:readline';
 import { test } from 'node:test';
 
 import { readJson, storedKey } from '../journey-support.mjs';
-import { openWindow } from '../window-host.mjs';
+import { openWindow, startXvfb, xWindows } from '../window-host.mjs';
 import { markedProcesses, startMarked, waitUntil } from '../processes.mjs';
 import { DEMO_PORTS, startDemoMachine } from './demo-machine.mjs';
 
@@ -217,4 +217,27 @@ test('the demo runner serves the page, prints its keys, and stops everything it 
       }
     });
   }
+});
+
+test('./run\'s chain: the window in a private keyring session, closed, leaves the user\'s HOME and processes as they were', async () => {
+  await withUserHome(async () => {
+    const xvfb = await startXvfb();
+    const keyring = path.join(SOURCE_DIR, 'tests/integration/support/in-private-keyring.sh');
+    const env = { ...process.env, QV_SOURCE_DIR: SOURCE_DIR, QV_PRIVATE_KEYRING_TIMEOUT: '0', DISPLAY: xvfb.display };
+    delete env.WAYLAND_DISPLAY;
+    // A session of its own, as ./run starts it: the bus's on-demand services see this HOME too.
+    delete env.DBUS_SESSION_BUS_ADDRESS;
+    const started = startMarked('bash', [keyring, process.execPath, path.join(SOURCE_DIR, 'scripts/demo.mjs')], { env, stdio: ['ignore', 'ignore', 'inherit'] });
+    try {
+      await until(async () => (await xWindows(xvfb.display, 'Quorvane Setup')).length > 0, 'the window');
+      const [window] = (await markedProcesses(started.mark)).filter((p) => p.command.split(' ')[0].endsWith('/src/quorvane-setup'));
+      assert.ok(window, 'the window runs');
+      process.kill(window.pid, 'SIGTERM');
+      assert.equal(await started.exited, 0);
+      assert.deepEqual(await markedProcesses(started.mark), [], 'everything ./run started has ended');
+    } finally {
+      await started.stop();
+      await xvfb.stop();
+    }
+  });
 });
