@@ -1,6 +1,6 @@
 #include "bridge/blocking_pool.h"
 
-#include <thread>
+#include <algorithm>
 
 namespace qv {
 
@@ -15,6 +15,8 @@ struct BlockingPool::State {
   std::size_t idle = 0;
   std::size_t running = 0;
   bool stopping = false;
+  // Workers that left their loop and wait to be joined.
+  std::vector<std::thread::id> finished;
 };
 
 BlockingPool::BlockingPool(std::chrono::milliseconds idle_retire)
@@ -23,15 +25,47 @@ BlockingPool::BlockingPool(std::chrono::milliseconds idle_retire)
 }
 
 BlockingPool::~BlockingPool() {
-  std::unique_lock lock(state_->mutex);
-  state_->stopping = true;
-  state_->wake.notify_all();
-  // Queued and running tasks finish first; a worker stuck in a long child process keeps the
-  // shared state alive on its own and is not waited for past a short grace period.
-  state_->all_gone.wait_for(lock, std::chrono::seconds(2), [&] { return state_->workers == 0; });
+  stop();
+}
+
+bool BlockingPool::stop(std::chrono::milliseconds grace) {
+  {
+    std::unique_lock lock(state_->mutex);
+    state_->stopping = true;
+    state_->wake.notify_all();
+    // Queued and running tasks finish first; a worker stuck in a long child process keeps the
+    // shared state alive on its own and is not waited for past the grace period.
+    state_->all_gone.wait_for(lock, grace, [&] { return state_->workers == 0; });
+  }
+  join_finished();
+  std::lock_guard threads_lock(threads_mutex_);
+  if (!threads_.empty()) left_running_ = true;
+  for (std::thread& thread : threads_) thread.detach();
+  threads_.clear();
+  return !left_running_;
+}
+
+void BlockingPool::join_finished() {
+  std::vector<std::thread> ending;
+  {
+    std::lock_guard threads_lock(threads_mutex_);
+    std::lock_guard lock(state_->mutex);
+    for (const std::thread::id id : state_->finished) {
+      auto it =
+          std::ranges::find_if(threads_, [&](const std::thread& t) { return t.get_id() == id; });
+      if (it == threads_.end()) continue;
+      ending.push_back(std::move(*it));
+      threads_.erase(it);
+    }
+    state_->finished.clear();
+  }
+  // A finished worker only has its thread's own clean-up left: the join is short.
+  for (std::thread& thread : ending) thread.join();
 }
 
 void BlockingPool::submit(std::function<void()> task) {
+  join_finished();
+  std::lock_guard threads_lock(threads_mutex_);
   std::lock_guard lock(state_->mutex);
   state_->queue.push_back(std::move(task));
   // Every queued task needs a worker of its own: idle workers not yet woken count once.
@@ -40,7 +74,7 @@ void BlockingPool::submit(std::function<void()> task) {
     return;
   }
   ++state_->workers;
-  std::thread(&BlockingPool::work, state_).detach();
+  threads_.emplace_back(&BlockingPool::work, state_);
 }
 
 bool BlockingPool::wait_until_idle(std::chrono::milliseconds limit) const {
@@ -80,6 +114,7 @@ void BlockingPool::work(std::shared_ptr<State> state) {
     if (--state->running == 0 && state->queue.empty()) state->settled.notify_all();
   }
   --state->workers;
+  state->finished.push_back(std::this_thread::get_id());
   if (state->workers == 0) state->all_gone.notify_all();
 }
 

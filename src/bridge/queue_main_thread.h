@@ -14,10 +14,10 @@ namespace qv {
 class QueueMainThread final : public MainThread {
  public:
   void post(std::function<void()> work) override {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(work));
-    }
+    // Notified under the lock: once the owner can see the work it may be done with this object,
+    // so a worker must not touch it after letting go of the lock.
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(work));
     ready_.notify_one();
   }
 

@@ -1,6 +1,7 @@
 #include "shell/dev_call.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <mutex>
@@ -68,12 +69,15 @@ int run_call(const CommandTable& table, const BrandProfile& brand, int argc, cha
   bridge.call(name, std::move(args), [&](CommandOutcome answer) { outcome = std::move(answer); });
   main_thread.run_until([&] { return outcome.has_value(); });
 
-  if (*outcome) {
-    write_line(**outcome);
-    return 0;
+  const int status = *outcome ? 0 : 1;
+  write_line(*outcome ? **outcome : outcome->error().value);
+  // The pool's workers end (and are joined) while everything they use still exists. One still
+  // running would race the exit handlers, so the process then ends without them.
+  if (!pool.stop()) {
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
-  write_line(outcome->error().value);
-  return 1;
+  return status;
 }
 
 }  // namespace qv::dev

@@ -233,5 +233,65 @@ TEST(BlockingPool, WaitUntilIdleCoversQueuedAndRunningWorkWithinItsLimit) {
   EXPECT_EQ(finished.load(), 2);
 }
 
+// A worker's thread-local clean-up (the TLS library keeps such state) must be over before the
+// pool is gone: the process's exit handlers run right after, and free what that clean-up uses.
+struct ExitWatch {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool pool_gone = false;
+  bool cleaned_up = false;
+  bool outlived_pool = false;
+};
+ExitWatch* exit_watch = nullptr;
+
+struct WorkerCleanup {
+  ~WorkerCleanup() {
+    std::unique_lock lock(exit_watch->mutex);
+    // A joined worker is still inside the pool's destructor here, so the pool cannot be gone;
+    // a worker left to end on its own sees it go.
+    exit_watch->changed.wait_for(lock, std::chrono::seconds(1),
+                                 [] { return exit_watch->pool_gone; });
+    exit_watch->outlived_pool = exit_watch->pool_gone;
+    exit_watch->cleaned_up = true;
+    exit_watch->changed.notify_all();
+  }
+};
+
+TEST(BlockingPool, EveryWorkerHasEndedWhenThePoolIsGone) {
+  ExitWatch watch;
+  exit_watch = &watch;
+  {
+    BlockingPool pool;
+    pool.submit([] {
+      thread_local WorkerCleanup cleanup;
+      (void)&cleanup;
+    });
+    ASSERT_TRUE(pool.wait_until_idle(std::chrono::seconds(60)));
+  }
+  std::unique_lock lock(watch.mutex);
+  watch.pool_gone = true;
+  watch.changed.notify_all();
+  watch.changed.wait(lock, [&] { return watch.cleaned_up; });
+  EXPECT_FALSE(watch.outlived_pool) << "a worker was still ending after the pool was gone";
+  exit_watch = nullptr;
+}
+
+// A worker busy past the grace period is left running, and the host hears of it.
+TEST(BlockingPool, StopTellsWhetherEveryWorkerEnded) {
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  BlockingPool pool;
+  pool.submit([released] { released.wait(); });
+  pool.submit([] {});
+  EXPECT_FALSE(pool.stop(std::chrono::milliseconds(0)));
+  EXPECT_FALSE(pool.stop(std::chrono::milliseconds(0))) << "that worker is still running";
+  release.set_value();
+
+  BlockingPool idle;
+  idle.submit([] {});
+  ASSERT_TRUE(idle.wait_until_idle(std::chrono::seconds(60)));
+  EXPECT_TRUE(idle.stop());
+}
+
 }  // namespace
 }  // namespace qv
