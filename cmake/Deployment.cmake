@@ -28,10 +28,10 @@ else()
   set(QV_TEST_AUTHORITY_PEM "")
 endif()
 
-configure_file("${CMAKE_SOURCE_DIR}/src/app/deployment.h.in" "${QV_GENERATED_DIR}/app/deployment.h" @ONLY)
-file(WRITE "${QV_GENERATED_DIR}/app/embedded_ca.h.tmp"
+configure_file("${CMAKE_SOURCE_DIR}/src/brand/deployment.h.in" "${QV_GENERATED_DIR}/brand/deployment.h" @ONLY)
+file(WRITE "${QV_GENERATED_DIR}/brand/embedded_ca.h.tmp"
   "#pragma once\n// Generated: the test certificate authority of a local build (empty otherwise).\n"
   "#include <string_view>\nnamespace qv::embedded {\n"
   "inline constexpr std::string_view kTestAuthorityPem = R\"QVPEM(${QV_TEST_AUTHORITY_PEM})QVPEM\";\n"
   "}  // namespace qv::embedded\n")
-configure_file("${QV_GENERATED_DIR}/app/embedded_ca.h.tmp" "${QV_GENERATED_DIR}/app/embedded_ca.h" COPYONLY)
+configure_file("${QV_GENERATED_DIR}/brand/embedded_ca.h.tmp" "${QV_GENERATED_DIR}/brand/embedded_ca.h" COPYONLY)

@@ -38,7 +38,7 @@ target_compile_definitions(qv_platform PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LE
 # uses its rules, so it is built into the core here, while its source stays with the other Win32
 # code: no portable folder includes a Windows header.
 file(GLOB QV_CORE_SOURCES CONFIGURE_DEPENDS
-  "${CMAKE_SOURCE_DIR}/src/app/*.cpp" "${CMAKE_SOURCE_DIR}/src/bridge/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/brand/*.cpp" "${CMAKE_SOURCE_DIR}/src/app/*.cpp" "${CMAKE_SOURCE_DIR}/src/bridge/*.cpp"
   "${CMAKE_SOURCE_DIR}/src/keys/*.cpp" "${CMAKE_SOURCE_DIR}/src/net/*.cpp"
   "${CMAKE_SOURCE_DIR}/src/system/*.cpp" "${CMAKE_SOURCE_DIR}/src/targets/*.cpp")
 list(REMOVE_ITEM QV_CORE_SOURCES "${CMAKE_SOURCE_DIR}/src/net/http_client.cpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The application's complete command set, as the page sees it, with the targets it drives.
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "bridge/command.h"
 #include "targets/target_registry.h"
 

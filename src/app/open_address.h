@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 
 namespace qv {
 

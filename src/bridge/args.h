@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/brand_profile.h"
-#include "app/target_id.h"
+#include "brand/brand_profile.h"
+#include "brand/target_id.h"
 #include "bridge/json.h"
 
 namespace qv {
@@ -22,11 +22,10 @@ class ArgReader {
 
   // `id`: must name one of the profile's enabled targets exactly.
   std::expected<TargetId, std::string> target(std::string_view name,
-                                               const BrandProfile& brand) const;
+                                              const BrandProfile& brand) const;
   std::expected<std::string, std::string> text(std::string_view name) const;
   // Absent or null: no value.
-  std::expected<std::optional<std::string>, std::string> optional_text(
-      std::string_view name) const;
+  std::expected<std::optional<std::string>, std::string> optional_text(std::string_view name) const;
   std::expected<bool, std::string> boolean(std::string_view name) const;
 
  private:

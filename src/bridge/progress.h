@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/target_id.h"
+#include "brand/target_id.h"
 
 namespace qv {
 

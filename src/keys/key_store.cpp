@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "bridge/utf8.h"
 
 namespace qv {

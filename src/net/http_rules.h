@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "net/url_parts.h"
 
 namespace qv::net {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "platform/registry.h"
 
 namespace qv {

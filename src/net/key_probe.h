@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "bridge/setup_error.h"
 #include "net/clock.h"
 #include "net/remote_config.h"

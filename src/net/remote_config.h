@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "bridge/json.h"
 #include "bridge/setup_error.h"
 #include "net/clock.h"

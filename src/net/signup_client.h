@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "net/clock.h"
 #include "net/http_client.h"
 #include "net/signup_error.h"

@@ -1,7 +1,7 @@
 #pragma once
 // `quorvane-setup-dev call COMMAND [JSON-ARGS]`: one command, in-process.
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "bridge/command.h"
 
 namespace qv::dev {

@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 
 namespace qv::dev {
 

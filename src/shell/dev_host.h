@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 
 namespace qv::dev {
 

@@ -2,7 +2,7 @@
 // `quorvane-setup-dev serve [--port N]`: the embedded page, the commands and the events for any
 // browser on this machine, on 127.0.0.1 only.
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "bridge/command.h"
 
 namespace qv::dev {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/brand_profile.h"
 #include "app/open_address.h"
+#include "brand/brand_profile.h"
 #include "bridge/json_reader.h"
 
 namespace qv {

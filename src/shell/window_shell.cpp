@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "app/brand_profile.h"
 #include "app/command_set.h"
 #include "app/open_address.h"
 #include "app/page_assets.h"
+#include "brand/brand_profile.h"
 #include "bridge/bridge.h"
 #include "platform/url_launcher.h"
 #include "shell/page_requests.h"

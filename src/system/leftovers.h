@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/target_id.h"
+#include "brand/target_id.h"
 #include "platform/file_system.h"
 #include "system/user_dirs.h"
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "bridge/utf8.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"

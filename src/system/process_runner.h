@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/target_id.h"
+#include "brand/target_id.h"
 #include "bridge/progress.h"
 #include "bridge/setup_error.h"
 

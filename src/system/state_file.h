@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/target_id.h"
+#include "brand/target_id.h"
 #include "bridge/json.h"
 #include "bridge/setup_error.h"
 #include "platform/file_system.h"

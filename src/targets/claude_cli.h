@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "targets/tool_target.h"
 
 namespace qv {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "bridge/json.h"
 #include "targets/reports.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "net/remote_config.h"
 #include "platform/registry.h"
 #include "system/process_runner.h"

@@ -10,7 +10,7 @@
 
 #include <toml++/toml.h>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "bridge/setup_error.h"
 #include "net/remote_config.h"
 #include "system/toml_document.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "targets/tool_target.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
 // quorvane-setup-dev-all-targets: the developer host under a test-only brand that offers all four
 // built-in targets, so tests can drive the Codex targets through the bridge. Never shipped.
 
-#include "app/target_id.h"
+#include "brand/target_id.h"
 #include "shell/dev_host.h"
 
 int main(int argc, char** argv) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "platform/windows/wide_text.h"
 #include "shell/windows/app_startup.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "platform/windows/webview2_runtime.h"
 #include "shell/windows/startup_notice.h"
 #include "shell/windows/webview2_window.h"

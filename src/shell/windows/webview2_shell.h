@@ -7,8 +7,8 @@
 #include <atomic>
 #include <string>
 
-#include "app/brand_profile.h"
 #include "app/command_set.h"
+#include "brand/brand_profile.h"
 #include "bridge/bridge.h"
 #include "platform/url_launcher.h"
 #include "platform/windows/com_object.h"

@@ -4,7 +4,7 @@
 
 #include <toml++/toml.h>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "net/remote_config.h"
 #include "targets/codex_profile.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "net/remote_config.h"
 #include "support/memory_registry.h"
 #include "system/process_runner.h"

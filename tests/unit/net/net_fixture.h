@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 #include "scripted_server.h"
 
 namespace qv::testing {

@@ -1,6 +1,6 @@
 #include "app/page_assets.h"
 
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "app/brand_profile.h"
+#include "brand/brand_profile.h"
 
 #include <algorithm>
 
-#include "app/deployment.h"
-#include "app/embedded_ca.h"
+#include "brand/deployment.h"
+#include "brand/embedded_ca.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/target_id.h"
+#include "brand/target_id.h"
 
 namespace qv {
 

@@ -15,10 +15,14 @@ inline constexpr std::array<TargetId, 4> kAllTargets{TargetId::claude_cli, Targe
 
 constexpr std::string_view to_string(TargetId id) {
   switch (id) {
-    case TargetId::claude_cli: return "claude_cli";
-    case TargetId::codex_cli: return "codex_cli";
-    case TargetId::claude_app: return "claude_app";
-    case TargetId::codex_app: return "codex_app";
+    case TargetId::claude_cli:
+      return "claude_cli";
+    case TargetId::codex_cli:
+      return "codex_cli";
+    case TargetId::claude_app:
+      return "claude_app";
+    case TargetId::codex_app:
+      return "codex_app";
   }
   return "";
 }
