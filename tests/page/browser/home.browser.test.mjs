@@ -275,6 +275,29 @@ describe('navigation and keyboard', () => {
     }
   });
 
+  test('a click survives answers that arrive while the button is held down', async () => {
+    const { page, context } = await openPage(browser, {
+      script: { ...loaded, key_status: { resolve: { status: 'none', key_masked: null } }, detect_target: 'hold' },
+    });
+    try {
+      const link = page.getByRole('button', { name: 'Já tenho uma chave' });
+      const box = await link.boundingBox();
+      assert.ok(box);
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.mouse.down();
+      // Detection answers between press and release; each answer changes what home shows.
+      await release(page, 'detect_target', { resolve: missing }, 'claude_cli');
+      await release(page, 'detect_target', { resolve: configured }, 'claude_app');
+      await page.mouse.up();
+      assert.equal(await page.evaluate(() => window.__qvPage.state.route.name), 'paste');
+      // What arrived during the press is shown once the press ends.
+      await page.getByRole('button', { name: 'Voltar' }).click();
+      assert.equal((await cardTexts(page, 'claude_app')).action, 'Abrir');
+    } finally {
+      await context.close();
+    }
+  });
+
   test('opening a tool from its card shows opening, then opened', async () => {
     const { page, context } = await openPage(browser, { script: loaded });
     try {

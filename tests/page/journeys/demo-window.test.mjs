@@ -85,6 +85,7 @@ test('the demo machine in the window: paste a key, install Claude Code, test, re
         await session.type(input, `${key}\uE007`);
       };
 
+      await until(() => session.execute('return document.querySelector(".screen--home .keystrip--none") !== null'), 'the home screen without a key');
       await click('Já tenho uma chave');
       await paste(machine.keys.refused);
       await until(() => shown('A chave foi recusada.'), 'the refusal');

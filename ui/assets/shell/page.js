@@ -47,13 +47,23 @@ export class Page {
     this.renderedLanguage = null;
     this.rendering = false;
     this.renderAgain = false;
+    // A screen repainted between a press and its release would swallow the click: the button
+    // pressed is gone when the release comes. Repaints wait while a pointer is held on the page.
+    this.pressed = false;
+    this.repaintAfterPress = false;
   }
 
-  /** Start-up, in order: language, render on change, Escape, window focus, first render, key check. */
+  /**
+   * Start-up, in order: language, render on change, Escape, presses, window focus, first render,
+   * key check.
+   */
   start() {
     document.documentElement.lang = this.language;
     this.ctx.store.onChange = () => this.render();
     document.addEventListener('keydown', (event) => this.onKeyDown(event));
+    document.addEventListener('pointerdown', () => (this.pressed = true), true);
+    for (const end of ['pointerup', 'pointercancel']) document.addEventListener(end, () => this.endPress(), true);
+    window.addEventListener('blur', () => this.endPress());
     window.addEventListener('focus', () => this.onWindowFocus());
     this.render();
     return checkStoredKey(this.ctx, { silent: false });
@@ -123,6 +133,10 @@ export class Page {
   }
 
   render() {
+    if (this.pressed) {
+      this.repaintAfterPress = true;
+      return;
+    }
     if (this.rendering) {
       this.renderAgain = true;
       return;
@@ -179,6 +193,14 @@ export class Page {
     if (factory) return factory(this, route);
     // A route whose screen this build lacks shows its frame only.
     return { element: h('div', { class: 'detail-host' }), repaint() {}, dispose() {}, reactive: false };
+  }
+
+  /** The held repaint comes after the click that the release completes, on a later task. */
+  endPress() {
+    this.pressed = false;
+    if (!this.repaintAfterPress) return;
+    this.repaintAfterPress = false;
+    this.ctx.setTimer(() => this.render(), 0);
   }
 
   /** @param {KeyboardEvent} event */
