@@ -182,23 +182,17 @@ class FileRegistry final : public Registry {
 
   Outcome<bool> key_exists(RegistryHive hive, std::string_view key) override {
     std::lock_guard lock(mutex_);
-    auto file = locate_();
-    if (!file) return std::unexpected(file.error());
-    auto root = load(*file);
-    if (!root) return std::unexpected(root.error());
-    Json* keys = find_member(*root, hive_name(hive));
-    return keys != nullptr && find_member(*keys, key) != nullptr;
+    auto loaded = load_profile();
+    if (!loaded) return std::unexpected(loaded.error());
+    return find_key(loaded->root, hive, key) != nullptr;
   }
 
   Outcome<std::optional<RegistryValue>> read(RegistryHive hive, std::string_view key,
                                              std::string_view name) override {
     std::lock_guard lock(mutex_);
-    auto file = locate_();
-    if (!file) return std::unexpected(file.error());
-    auto root = load(*file);
-    if (!root) return std::unexpected(root.error());
-    Json* keys = find_member(*root, hive_name(hive));
-    Json* values = keys ? find_member(*keys, key) : nullptr;
+    auto loaded = load_profile();
+    if (!loaded) return std::unexpected(loaded.error());
+    Json* values = find_key(loaded->root, hive, key);
     Json* entry = values ? find_member(*values, name) : nullptr;
     if (!entry) return std::optional<RegistryValue>{};
     auto value = decode_value(*entry, name);
@@ -209,11 +203,9 @@ class FileRegistry final : public Registry {
   Outcome<void> write_text(RegistryHive hive, std::string_view key, std::string_view name,
                            std::string_view value) override {
     std::lock_guard lock(mutex_);
-    auto file = locate_();
-    if (!file) return std::unexpected(file.error());
-    auto root = load(*file);
-    if (!root) return std::unexpected(root.error());
-    Json& values = member_or_new(member_or_new(*root, hive_name(hive)), key);
+    auto loaded = load_profile();
+    if (!loaded) return std::unexpected(loaded.error());
+    Json& values = member_or_new(member_or_new(loaded->root, hive_name(hive)), key);
     Json entry = Json::object();
     entry["type"] = "REG_SZ";
     entry["data"] = std::string(value);
@@ -222,27 +214,20 @@ class FileRegistry final : public Registry {
     } else {
       values[std::string(name)] = std::move(entry);
     }
-    auto text = serialise(*root);
-    if (!text) return std::unexpected(text.error());
-    return store(*file, *text);
+    return save(*loaded);
   }
 
   Outcome<bool> remove(RegistryHive hive, std::string_view key, std::string_view name) override {
     std::lock_guard lock(mutex_);
-    auto file = locate_();
-    if (!file) return std::unexpected(file.error());
-    auto root = load(*file);
-    if (!root) return std::unexpected(root.error());
-    Json* keys = find_member(*root, hive_name(hive));
-    Json* values = keys ? find_member(*keys, key) : nullptr;
+    auto loaded = load_profile();
+    if (!loaded) return std::unexpected(loaded.error());
+    Json* values = find_key(loaded->root, hive, key);
     if (!values) return false;
     for (auto it = values->begin(); it != values->end(); ++it) {
       if (same_name(it.key(), name)) {
         values->erase(it);
-        auto text = serialise(*root);
-        if (!text) return std::unexpected(text.error());
-        auto stored = store(*file, *text);
-        if (!stored) return std::unexpected(stored.error());
+        auto saved = save(*loaded);
+        if (!saved) return std::unexpected(saved.error());
         return true;
       }
     }
@@ -253,6 +238,32 @@ class FileRegistry final : public Registry {
   void broadcast_environment_change() override {}
 
  private:
+  // The stand-in's file as it is now, and where it lives.
+  struct Profile {
+    std::filesystem::path file;
+    Json root;
+  };
+
+  Outcome<Profile> load_profile() const {
+    auto file = locate_();
+    if (!file) return std::unexpected(file.error());
+    auto root = load(*file);
+    if (!root) return std::unexpected(root.error());
+    return Profile{std::move(*file), std::move(*root)};
+  }
+
+  static Outcome<void> save(const Profile& profile) {
+    auto text = serialise(profile.root);
+    if (!text) return std::unexpected(text.error());
+    return store(profile.file, *text);
+  }
+
+  // The values of `key` under `hive`, or null when either is missing.
+  static Json* find_key(Json& root, RegistryHive hive, std::string_view key) {
+    Json* keys = find_member(root, hive_name(hive));
+    return keys ? find_member(*keys, key) : nullptr;
+  }
+
   static Json& member_or_new(Json& object, std::string_view name) {
     if (Json* found = find_member(object, name)) return *found;
     return object[std::string(name)] = Json::object();
