@@ -9,13 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "app/command_set.h"
-#include "app/open_address.h"
 #include "app/page_assets.h"
-#include "brand/brand_profile.h"
-#include "bridge/bridge.h"
-#include "platform/url_launcher.h"
-#include "shell/page_requests.h"
+#include "shell/page_host.h"
 #include "shell/window_glib.h"
 #include "shell/window_icon.h"
 
@@ -69,16 +64,7 @@ class WebViewEvents final : public EventChannel {
   std::atomic<bool> closed_{false};
 };
 
-struct Shell {
-  const BrandProfile& brand = BrandProfile::compiled_in();
-  CommandSet commands{brand};
-  const CommandTable& table = commands.table();
-  BlockingPool pool;
-  GlibMainThread main_thread;
-  WebViewEvents events{main_thread};
-  UrlOpener& browser = platform::system_url_opener();
-  Bridge bridge{table, pool, main_thread, brand, events, browser};
-  PageRequests requests{bridge, pool, main_thread, browser};
+struct Shell : PageHost<GlibMainThread, WebViewEvents> {
   WindowOptions options;
   WebKitWebView* view = nullptr;
   bool view_handed_to_automation = false;
@@ -166,13 +152,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     return FALSE;
   }
   webkit_policy_decision_ignore(decision);
-  if (webkit_navigation_action_is_user_gesture(action) && is_openable_address(uri, shell->brand)) {
-    shell->pool.submit([shell, uri] {
-      auto opened = shell->browser.open_url(uri);
-      if (!opened)
-        std::fprintf(stderr, "falha ao abrir %s: %s\n", uri.c_str(), opened.error().c_str());
-    });
-  }
+  shell->open_followed_link(uri, webkit_navigation_action_is_user_gesture(action) != FALSE);
   return TRUE;
 }
 

@@ -1,6 +1,3 @@
-#include <cstdio>
-
-#include "app/open_address.h"
 #include "platform/windows/wide_text.h"
 #include "shell/page_origin.h"
 #include "shell/windows/webview2_callback.h"
@@ -17,16 +14,6 @@ std::string take_runtime_text(LPWSTR text) {
   return utf8;
 }
 
-void open_followed_link(WebView2Shell& shell, const std::string& address, bool user_initiated) {
-  if (!user_initiated || !is_openable_address(address, shell.brand)) return;
-  // The desktop's handler may take a while; the window never waits for it.
-  shell.pool.submit([&shell, address] {
-    auto opened = shell.browser.open_url(address);
-    if (!opened)
-      std::fprintf(stderr, "falha ao abrir %s: %s\n", address.c_str(), opened.error().c_str());
-  });
-}
-
 namespace {
 
 HRESULT on_navigation(WebView2Shell& shell, ICoreWebView2NavigationStartingEventArgs* args) {
@@ -39,7 +26,7 @@ HRESULT on_navigation(WebView2Shell& shell, ICoreWebView2NavigationStartingEvent
   if (FAILED(result)) return result;
   BOOL user_initiated = FALSE;
   args->get_IsUserInitiated(&user_initiated);
-  open_followed_link(shell, address, user_initiated != FALSE);
+  shell.open_followed_link(address, user_initiated != FALSE);
   return S_OK;
 }
 
@@ -52,7 +39,7 @@ HRESULT on_new_window(WebView2Shell& shell, ICoreWebView2NewWindowRequestedEvent
   if (FAILED(result)) return result;
   BOOL user_initiated = FALSE;
   args->get_IsUserInitiated(&user_initiated);
-  open_followed_link(shell, take_runtime_text(uri), user_initiated != FALSE);
+  shell.open_followed_link(take_runtime_text(uri), user_initiated != FALSE);
   return S_OK;
 }
 

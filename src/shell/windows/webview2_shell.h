@@ -7,13 +7,9 @@
 #include <atomic>
 #include <string>
 
-#include "app/command_set.h"
-#include "brand/brand_profile.h"
-#include "bridge/bridge.h"
-#include "platform/url_launcher.h"
 #include "platform/windows/com_object.h"
 #include "platform/windows/webview2_interfaces.h"
-#include "shell/page_requests.h"
+#include "shell/page_host.h"
 #include "shell/windows/webview2_main_thread.h"
 
 namespace qv::shell {
@@ -39,17 +35,7 @@ class WebView2Events final : public EventChannel {
   std::atomic<bool> closed_{false};
 };
 
-struct WebView2Shell {
-  const BrandProfile& brand = BrandProfile::compiled_in();
-  CommandSet commands{brand};
-  const CommandTable& table = commands.table();
-  BlockingPool pool;
-  WindowMainThread main_thread;
-  WebView2Events events{main_thread};
-  UrlOpener& browser = platform::system_url_opener();
-  Bridge bridge{table, pool, main_thread, brand, events, browser};
-  PageRequests requests{bridge, pool, main_thread, browser};
-
+struct WebView2Shell : PageHost<WindowMainThread, WebView2Events> {
   HWND window = nullptr;
   platform::windows::ComRef<webview2::ICoreWebView2Environment> environment;
   platform::windows::ComRef<webview2::ICoreWebView2Controller> controller;
@@ -71,9 +57,6 @@ HRESULT keep_view_on_page(WebView2Shell& shell);
 
 // Carries page requests to the command layer and their answers back.
 HRESULT connect_page_requests(WebView2Shell& shell);
-
-// Opens `address` in the browser when the user asked for it and the page may open it.
-void open_followed_link(WebView2Shell& shell, const std::string& address, bool user_initiated);
 
 // The text of a string the runtime allocated, which it frees.
 std::string take_runtime_text(LPWSTR text);
