@@ -4,7 +4,6 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -25,7 +24,6 @@ constexpr int kInitialWidth = 960;
 constexpr int kInitialHeight = 600;
 constexpr int kMinimumWidth = 800;
 constexpr int kMinimumHeight = 520;
-constexpr std::chrono::seconds kCloseGrace{2};
 
 int report_failure(const std::string& reason) {
   std::fprintf(stderr, "error while running Quorvane Setup: %s\n", reason.c_str());
@@ -70,9 +68,6 @@ struct Shell : PageHost<GlibMainThread, WebViewEvents> {
   bool view_handed_to_automation = false;
   int exit_status = 0;
 };
-
-// Set only when the window closes while work is still running (see run_window).
-Shell* shell_kept_for_running_work = nullptr;
 
 // --- page files from memory ---------------------------------------------------------------
 
@@ -252,10 +247,7 @@ int run_window(const WindowOptions& options) {
 
   shell->events.detach();
   const int status = shell->exit_status;
-  // Work still running when the window closes (an installer can take half an hour) holds the
-  // bridge, the command set and the main-thread queue. The process ends right after this, so
-  // the shell is left to that end rather than freed under the running work.
-  if (!shell->pool.wait_until_idle(kCloseGrace)) shell_kept_for_running_work = shell.release();
+  shell->end_after_close(status);
   return status;
 }
 

@@ -1,6 +1,5 @@
 #include "shell/windows/webview2_window.h"
 
-#include <chrono>
 #include <memory>
 
 #include "platform/windows/wide_text.h"
@@ -19,10 +18,6 @@ using platform::windows::to_wide;
 using namespace webview2;
 
 constexpr wchar_t kWindowClass[] = L"QuorvaneSetupWindow";
-constexpr std::chrono::seconds kCloseGrace{2};
-
-// Set only when the window closes while work is still running (see run_webview2_window).
-WebView2Shell* shell_kept_for_running_work = nullptr;
 
 std::string hresult_text(const char* what, HRESULT result) {
   return std::string(what) + ": " + error_text(static_cast<DWORD>(result));
@@ -232,10 +227,7 @@ std::expected<int, std::string> run_webview2_window(const WebView2WindowOptions&
 
   shell->events.detach();
   if (!shell->failure.empty()) return std::unexpected(shell->failure);
-  // Work still running when the window closes (an installer can take half an hour) holds the
-  // bridge, the command set and the main-thread queue. The process ends right after this, so
-  // the shell is left to that end rather than freed under the running work.
-  if (!shell->pool.wait_until_idle(kCloseGrace)) shell_kept_for_running_work = shell.release();
+  shell->end_after_close(0);
   return 0;
 }
 
