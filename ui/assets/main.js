@@ -83,8 +83,10 @@ async function main() {
   };
   const root = document.getElementById('app');
   if (!root) return;
-  await fontsReady();
+  // The faces load while the page is put together; the first render waits for them.
+  const fonts = fontsReady();
   const page = new Page(ctx, root, screens);
+  await fonts;
   // Lets tests and benchmarks reach the running page.
   /** @type {any} */ (window).__qvPage = page;
   await page.start();

@@ -21,6 +21,30 @@ function escapeRegExp(text) {
   return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
+/** @type {Map<string, Array<[RegExp, string]>>} */
+const articleORules = new Map();
+
+/**
+ * The rewrites for one brand name, compiled once: the catalogue runs them over every text.
+ * @param {string} name
+ */
+function articleORulesFor(name) {
+  let rules = articleORules.get(name);
+  if (!rules) {
+    const n = escapeRegExp(name);
+    rules = [
+      [new RegExp(`(?<!\\p{L})(com|sem) a (?=${n})`, 'gu'), '$1 o '],
+      [new RegExp(`(?<!\\p{L})da (?=${n})`, 'gu'), 'do '],
+      [new RegExp(`(?<!\\p{L})pela (?=${n})`, 'gu'), 'pelo '],
+      [new RegExp(`(^|[\\s(])a (?=${n})`, 'gu'), '$1o '],
+      [new RegExp(`(^|[\\s(])A (?=${n})`, 'gu'), '$1O '],
+      [new RegExp(`(?<=${n}) removida`, 'gu'), ' removido'],
+    ];
+    articleORules.set(name, rules);
+  }
+  return rules;
+}
+
 /**
  * The base Portuguese texts are written for a brand that takes "a"; this turns the words that
  * touch the name into their "o" forms, in a fixed order.
@@ -28,14 +52,9 @@ function escapeRegExp(text) {
  * @param {string} name
  */
 export function adaptArticleO(text, name) {
-  const n = escapeRegExp(name);
-  return text
-    .replace(new RegExp(`(?<!\\p{L})(com|sem) a (?=${n})`, 'gu'), '$1 o ')
-    .replace(new RegExp(`(?<!\\p{L})da (?=${n})`, 'gu'), 'do ')
-    .replace(new RegExp(`(?<!\\p{L})pela (?=${n})`, 'gu'), 'pelo ')
-    .replace(new RegExp(`(^|[\\s(])a (?=${n})`, 'gu'), '$1o ')
-    .replace(new RegExp(`(^|[\\s(])A (?=${n})`, 'gu'), '$1O ')
-    .replace(new RegExp(`(?<=${n}) removida`, 'gu'), ' removido');
+  // Every rewrite touches the name, so a text without it stays as it is.
+  if (!text.includes(name)) return text;
+  return articleORulesFor(name).reduce((result, [pattern, replacement]) => result.replace(pattern, replacement), text);
 }
 
 /**
@@ -49,8 +68,25 @@ export function brandText(text, language, brand) {
   return language === 'pt-BR' && brand.ptArticle === 'o' ? adaptArticleO(named, brand.name) : named;
 }
 
+/** @typedef {{ name: string, ptArticle: string, messages: Readonly<Record<string, Readonly<Record<string, string>>>> }} CatalogueBrand */
+
 /**
- * @param {{ name: string, ptArticle: string, messages: Readonly<Record<string, Readonly<Record<string, string>>>> }} brand
+ * One language's table as the brand shows it.
+ * @param {CatalogueBrand} brand
+ * @param {Language} language
+ * @param {MessageTable} base
+ * @returns {MessageTable}
+ */
+export function buildTable(brand, language, base) {
+  /** @type {Record<string, string>} */
+  const table = {};
+  for (const [key, text] of Object.entries(base)) table[key] = brandText(text, language, brand);
+  Object.assign(table, brand.messages[language] ?? {});
+  return Object.freeze(table);
+}
+
+/**
+ * @param {CatalogueBrand} brand
  * @param {Readonly<Record<Language, MessageTable>>} [bases]
  * @returns {MessageCatalogue}
  */
@@ -58,12 +94,7 @@ export function buildCatalogue(brand, bases = BASE_TABLES) {
   /** @type {Record<string, MessageTable>} */
   const tables = {};
   for (const [language, base] of Object.entries(bases)) {
-    const lang = /** @type {Language} */ (language);
-    /** @type {Record<string, string>} */
-    const table = {};
-    for (const [key, text] of Object.entries(base)) table[key] = brandText(text, lang, brand);
-    Object.assign(table, brand.messages[lang] ?? {});
-    tables[lang] = Object.freeze(table);
+    tables[language] = buildTable(brand, /** @type {Language} */ (language), base);
   }
   return /** @type {MessageCatalogue} */ (Object.freeze(tables));
 }

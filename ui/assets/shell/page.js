@@ -1,6 +1,6 @@
 // The page: language, render cycle, routes and their controllers, Escape and window focus.
 import { checkStoredKey, checkStoredKeyIfDue } from '../account/key-checks.js';
-import { buildCatalogue, translate } from '../catalogue/catalogue.js';
+import { BASE_TABLES, buildTable, translate } from '../catalogue/catalogue.js';
 import { detectAll } from '../home/detection.js';
 import { homeScreen } from '../home/home-screen.js';
 import { languagePreferenceKey } from './brand.js';
@@ -35,7 +35,9 @@ export class Page {
     this.ctx = ctx;
     this.root = root;
     this.screens = screens;
-    this.catalogue = buildCatalogue(ctx.brand);
+    // Each language's table is built when it is first shown; start-up builds only one.
+    /** @type {Map<Language, import('../catalogue/catalogue.js').MessageTable>} */
+    this.tables = new Map();
     /** @type {Language} */
     this.language = chooseLanguage(this.readPreference());
     this.openDialogs = 0;
@@ -78,7 +80,12 @@ export class Page {
    * @param {import('../catalogue/catalogue.js').MessageParams} [params]
    */
   t(key, params) {
-    return translate(this.catalogue[this.language], key, params);
+    let table = this.tables.get(this.language);
+    if (!table) {
+      table = buildTable(this.ctx.brand, this.language, BASE_TABLES[this.language]);
+      this.tables.set(this.language, table);
+    }
+    return translate(table, key, params);
   }
 
   /** @param {string} id */
