@@ -63,8 +63,10 @@ export class Page {
     document.documentElement.lang = this.language;
     this.ctx.store.onChange = () => this.render();
     document.addEventListener('keydown', (event) => this.onKeyDown(event));
-    document.addEventListener('pointerdown', () => (this.pressed = true), true);
+    document.addEventListener('pointerdown', (event) => this.startPress(event), true);
     for (const end of ['pointerup', 'pointercancel']) document.addEventListener(end, () => this.endPress(), true);
+    // A release the page never saw (it went to a menu or another window) ends the press too.
+    document.addEventListener('pointermove', (event) => event.buttons === 0 && this.endPress(), true);
     window.addEventListener('blur', () => this.endPress());
     window.addEventListener('focus', () => this.onWindowFocus());
     this.render();
@@ -202,8 +204,18 @@ export class Page {
     return { element: h('div', { class: 'detail-host' }), repaint() {}, dispose() {}, reactive: false };
   }
 
+  /**
+   * Only a press on a button or link holds repaints: that is what a click completes. A list's
+   * own menu takes the release, so a press there must not hold anything.
+   * @param {PointerEvent} event
+   */
+  startPress(event) {
+    if (event.target instanceof Element && event.target.closest('button, a[href]')) this.pressed = true;
+  }
+
   /** The held repaint comes after the click that the release completes, on a later task. */
   endPress() {
+    if (!this.pressed) return;
     this.pressed = false;
     if (!this.repaintAfterPress) return;
     this.repaintAfterPress = false;
