@@ -64,11 +64,13 @@ async function main() {
 
   let index = await readFile(path.join(UI_DIR, 'index.html'), 'utf8');
   index = replaceOnce(index, 'href="assets/styles/page.css"', 'href="assets/page.css"');
-  // The deployment module is asked for together with the bundle rather than after parsing it.
+  // Both modules are asked for at once, with the style sheet and the face: the deployment module
+  // would otherwise wait for the bundle to be parsed, and the bundle for the parser to reach its
+  // tag (WebKit asks for preloads first).
   index = replaceOnce(
     index,
     '<script type="module" src="assets/main.js"></script>',
-    `<link rel="modulepreload" href="assets/shell/deployment.js" />\n    <script type="module" src="assets/page.js"></script>`,
+    `<link rel="modulepreload" href="assets/page.js" />\n    <link rel="modulepreload" href="assets/shell/deployment.js" />\n    <script type="module" src="assets/page.js"></script>`,
   );
   await writeFile(path.join(outDir, 'index.html'), index);
 }
