@@ -4,12 +4,10 @@
 // (tests/integration/support/in-private-keyring.sh), so the key store they see is their own.
 import { execFile } from 'node:child_process';
 import { readFile, mkdir, writeFile, readdir } from 'node:fs/promises';
-import https from 'node:https';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
 
-import { startMarked, withinLimit } from './processes.mjs';
+import { startServices } from './journeys/machine.mjs';
 import { buildDir, makeSandbox } from './sandbox.mjs';
 
 const run = promisify(execFile);
@@ -24,53 +22,19 @@ export function testKey(marker) {
   return ['sk-', 'journey-', marker, '-0123456789'].join('');
 }
 
-/**
- * The scripted HTTPS service playing the gateway (and the brand site, for the configuration
- * documents), on a free port.
- */
+/** The local HTTPS gateway on any free port (the machines' test services), scripted through its control endpoints. */
 export async function startGateway() {
-  const program = process.env.QV_TEST_SERVICES ?? path.join(buildDir(), 'tests', 'fixtures', 'services', 'qv-test-services');
-  const dir = authorityDir();
-  const service = startMarked(program, ['--cert', path.join(dir, 'server.pem'), '--key', path.join(dir, 'server.key'), '--port', '0'], {
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const stdout = /** @type {import('node:stream').Readable} */ (service.child.stdout);
-  let port;
-  try {
-    port = await withinLimit(
-      new Promise((resolve, reject) => {
-        createInterface({ input: stdout }).once('line', (line) => resolve(Number(String(line).split(' ')[1])));
-        service.exited.then((code) => reject(new Error(`qv-test-services exited (${code})`)));
-      }),
-      'qv-test-services to print its port',
-    );
-  } catch (error) {
-    await service.stop();
-    throw error;
-  }
-  const ca = await readFile(path.join(dir, 'ca.pem'));
-  const origin = `https://127.0.0.1:${port}`;
-  /** @param {string} method @param {string} target @param {unknown} [body] */
-  const control = (method, target, body) =>
-    new Promise((resolve, reject) => {
-      const request = https.request(`${origin}${target}`, { method, ca }, (response) => {
-        let text = '';
-        response.setEncoding('utf8');
-        response.on('data', (chunk) => (text += chunk));
-        response.on('end', () => resolve(text));
-      });
-      request.on('error', reject);
-      if (body !== undefined) request.write(JSON.stringify(body));
-      request.end();
-    });
+  const started = await startServices();
+  const [service] = started.services;
   return {
-    origin,
-    /** @param {object | object[]} rules */
-    script: (rules) => control('POST', '/_control/script', rules),
-    reset: () => control('POST', '/_control/reset'),
+    origin: service.origin,
+    /** Replaces the script (and clears the request log) with these rules. @param {object | object[]} rules */
+    script: (rules) => service.script([rules].flat()),
+    /** Clears the script and the request log. */
+    reset: () => service.script([]),
     /** @returns {Promise<{method: string, path: string, headers: [string, string][], body: string}[]>} */
-    requests: async () => JSON.parse(String(await control('GET', '/_control/requests'))),
-    stop: service.stop,
+    requests: () => service.requests(),
+    stop: started.stop,
   };
 }
 
