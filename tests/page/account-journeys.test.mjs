@@ -16,11 +16,11 @@ import {
   makeToolSandbox,
   probeAnswers,
   readJson,
-  startGateway,
   storedKey,
   testKey,
 } from './journey-support.mjs';
 import { LANGUAGES, eventually, portugueseLeftovers, textsOf } from './journeys/flow-page.mjs';
+import { startGateway } from './journeys/machine.mjs';
 
 const SOURCE_DIR = process.env.QV_SOURCE_DIR ?? path.resolve(import.meta.dirname, '../..');
 const USER_SETTINGS = path.join(SOURCE_DIR, 'tests/integration/claude_cli/user-settings.json');
@@ -36,8 +36,7 @@ after(async () => {
   await gateway?.stop();
 });
 beforeEach(async () => {
-  await gateway.reset();
-  await gateway.script(probeAnswers.ok);
+  await gateway.answer(probeAnswers.ok);
   await clearStoredKey();
 });
 

@@ -1,13 +1,13 @@
-// What journeys against the real native side share: the local gateway (qv-test-services), the
-// simulated Windows toolbox on PATH, the Secret Service entry read back with secret-tool, and the
-// files a tool's configuration leaves on disk. Journey suites run inside a private keyring session
+// What journeys against the real native side share: the gateway's key-probe answers and the keys
+// it was asked about (the gateway itself is journeys/machine.mjs's), the simulated Windows toolbox
+// on PATH, the Secret Service entry read back with secret-tool, and the files a tool's
+// configuration leaves on disk. Journey suites run inside a private keyring session
 // (tests/integration/support/in-private-keyring.sh), so the key store they see is their own.
 import { execFile } from 'node:child_process';
 import { readFile, mkdir, writeFile, readdir } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { startServices } from './journeys/machine.mjs';
 import { buildDir, makeSandbox } from './sandbox.mjs';
 
 const run = promisify(execFile);
@@ -20,22 +20,6 @@ export function authorityDir() {
 /** Keys are assembled at run time so that no key-shaped text sits in the sources. */
 export function testKey(marker) {
   return ['sk-', 'journey-', marker, '-0123456789'].join('');
-}
-
-/** The local HTTPS gateway on any free port (the machines' test services), scripted through its control endpoints. */
-export async function startGateway() {
-  const started = await startServices();
-  const [service] = started.services;
-  return {
-    origin: service.origin,
-    /** Replaces the script (and clears the request log) with these rules. @param {object | object[]} rules */
-    script: (rules) => service.script([rules].flat()),
-    /** Clears the script and the request log. */
-    reset: () => service.script([]),
-    /** @returns {Promise<{method: string, path: string, headers: [string, string][], body: string}[]>} */
-    requests: () => service.requests(),
-    stop: started.stop,
-  };
 }
 
 /** Gateway rules: every key probe answered with this status (and body). */

@@ -9,7 +9,8 @@ import { after, before, beforeEach, test } from 'node:test';
 import { WJ, axeFindings } from './browser/harness.mjs';
 import { launchChromium, withoutSessionBus } from './chromium.mjs';
 import { startDevServe } from './dev-serve.mjs';
-import { clearStoredKey, makeToolSandbox, probeAnswers, probedKeys, startGateway, storedKey, testKey } from './journey-support.mjs';
+import { clearStoredKey, makeToolSandbox, probeAnswers, probedKeys, storedKey, testKey } from './journey-support.mjs';
+import { startGateway } from './journeys/machine.mjs';
 
 let gateway;
 let browser;
@@ -22,7 +23,7 @@ after(async () => {
   await gateway?.stop();
 });
 beforeEach(async () => {
-  await gateway.reset();
+  await gateway.answer();
   await clearStoredKey();
 });
 
@@ -73,7 +74,7 @@ async function assertNoTrace(opened, key, { fieldMayHold = false } = {}) {
 
 test('a key with spaces and line breaks around it is probed and stored trimmed; the ready screen shows it masked', async () => {
   const key = testKey('trim');
-  await gateway.script(probeAnswers.ok);
+  await gateway.answer(probeAnswers.ok);
   const opened = await openPaste();
   const { page } = opened;
   try {
@@ -111,9 +112,8 @@ test('keys the gateway refuses, keys whose trial ended and malformed keys never 
     ['only blanks', probeAnswers.ok, ' \n ', 'Cole a chave para continuar.', 0],
   ];
   for (const [name, answer, typed, message, probes] of cases) {
-    await gateway.reset();
     await clearStoredKey();
-    await gateway.script(answer);
+    await gateway.answer(answer);
     const opened = await openPaste();
     const { page } = opened;
     try {
@@ -142,9 +142,8 @@ test('a key the gateway cannot be reached for is stored untested, in English and
     ['es', 'Tu clave Quorvane está lista', 'La clave se guardó, pero no pude probarla ahora. Si algo falla después, revisa el panel.'],
   ];
   for (const [language, title, warning] of cases) {
-    await gateway.reset();
     await clearStoredKey();
-    await gateway.script(probeAnswers.unreachable);
+    await gateway.answer(probeAnswers.unreachable);
     const key = testKey(`off${language}`);
     const opened = await openPaste(language);
     const { page } = opened;
