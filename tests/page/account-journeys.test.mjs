@@ -3,6 +3,7 @@
 // this run's own. After each journey the disk is read back: the tool's settings file, the state
 // file, the backups and the stored key.
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
 import { mkdir, readFile, rm, writeFile, chmod, copyFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, beforeEach, test } from 'node:test';
@@ -74,6 +75,8 @@ async function blockBackups(file) {
   for (let at = start; at < start + 240_000; at += 1000) {
     const stamp = new Date(at).toISOString().replace(/[-:]/g, '').replace('T', '-').slice(0, 15);
     const folder = `${file}.bak-${stamp}`;
+    // A backup made in the last two seconds (the profile's own configure) already holds its name.
+    if (existsSync(folder)) continue;
     await mkdir(folder, { recursive: true });
     await writeFile(path.join(folder, 'taken'), '');
     folders.push(folder);
