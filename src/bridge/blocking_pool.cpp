@@ -1,6 +1,8 @@
 #include "bridge/blocking_pool.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace qv {
 
@@ -116,6 +118,12 @@ void BlockingPool::work(std::shared_ptr<State> state) {
   --state->workers;
   state->finished.push_back(std::this_thread::get_id());
   if (state->workers == 0) state->all_gone.notify_all();
+}
+
+void stop_pool_or_exit(BlockingPool& pool, int status) {
+  if (pool.stop()) return;
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace qv

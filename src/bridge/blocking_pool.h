@@ -53,4 +53,9 @@ class BlockingPool {
   bool left_running_ = false;
 };
 
+// The way out of a host process: stops `pool` (see `stop`) and, when a worker is still running
+// after the grace, ends the process at once with `status`, without the exit handlers, which would
+// tear down what that worker still uses. Returns only when every worker ended.
+void stop_pool_or_exit(BlockingPool& pool, int status);
+
 }  // namespace qv

@@ -1,7 +1,6 @@
 #include "shell/dev_call.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <mutex>
@@ -71,12 +70,8 @@ int run_call(const CommandTable& table, const BrandProfile& brand, int argc, cha
 
   const int status = *outcome ? 0 : 1;
   write_line(*outcome ? **outcome : outcome->error().value);
-  // The pool's workers end (and are joined) while everything they use still exists. One still
-  // running would race the exit handlers, so the process then ends without them.
-  if (!pool.stop()) {
-    std::fflush(nullptr);
-    std::_Exit(status);
-  }
+  // The pool's workers end (and are joined) while everything they use still exists.
+  stop_pool_or_exit(pool, status);
   return status;
 }
 

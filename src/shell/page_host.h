@@ -3,9 +3,7 @@
 // and the page's request handling, over the window's own main thread and event channel. Members
 // are built in the order declared and torn down in reverse, so nothing outlives what it uses.
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "app/command_set.h"
@@ -37,15 +35,6 @@ struct PageHost {
       if (!opened)
         std::fprintf(stderr, "falha ao abrir %s: %s\n", address.c_str(), opened.error().c_str());
     });
-  }
-
-  // Called once the window is gone, on the way out of the process. Work still running after a
-  // short grace (an installer can take half an hour) uses this host, and the exit handlers would
-  // tear down what it uses under it: the process then ends here, with `status`, without them.
-  void end_after_close(int status) {
-    if (pool.stop(std::chrono::seconds(2))) return;
-    std::fflush(nullptr);
-    std::_Exit(status);
   }
 };
 

@@ -247,7 +247,8 @@ int run_window(const WindowOptions& options) {
 
   shell->events.detach();
   const int status = shell->exit_status;
-  shell->end_after_close(status);
+  // Work still running (an installer can take half an hour) keeps this shell to the end.
+  stop_pool_or_exit(shell->pool, status);
   return status;
 }
 

@@ -227,7 +227,8 @@ std::expected<int, std::string> run_webview2_window(const WebView2WindowOptions&
 
   shell->events.detach();
   if (!shell->failure.empty()) return std::unexpected(shell->failure);
-  shell->end_after_close(0);
+  // Work still running (an installer can take half an hour) keeps this shell to the end.
+  stop_pool_or_exit(shell->pool, 0);
   return 0;
 }
 
