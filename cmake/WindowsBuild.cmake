@@ -4,6 +4,13 @@
 
 find_package(Threads REQUIRED)
 
+# A rebuild of a commit gives the same bytes, wherever it is built: no link time in the PE header
+# (ld writes one by default) and no folder of the building machine in the code (the build folder's
+# rule comes last, so it wins when the build folder lies inside the sources).
+add_link_options(-Wl,--no-insert-timestamp)
+add_compile_options("$<${QV_C_CXX}:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>"
+  "$<${QV_C_CXX}:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/>")
+
 # Debian's header-only JSON and TOML libraries, seen through a folder of their own: the host's
 # /usr/include holds glibc headers that must never reach the Windows compiler.
 set(QV_WINDOWS_THIRD_PARTY "${CMAKE_BINARY_DIR}/third-party/include")
@@ -77,6 +84,9 @@ enable_language(RC)
 set(QV_PRODUCT_NAME "Quorvane Setup")  # the brand profile's app_name
 configure_file("${CMAKE_SOURCE_DIR}/res/quorvane_setup_version.h.in"
   "${QV_GENERATED_DIR}/quorvane_setup_version.h" @ONLY)
+# What scripts/release.sh signs the app with: the name and the brand site, and the version.
+file(WRITE "${CMAKE_BINARY_DIR}/release-facts.txt"
+  "product=${QV_PRODUCT_NAME}\nsite=${QV_SITE_URL}\nversion=${PROJECT_VERSION}\n")
 add_executable(quorvane-setup WIN32
   "${CMAKE_SOURCE_DIR}/src/shell/windows/app_main.cpp" "${CMAKE_SOURCE_DIR}/res/quorvane-setup.rc")
 target_link_libraries(quorvane-setup PRIVATE qv_window)

@@ -14,7 +14,7 @@ packages=(
   gnome-keyring dbus dbus-x11 libsecret-tools
   jq curl iproute2
   librsvg2-bin
-  g++-mingw-w64-x86-64-posix wine64 icoutils
+  g++-mingw-w64-x86-64-posix wine64 icoutils osslsigncode
   chromium
 )
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "brand/app_version.h"
 #include "brand/target_id.h"
 
 namespace qv {
@@ -50,7 +51,5 @@ struct BrandProfile {
 
   bool is_enabled(TargetId id) const;
 };
-
-inline constexpr const char* kAppVersion = "0.1.0";
 
 }  // namespace qv

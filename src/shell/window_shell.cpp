@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/page_assets.h"
+#include "brand/app_version.h"
 #include "shell/page_host.h"
 #include "shell/window_glib.h"
 #include "shell/window_icon.h"
@@ -178,7 +179,7 @@ WebKitWebView* hand_view_to_automation(WebKitAutomationSession*, gpointer data) 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "Quorvane Setup");
-  webkit_application_info_set_version(info, 0, 1, 0);
+  webkit_application_info_set_version(info, kAppVersionMajor, kAppVersionMinor, kAppVersionPatch);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(hand_view_to_automation), data);
