@@ -47,7 +47,8 @@ TEST(PageRequests, EachKindOfRequestAnswersItsEnvelope) {
            R"(","api":")" + brand.gateway_api_url + R"("}})"},
       {R"({"kind":"invoke","command":"launch_rockets","args":{}})",
        R"({"error":"command launch_rockets not found"})"},
-      {R"({"kind":"app_version"})", R"({"ok":"0.1.0"})"},
+      // The version the page shows is project()'s, whatever it is today.
+      {R"({"kind":"app_version"})", std::string(R"({"ok":")") + QV_TEST_PROJECT_VERSION + "\"}"},
       {R"({"kind":"open_url","address":")" + site_page + R"("})", R"({"ok":null})"},
       {R"({"kind":"open_url","address":"https://evil.example/"})",
        R"({"error":"endereço não permitido: https://evil.example/"})"},
