@@ -58,6 +58,8 @@ while (($#)); do
   esac
 done
 
+# A relative --out names a folder from where the script was started.
+[[ -z $out || $out == /* ]] || out=$PWD/$out
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 cd "$source_dir"
 
