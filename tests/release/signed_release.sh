@@ -198,7 +198,7 @@ calculated=$(sed -n 's/^Calculated message digest *: *\([0-9A-F]*\).*/\1/p' <<<"
 # The certificate table is the last thing in the file: nothing follows the signature unsigned.
 read -r _ _ table_offset table_size _ < <(x86_64-w64-mingw32-objdump -p "$exe" | grep 'Security Directory')
 size=$(stat -c %s "$exe")
-((table_size > 0 && 0x$table_offset + 0x$table_size == size)) ||
+((0x$table_size > 0 && 0x$table_offset + 0x$table_size == size)) ||
   fail "the certificate table (at 0x$table_offset, 0x$table_size bytes) does not end the file ($size bytes)"
 verify "$exe" "$keys/other.pem"
 ((verified != 0)) || fail "the signature verifies against an authority that did not sign it"
