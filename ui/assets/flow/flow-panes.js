@@ -15,6 +15,7 @@ import {
   homeButton,
   manageLinks,
   nextStep,
+  pathLine,
   warningsBlock,
   whatWasDone,
   writeButton,
@@ -136,12 +137,12 @@ function configuredPane(p) {
             ...links,
             backButton(p),
             button('secondary', p.t('account.subscribed'), () => flow.recheckWrittenKey()),
-            button('primary', p.t('card.account.action.subscribe'), () => page.openExternal(page.ctx.brand.pricingUrl)),
+            button('primary', p.t('card.account.action.subscribe'), () => page.openExternal(page.ctx.brand.pricingUrl), { external: true }),
           )
         : actions(
             ...links,
             backButton(p),
-            button('secondary', p.t('card.account.action.new'), () => page.openExternal(page.ctx.brand.signupPageUrl)),
+            button('secondary', p.t('card.account.action.new'), () => page.openExternal(page.ctx.brand.signupPageUrl), { external: true }),
             button('primary', p.t('flow.error.pasteOther'), () => page.navigate({ name: 'paste', origin: /** @type {any} */ (flow.id) })),
           ),
     };
@@ -183,9 +184,10 @@ function configuredPane(p) {
  */
 function doneLines(p, tested) {
   const report = p.flow.state.report;
+  /** @type {(string | import('./flow-blocks.js').PathLine)[]} */
   const lines = [
-    ...(report?.files ?? []).map((path) => p.t('flow.done.fileWritten', { path })),
-    ...(report?.backups ?? []).map((path) => p.t('flow.done.backup', { path })),
+    ...(report?.files ?? []).map((path) => pathLine(p, 'flow.done.fileWritten', path)),
+    ...(report?.backups ?? []).map((path) => pathLine(p, 'flow.done.backup', path)),
   ];
   if (tested) lines.push(p.t('flow.done.keyOk'));
   return lines;
@@ -224,8 +226,8 @@ function trialEndedPane(p) {
     content: [banner(p.t('flow.trialEnded.body'), 'warn')],
     buttons: actions(
       backButton(p),
-      button('secondary', p.t('flow.error.openPanel'), () => page.openExternal(page.ctx.brand.loginPageUrl)),
-      button('primary', p.t('card.account.action.subscribe'), () => page.openExternal(page.ctx.brand.pricingUrl)),
+      button('secondary', p.t('flow.error.openPanel'), () => page.openExternal(page.ctx.brand.loginPageUrl), { external: true }),
+      button('primary', p.t('card.account.action.subscribe'), () => page.openExternal(page.ctx.brand.pricingUrl), { external: true }),
     ),
   };
 }
@@ -260,8 +262,8 @@ function openErrorPane(p) {
 function removedPane(p) {
   const report = p.flow.state.removeReport;
   const lines = [
-    ...(report?.files ?? []).map((path) => p.t('remove.done.file', { path })),
-    ...(report?.backups ?? []).map((path) => p.t('remove.done.backup', { path })),
+    ...(report?.files ?? []).map((path) => pathLine(p, 'remove.done.file', path)),
+    ...(report?.backups ?? []).map((path) => pathLine(p, 'remove.done.backup', path)),
   ];
   return {
     title: p.t(report && !report.changed ? 'remove.done.nothing' : 'remove.done.title'),
@@ -284,7 +286,7 @@ function uninstalledPane(p) {
   const { state } = p.flow;
   return {
     title: p.t(state.absent ? 'uninstall.done.absent' : 'uninstall.done.title'),
-    content: whatWasDone(p, state.leftovers.map((path) => p.t('uninstall.done.kept', { path }))),
+    content: whatWasDone(p, state.leftovers.map((path) => pathLine(p, 'uninstall.done.kept', path))),
     buttons: actions(homeButton(p, 'primary')),
   };
 }

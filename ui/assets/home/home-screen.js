@@ -2,6 +2,7 @@
 import { accountCard } from '../account/account-card-view.js';
 import { statusLine } from '../shell/blocks.js';
 import { h } from '../shell/dom.js';
+import { watchOverflow } from '../shell/pane.js';
 import { glyph, whatsappGlyph } from '../shell/glyphs.js';
 import { keyAccess } from '../shell/state.js';
 import { topbar } from '../shell/topbar.js';
@@ -147,7 +148,8 @@ export function homeScreen(page) {
     'div',
     { class: 'screen screen--home' },
     topbar(page, { back: false }),
-    h(
+    watchOverflow(
+      h(
       'div',
       { class: 'home' },
       h('h1', { class: 'home__heading' }, page.t('home.heading')),
@@ -161,6 +163,7 @@ export function homeScreen(page) {
         othersCard(page),
       ),
       contactStrip(page),
+      ),
     ),
   );
 }
