@@ -1,6 +1,6 @@
 // The content of each phase's pane: its title, its content and its row of buttons.
 import { checkedAtText } from '../account/account-screen.js';
-import { banner, codeBlock, progressIndicator } from '../shell/blocks.js';
+import { banner, codeBlock, progressIndicator, statusLine } from '../shell/blocks.js';
 import { copyDetails } from '../shell/dialog.js';
 import { OpenCommands } from '../shell/constants.js';
 import { h } from '../shell/dom.js';
@@ -117,6 +117,29 @@ function writePane(p) {
   }
 }
 
+/**
+ * What the last press of "Abrir" or "Testar de novo" did, at the start of the foot: the opening
+ * as the home card shows it (for as long as the card does), else the time of a test the user
+ * asked for.
+ * @param {PaneContext} p
+ */
+function lastActionStatus(p) {
+  const { page, flow } = p;
+  const open = page.state.open[flow.id];
+  const at = (/** @type {Parameters<typeof statusLine>} */ ...args) => {
+    const line = statusLine(...args);
+    line.classList.add('flow__feedback');
+    return line;
+  };
+  if (flow.state.opening || open === 'opening') return at('dotted', p.t('status.opening'), 'plain');
+  if (open === 'opened') return at('check', p.t('status.opened'), 'ok');
+  const { testedAt, retesting, phase } = flow.state;
+  if (phase === 'done' && retesting && testedAt !== null) {
+    return at('check', p.t('flow.configured.lastTest', { time: checkedAtText(page.language, testedAt) }), 'ok');
+  }
+  return null;
+}
+
 /** @param {PaneContext} p */
 function openButton(p) {
   return button('primary', p.t('action.open'), () => p.flow.openNow(), { disabled: p.flow.state.opening });
@@ -155,6 +178,7 @@ function configuredPane(p) {
   let buttons;
   if (view.access === 'usable') {
     buttons = actions(
+      lastActionStatus(p),
       ...links,
       backButton(p),
       button('secondary', p.t('flow.reconfigure'), () => flow.configure(), { disabled: page.state.busy }),
@@ -164,7 +188,7 @@ function configuredPane(p) {
   } else if (view.access === 'blocked') {
     buttons = actions(...links, backButton(p), button('primary', p.t('action.fixKey'), () => page.navigate({ name: 'account' })));
   } else {
-    buttons = actions(...links, backButton(p), openButton(p));
+    buttons = actions(lastActionStatus(p), ...links, backButton(p), openButton(p));
   }
   return {
     title,
@@ -196,6 +220,7 @@ function doneLines(p, tested) {
 /** @param {PaneContext} p */
 function doneButtons(p) {
   return actions(
+    lastActionStatus(p),
     homeButton(p),
     button('secondary', p.t('flow.done.retest'), () => p.flow.test(false), { disabled: p.page.state.busy }),
     openButton(p),
