@@ -230,7 +230,7 @@ export function accountScreen(page) {
       configured().length > 0 &&
           h(
             'button',
-            { type: 'button', class: 'linkbtn actions__link', disabled: page.state.busy, onClick: () => void confirmRemoveAll() },
+            { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => void confirmRemoveAll() },
             page.t('account.removeAll'),
           ),
       account.masked &&
@@ -238,7 +238,7 @@ export function accountScreen(page) {
           'button',
           {
             type: 'button',
-            class: `linkbtn${configured().length > 0 ? '' : ' actions__link'}`,
+            class: 'linkbtn',
             disabled: page.state.busy,
             onClick: () => switchTo({ name: 'sign_out_confirm' }),
           },
@@ -256,7 +256,10 @@ export function accountScreen(page) {
         h('h3', { class: 'pane__subtitle' }, page.t('account.machine.title')),
         h('ul', { class: 'account__machine' }, ...machine),
       ],
-      foot: buttons.length > 0 || links.some(Boolean) ? paneFoot(...links, ...buttons) : null,
+      foot:
+        buttons.length > 0 || links.some(Boolean)
+          ? paneFoot(links.some(Boolean) && h('div', { class: 'actions__links' }, ...links), ...buttons)
+          : null,
     };
   }
 
