@@ -88,7 +88,7 @@ export const waitPhase = (page, phase, timeout = 60000) => page.waitForSelector(
 /** The flow's pane as the user reads it: title, rail, banner, lists, warnings and buttons. */
 export function paneTexts(page) {
   return page.locator('.detail').evaluate((detail) => ({
-    title: detail.querySelector('.detail__pane > h2')?.textContent ?? '',
+    title: detail.querySelector('.pane__scroll > h2')?.textContent ?? '',
     rail: [...detail.querySelectorAll('.rail__item')].map(
       (item) => `${item.querySelector('.rail__label')?.firstChild?.textContent}:${item.className.replace(/.*rail__item--/, '')}`,
     ),

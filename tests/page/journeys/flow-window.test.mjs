@@ -72,7 +72,7 @@ async function screenshot(name) {
   await writeFile(path.join(dir, `flow-window-${name}.png`), await window.session.screenshot());
 }
 
-const paneTitle = () => window.session.execute('return document.querySelector(".detail__pane > h2")?.textContent ?? ""');
+const paneTitle = () => window.session.execute('return document.querySelector(".pane__scroll > h2")?.textContent ?? ""');
 const doneList = () => window.session.execute('return [...document.querySelectorAll(".flow__done li")].map((li) => li.textContent)');
 
 test('Claude Code from missing to open, in the window', async () => {
