@@ -107,7 +107,7 @@ test('the demo machine in the window: paste a key, install Claude Code, test, re
       await until(async () => /^0 min [1-9]/.test((await text('.flow__elapsed')) ?? ''), 'the elapsed counter');
       await screenshot('installing');
       await until(async () => (await text('.pane__scroll > h2')) === 'Claude Code pronto para usar', 'Claude Code ready');
-      const done = await session.execute('return [...document.querySelectorAll(".flow__done li")].map((li) => li.textContent)');
+      const done = await session.execute('return [...document.querySelectorAll(".flow__done li")].map((li) => li.title || li.textContent)');
       assert.match(done[0], /^Configuração gravada em .*settings\.json$/);
       assert.ok(done.includes('Chave testada: funcionando'), done.join(' | '));
       await screenshot('claude-code-ready');

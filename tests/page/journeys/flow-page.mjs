@@ -93,7 +93,8 @@ export function paneTexts(page) {
       (item) => `${item.querySelector('.rail__label')?.firstChild?.textContent}:${item.className.replace(/.*rail__item--/, '')}`,
     ),
     banner: detail.querySelector('.banner')?.textContent ?? null,
-    lists: [...detail.querySelectorAll('.flow__done li, .flow__kept li')].map((li) => li.textContent),
+    // A shortened path reads whole on hover: the line as the title holds it.
+    lists: [...detail.querySelectorAll('.flow__done li, .flow__kept li')].map((li) => li.title || li.textContent),
     warnings: [...detail.querySelectorAll('.flow__warnings li')].map((li) => li.textContent),
     buttons: [...detail.querySelectorAll('.actions button')].map((b) => b.textContent),
     text: /** @type {HTMLElement} */ (detail).innerText,

@@ -73,7 +73,7 @@ async function screenshot(name) {
 }
 
 const paneTitle = () => window.session.execute('return document.querySelector(".pane__scroll > h2")?.textContent ?? ""');
-const doneList = () => window.session.execute('return [...document.querySelectorAll(".flow__done li")].map((li) => li.textContent)');
+const doneList = () => window.session.execute('return [...document.querySelectorAll(".flow__done li")].map((li) => li.title || li.textContent)');
 
 test('Claude Code from missing to open, in the window', async () => {
   const { session } = window;
