@@ -260,8 +260,8 @@ for (const id of ['claude_cli', 'claude_app']) {
   });
 }
 
-describe('every pane of the account screen keeps its actions in view', () => {
-  test('each status with two tools configured, the removal from every tool and signing out', async () => {
+describe('every pane of the account and key screens keeps its actions in view', () => {
+  test('each status with two tools configured, the removal from every tool, signing out, a key pasted and ready', async () => {
     const { page, context } = await openPage(browser, {
       script: {
         key_status: KEY_OK,
@@ -296,6 +296,14 @@ describe('every pane of the account screen keeps its actions in view', () => {
       await release(page, 'unconfigure_target', { resolve: REMOVED });
       await page.getByRole('button', { name: 'Voltar' }).waitFor();
       await checkEverywhere(page, 'removal summary');
+
+      await goTo(page, { name: 'paste', origin: 'claude_app' });
+      await page.waitForSelector('#paste-key-input');
+      await checkEverywhere(page, 'paste');
+      await setRule(page, 'detect_target', { perTarget: { claude_cli: OTHER_KEY, claude_app: OTHER_KEY } });
+      await goTo(page, { name: 'key_ready', origin: 'claude_app', masked: 'sk-****abcd', untested: true });
+      await page.waitForSelector('.rekey');
+      await checkEverywhere(page, 'key ready, two tools on the old key');
     } finally {
       await context.close();
     }
