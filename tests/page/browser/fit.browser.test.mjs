@@ -309,3 +309,36 @@ describe('every pane of the account and key screens keeps its actions in view', 
     }
   });
 });
+
+describe('the home screen', () => {
+  test('shows it scrolls while its help or the sign-out notice lies below the fold', async () => {
+    const { page, context } = await openPage(browser, {
+      script: { key_status: { resolve: { status: 'none', key_masked: null } }, detect_target: { perTarget: { claude_cli: MISSING, claude_app: INSTALLED } } },
+    });
+    try {
+      await page.evaluate(() => window.__qvPage.ctx.store.set({ homeNotice: { key: 'signOut.notice.kept', params: { n: 2 } } }));
+      for (const language of LANGUAGES) {
+        await page.selectOption('.topbar select', language);
+        for (const [width, height] of SIZES) {
+          await page.setViewportSize({ width, height });
+          await settle(page);
+          const seen = await page.evaluate(() => {
+            const home = document.querySelector('.home');
+            const hidden = home.scrollTop + home.clientHeight < home.scrollHeight - 1;
+            const bar = [...document.querySelectorAll('.topbar button, .topbar select')].every((el) => el.getBoundingClientRect().right <= innerWidth);
+            return { sign: home.hasAttribute('data-more') === hidden, bar };
+          });
+          assert.deepEqual(seen, { sign: true, bar: true }, `${language}, ${width}×${height}`);
+        }
+      }
+      await page.setViewportSize({ width: 800, height: 520 });
+      await settle(page);
+      assert.equal(await page.evaluate(() => document.querySelector('.home').hasAttribute('data-more')), true, 'the help lies below at the smallest size');
+      await page.locator('.home').evaluate((home) => home.scrollTo(0, home.scrollHeight));
+      await settle(page);
+      assert.equal(await page.evaluate(() => document.querySelector('.home').hasAttribute('data-more')), false, 'scrolled to the end');
+    } finally {
+      await context.close();
+    }
+  });
+});
