@@ -158,19 +158,19 @@ export function homeScreen(page) {
     topbar(page, { back: false }),
     watchOverflow(
       h(
-      'div',
-      { class: 'home' },
-      h('h1', { class: 'home__heading' }, page.t('home.heading')),
-      notice
-        ? h('div', { class: 'notice home__notice', role: 'alert' }, h('p', {}, page.t(notice.key, notice.params))) : h('p', { class: 'home__sub' }, page.t('home.subheading')),
-      h(
         'div',
-        { class: 'grid' },
-        accountCard(page),
-        ...page.ctx.brand.toolIds.map((id) => toolCard(page, id)),
-        othersCard(page),
-      ),
-      contactStrip(page),
+        { class: 'home' },
+        h('h1', { class: 'home__heading' }, page.t('home.heading')),
+        notice
+          ? h('div', { class: 'notice home__notice', role: 'alert' }, h('p', {}, page.t(notice.key, notice.params))) : h('p', { class: 'home__sub' }, page.t('home.subheading')),
+        h(
+          'div',
+          { class: 'grid' },
+          accountCard(page),
+          ...page.ctx.brand.toolIds.map((id) => toolCard(page, id)),
+          othersCard(page),
+        ),
+        contactStrip(page),
       ),
     ),
   );
