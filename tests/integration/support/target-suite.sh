@@ -134,7 +134,7 @@ calls_of() { # PROGRAM
 }
 # How many timestamped backups of FILE lie next to it.
 backups_of() { # FILE
-  (cd "$(dirname "$1")" && ls -1 | grep -c "^$(basename "$1")\.bak-[0-9]\{8\}-[0-9]\{6\}$" || true)
+  (cd "$(dirname "$1")" && ls -1 | grep -c "^$(basename "$1")\.bak-[0-9]\{8\}-[0-9]\{6\}\(-[0-9]\+\)\?$" || true)
 }
 
 end_suite() { # NAME

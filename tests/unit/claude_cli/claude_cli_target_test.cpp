@@ -7,6 +7,7 @@
 #include "support/sandbox_profile.h"
 #include "system/ordered_object.h"
 #include "system/settings_json.h"
+#include "system/state_file.h"
 #include "unit/system/fault_file_system.h"
 
 namespace qv {
@@ -452,6 +453,30 @@ TEST_F(ClaudeCliTargetTest, AFailedWriteLeavesTheSettingsAndTheRecordAsTheyWere)
               SetupError::io(display(profile_.settings()), "No space left on device"));
     EXPECT_EQ(SandboxProfile::read(profile_.settings()), settings);
     EXPECT_EQ(SandboxProfile::read(profile_.state()), state);
+  }
+}
+
+// On a nearly full disk the backup just made can take the last free pages, so that putting the
+// record back fails too: the backup (a copy of the untouched file) gives them back.
+TEST_F(ClaudeCliTargetTest, OnAFullDiskAFailedConfigureStillTakesItsRecordBack) {
+  const std::string settings = "{\"env\": {\"ANTHROPIC_MODEL\": \"mine\"}}\n";
+  SandboxProfile::write(profile_.settings(), settings);
+  testing::FaultFileSystem faulty;
+  faulty.fail(testing::FileOp::write, profile_.settings(), "No space left on device");
+  // Writes: the record, the settings file, then the first try at taking the record back.
+  faulty.fail_nth(testing::FileOp::write, 3, "No space left on device");
+  const platform::ScopedFileSystem scoped(faulty);
+  auto report = target_.configure("sk-live-1234", sink_);
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error(),
+            SetupError::io(display(profile_.settings()), "No space left on device"));
+  EXPECT_EQ(SandboxProfile::read(profile_.settings()), settings);
+  EXPECT_EQ(SetupState(UserDirs{profile_.home(), profile_.local()})
+                .take_state_record(TargetId::claude_cli)
+                .value(),
+            std::nullopt);
+  for (const auto& entry : std::filesystem::directory_iterator(profile_.settings().parent_path())) {
+    EXPECT_EQ(entry.path().filename(), "settings.json") << "nothing else left beside it";
   }
 }
 

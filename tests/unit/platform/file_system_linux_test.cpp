@@ -450,6 +450,7 @@ TEST(LinuxFileSystem, AWriteRemovesOurStaleTemporaryFilesFromItsFolder) {
   }
   fs::create_directories(dir / ".folder.tmp-AbC123");
   fs::last_write_time(dir / ".folder.tmp-AbC123", stale);
+  fs::create_directories(dir / "sub");
   write_file(dir / "sub" / ".settings.json.tmp-AbC123", "elsewhere");
   fs::last_write_time(dir / "sub" / ".settings.json.tmp-AbC123", stale);
 
