@@ -467,6 +467,39 @@ TEST_F(ClaudeAppTargetTest, AConfigureThatFailsAfterWritingTheEntryLeavesNothing
   EXPECT_EQ(profile_.library_files().count("id-" + std::to_string(ids_) + ".json"), 0u);
 }
 
+// The record is lost: the entry applied before ours comes back from the newest backup of the index
+// without our entry applied; without one, ours goes and the warning says so.
+TEST_F(ClaudeAppTargetTest, WithoutARecordTheEarlierEntryComesFromTheBackups) {
+  const fs::path state_path = SetupState(UserDirs{profile_.home(), profile_.local()}).path();
+  for (const bool user_library : {true, false}) {
+    SCOPED_TRACE(user_library);
+    fs::remove_all(profile_.library());
+    fs::remove_all(state_path.parent_path());
+    if (user_library) put_user_library();
+    auto target = make_target();
+    auto configured = target.configure("sk-key", sink_);
+    ASSERT_TRUE(configured.has_value()) << configured.error().message();
+    AppProfile::put(state_path, "[]");
+
+    ::testing::internal::CaptureStderr();
+    auto removed = target.unconfigure(sink_);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(removed.has_value()) << removed.error().message();
+    ASSERT_EQ(removed->backups.size(), 1u);
+    if (user_library) {
+      EXPECT_EQ(removed->warnings,
+                std::vector<std::string>{recovered_from_backup_warning(configured->backups[0])});
+      EXPECT_EQ(nlohmann::json::parse(read_file(profile_.index())),
+                nlohmann::json::parse(kUserIndex));
+    } else {
+      EXPECT_EQ(removed->warnings,
+                std::vector<std::string>{not_recovered_warning(removed->backups[0])});
+      EXPECT_EQ(read_file(profile_.index()), "{\n  \"entries\": []\n}\n");
+    }
+    EXPECT_EQ(read_file(state_path), "[]") << "an unreadable state file is never overwritten";
+  }
+}
+
 // The index is written before the files it no longer lists are deleted: a file that cannot be
 // deleted then does not make the change a failure, but the user is told where the key stayed.
 TEST_F(ClaudeAppTargetTest, AnEntryFileThatCannotBeDeletedIsAWarningNotAFailure) {

@@ -8,6 +8,7 @@
 #include "system/ordered_object.h"
 #include "system/settings_json.h"
 #include "system/state_file.h"
+#include "targets/record_recovery.h"
 #include "unit/system/fault_file_system.h"
 
 namespace qv {
@@ -454,6 +455,33 @@ TEST_F(ClaudeCliTargetTest, AFailedWriteLeavesTheSettingsAndTheRecordAsTheyWere)
     EXPECT_EQ(SandboxProfile::read(profile_.settings()), settings);
     EXPECT_EQ(SandboxProfile::read(profile_.state()), state);
   }
+}
+
+// The record is lost and no backup shows the file before our configuration (there was no file):
+// only what is provably ours goes, and the warning names the copy of the file before removal.
+TEST_F(ClaudeCliTargetTest, WithoutRecordOrEarlierBackupOnlyWhatIsOursGoesWithAWarning) {
+  ASSERT_TRUE(target_.configure("sk-live-1234", sink_));
+  auto settings = Json::parse(*SandboxProfile::read(profile_.settings()));
+  settings["env"]["HTTP_PROXY"] = "http://proxy.local:3128";  // the user's, added afterwards
+  SandboxProfile::write(profile_.settings(), render_settings_json(settings));
+  SandboxProfile::write(profile_.state(), std::string(64, '\0'));
+
+  ::testing::internal::CaptureStderr();
+  auto removed = target_.unconfigure(sink_);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(removed) << removed.error().message();
+  ASSERT_EQ(removed->backups.size(), 1u);
+  EXPECT_EQ(removed->warnings,
+            std::vector<std::string>{not_recovered_warning(removed->backups[0])});
+  // The document's model name holding the built-in value went; one with its own value stayed.
+  EXPECT_EQ(SandboxProfile::read(profile_.settings()),
+            "{\n"
+            "  \"env\": {\n"
+            "    \"HTTP_PROXY\": \"http://proxy.local:3128\",\n"
+            "    \"ANTHROPIC_SMALL_FAST_MODEL\": 5\n"
+            "  }\n"
+            "}\n");
+  EXPECT_EQ(SandboxProfile::read(removed->backups[0]), render_settings_json(settings));
 }
 
 // On a nearly full disk the backup just made can take the last free pages, so that putting the
