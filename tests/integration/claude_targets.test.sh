@@ -125,18 +125,26 @@ for target in claude_cli claude_app; do
   done
 done
 
-# Two configurations in the same second: the second backup takes a counter, and the first one
-# still holds the user's file. A pair that fell in two seconds proves nothing, so it is tried
-# again (a few times at most).
+# Two configurations started in the same second, by two processes at once: the second backup
+# takes a counter, and the first one still holds the user's file. A pair whose backups fell in two
+# seconds proves nothing, so it is tried again (a few times at most).
 for target in claude_cli claude_app; do
-  for attempt in 1 2 3 4 5; do
+  for attempt in 1 2 3; do
     user_profile "two configurations in one second, $target" "$target"
-    call configure_target "{\"id\":\"$target\",\"apiKey\":\"$key_a\"}"
-    call configure_target "{\"id\":\"$target\"}"
+    call store_api_key "{\"apiKey\":\"$key_a\"}"
+    mapfile -d '' pair_env < <(profile_env)
+    pair=()
+    for n in 1 2; do
+      env -i "${pair_env[@]}" "$timeout_program" 120 "$host" call configure_target - \
+        <<<"{\"id\":\"$target\"}" >"$profile/out-$n" 2>"$profile/err-$n" &
+      pair+=($!)
+    done
+    wait "${pair[@]}"
     mapfile -t made < <(cd "$(dirname "$touched")" && ls -1 | grep -F "$(basename "$touched").bak-" | sort)
     stamps=$(printf '%s\n' "${made[@]}" | sed 's/.*\.bak-\([0-9]\{8\}-[0-9]\{6\}\).*/\1/' | sort -u | wc -l)
     [[ ${#made[@]} -eq 2 && $stamps -eq 2 ]] || break
   done
+  expect_eq "both configured" "$(jq -c '.backups | length' "$profile/out-1" "$profile/out-2" | paste -sd' ')" "1 1"
   expect_eq "backups" "${#made[@]}" 2
   expect_file "$(dirname "$touched")/${made[0]}" "$profile/user-file"
   [[ ${made[1]} == "${made[0]}-2" || $stamps -eq 2 ]] || fail "second backup ${made[1]}"
