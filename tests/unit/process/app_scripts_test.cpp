@@ -22,7 +22,7 @@ constexpr ProcessTiming kQuick{.install_limit = 5s,
 TEST(PowerShellWords, FixedArgumentListsAndQuoting) {
   EXPECT_EQ(powershell_args("a 'b'; c"),
             (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
-                                      "-Command", "a 'b'; c"}));
+                                      "-Command", std::string(kPowerShellPreamble) + "a 'b'; c"}));
   EXPECT_EQ(
       cmd_args({"npm", "uninstall", "-g", "@anthropic-ai/claude-code"}),
       (std::vector<std::string>{"/C", "npm", "uninstall", "-g", "@anthropic-ai/claude-code"}));
