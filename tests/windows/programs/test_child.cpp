@@ -40,8 +40,10 @@ void write_pid(const std::string& pid_file, DWORD pid) {
 }
 
 int leave_child(const std::wstring& self, const std::string& pid_file) {
-  auto child =
-      qv::platform::start_child({.program = from_wide(self), .arguments = {"sleep", "60"}});
+  qv::platform::ChildRequest request;
+  request.program = from_wide(self);
+  request.arguments = {"sleep", "60"};
+  auto child = qv::platform::start_child(request);
   if (!child) return 2;
   write_pid(pid_file, static_cast<DWORD>((*child)->id()));
   ::ExitProcess(0);  // no destructors: the child object is never told
