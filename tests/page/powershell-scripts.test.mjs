@@ -57,22 +57,24 @@ const FOLDERS = [
 
 /**
  * The Claude targets' operations that hand scripts to PowerShell, in an order that reaches each
- * of them (the app installed, running, then closed, restarted and removed).
- * @param {Awaited<ReturnType<typeof makeToolboxProfile>>} machine
+ * of them (the app installed, running, then closed, restarted and removed). Those whose scripts
+ * carry no folder of the profile run for the first profile only.
+ * @param {Awaited<ReturnType<typeof makeToolboxProfile>>} machine @param {boolean} all
  */
-async function walkTargets(machine) {
+async function walkTargets(machine, all) {
   const answers = [];
-  for (const [command, args] of /** @type {[string, object][]} */ ([
-    ['detect_target', { id: 'claude_app' }],
-    ['install_target', { id: 'claude_app' }],
-    ['open_target', { id: 'claude_app' }],
-    ['close_target', { id: 'claude_app' }],
-    ['restart_target', { id: 'claude_app' }],
-    ['uninstall_target', { id: 'claude_app' }],
-    ['install_target', { id: 'claude_cli' }],
-    ['open_target', { id: 'claude_cli' }],
-    ['uninstall_target', { id: 'claude_cli' }],
+  for (const [command, args, carriesPaths] of /** @type {[string, object, boolean][]} */ ([
+    ['detect_target', { id: 'claude_app' }, false],
+    ['install_target', { id: 'claude_app' }, true],
+    ['open_target', { id: 'claude_app' }, true],
+    ['close_target', { id: 'claude_app' }, true],
+    ['restart_target', { id: 'claude_app' }, true],
+    ['uninstall_target', { id: 'claude_app' }, true],
+    ['install_target', { id: 'claude_cli' }, false],
+    ['open_target', { id: 'claude_cli' }, true],
+    ['uninstall_target', { id: 'claude_cli' }, false],
   ])) {
+    if (!all && !carriesPaths) continue;
     // Failures are answers too (an install script at an address nothing serves): what counts here
     // is what was handed to PowerShell on the way.
     answers.push(await machine.call(command, args).catch((error) => String(error)));
@@ -80,7 +82,7 @@ async function walkTargets(machine) {
   return answers;
 }
 
-describe('scripts handed to PowerShell', () => {
+describe('scripts handed to PowerShell', { concurrency: true }, () => {
   /** @type {Parser} */
   let parser;
   before(async () => {
@@ -100,7 +102,8 @@ describe('scripts handed to PowerShell', () => {
   });
 
   for (const { name, folder } of FOLDERS) {
-    describe(`a profile folder with ${name}`, () => {
+    // The profiles are independent: they run side by side.
+    describe(`a profile folder with ${name}`, { concurrency: true }, () => {
       /** @type {Awaited<ReturnType<typeof makeToolboxProfile>>} */
       let machine;
       /** @type {string} */
@@ -118,7 +121,7 @@ describe('scripts handed to PowerShell', () => {
         // The app runs from its install folder once installed, so closing and restarting have a
         // process to look for.
         await machine.scenario('winget-install', `mkdir -p "$QV_TOOLBOX_STATE/running"; printf '%s\\n' "$LOCALAPPDATA/AnthropicClaude/claude.exe" >"$QV_TOOLBOX_STATE/running/Claude"`);
-        await walkTargets(machine);
+        await walkTargets(machine, folder === FOLDERS[0].folder);
         calls = await machine.toolboxCalls();
       });
       after(async () => machine?.cleanup());
@@ -127,7 +130,7 @@ describe('scripts handed to PowerShell', () => {
         const scripts = calls
           .filter((c) => c.program === 'powershell.exe')
           .map((c) => c.decoded ?? c.argv[c.argv.indexOf('-Command') + 1]);
-        assert.ok(scripts.length >= 5, `PowerShell ran ${scripts.length} scripts`);
+        assert.ok(scripts.length >= 4, `PowerShell ran ${scripts.length} scripts`);
         let pathsSeen = 0;
         for (const script of scripts) {
           const tree = parser.parse(script);
