@@ -2,6 +2,7 @@
 
 #include "recording_sink.h"
 #include "system/package_channels.h"
+#include "system/powershell.h"
 #include "toolbox_machine.h"
 
 namespace qv {
