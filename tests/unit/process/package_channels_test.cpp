@@ -283,7 +283,8 @@ TEST(AppxRemove, RemovesThePackageThroughPowerShell) {
   const auto calls = machine.calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(argv_of(calls[0]).back(),
-            "Get-AppxPackage -Name 'Claude' | Remove-AppxPackage -ErrorAction Stop");
+            std::string(kPowerShellPreamble) +
+                "Get-AppxPackage -Name 'Claude' | Remove-AppxPackage -ErrorAction Stop");
 
   machine.scenario(
       "appx-remove",
