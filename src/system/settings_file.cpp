@@ -12,7 +12,7 @@ Result<std::optional<std::string>> read_optional_text(const std::filesystem::pat
     return std::unexpected(SetupError::io(platform::display_path(path), content.error().text));
   if (*content && !is_valid_utf8(**content)) {
     return std::unexpected(
-        SetupError::io(platform::display_path(path), "o conteúdo não é UTF-8 válido"));
+        SetupError::io(platform::display_path(path), NativeText(TextCode::detail_not_utf8)));
   }
   return std::move(*content);
 }

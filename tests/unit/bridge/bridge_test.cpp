@@ -156,8 +156,8 @@ TEST(Bridge, UndeliverableProgressGoesToStderrAndWorkGoesOn) {
   h.table.add({.name = "reports",
                .mode = Command::Mode::blocking,
                .run = [](const Json&, CommandContext& context) -> CommandOutcome {
-                 context.progress.emit(TargetId::claude_cli, ProgressStep::installing, "Instalando",
-                                       5);
+                 context.progress.emit(TargetId::claude_cli, ProgressStep::installing,
+                                       NativeText(TextCode::progress_installing), 5);
                  return Json("done");
                },
                .interrupted = {}});

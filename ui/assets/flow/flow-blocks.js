@@ -151,13 +151,13 @@ export function nextStep(p) {
 
 /**
  * @param {PaneContext} p
- * @param {string[]} warnings
+ * @param {import('../shell/errors.js').Warning[]} warnings
  */
 export function warningsBlock(p, warnings) {
   if (warnings.length === 0) return [];
   return [
     h('h3', { class: 'next__title' }, p.t('flow.done.warnings')),
-    h('ul', { class: 'done-list flow__warnings' }, ...warnings.map((w) => h('li', {}, w))),
+    h('ul', { class: 'done-list flow__warnings' }, ...warnings.map((w) => h('li', {}, p.page.native(w)))),
   ];
 }
 
