@@ -104,7 +104,7 @@ export function foundKeyNotice(p) {
     { class: 'notice' },
     h('h3', { class: 'notice__title' }, p.t('flow.diskKey.found.title')),
     h('p', {}, p.t('flow.diskKey.found.body', { masked: p.view.diskMasked })),
-    adoptError && banner(adoptError),
+    adoptError && banner(p.page.native(adoptError)),
     p.view.foundKey &&
       h(
         'div',

@@ -54,7 +54,7 @@ import { isConfiguredByUs } from '../shell/state.js';
  * @property {boolean} retesting
  * @property {boolean} opening
  * @property {boolean} adopted
- * @property {string} adoptError
+ * @property {import('../shell/errors.js').Warning} adoptError
  * @property {number} railIndex
  * @property {import('../shell/errors.js').Warning} progressMessage worded again when it has a key
  * @property {number} elapsed seconds
@@ -83,7 +83,7 @@ import { isConfiguredByUs } from '../shell/state.js';
  *   | { type: 'progress', target: string, step: string, message: import('../shell/errors.js').Warning, elapsed: number | null }
  *   | { type: 'tick' }
  *   | { type: 'adopt_started' }
- *   | { type: 'adopt_settled', error: string | null }
+ *   | { type: 'adopt_settled', error: import('../shell/errors.js').Warning | null }
  *   | { type: 'recheck_started' }
  *   | { type: 'recheck_finished' }} FlowEvent
  */

@@ -5,7 +5,7 @@ import { adoptDiskKey, checkDiskKey, checkStoredKey, sendAccountEvent } from '..
 import { diskKeyDue } from '../account/account-state.js';
 import { detectTargetOrFail, openTarget } from '../home/detection.js';
 import { PROGRESS_EVENT, UiTimings } from '../shell/constants.js';
-import { failureText, normalizeError, progressWords } from '../shell/errors.js';
+import { errorWords, failureText, normalizeError, progressWords } from '../shell/errors.js';
 import { diskKeyJudged, keyAccess } from '../shell/state.js';
 import { advance, initialFlowState, paintNeeded, readReport, retryAction, testOutcome } from './flow-state.js';
 
@@ -411,13 +411,13 @@ export class ToolFlow {
     const holder = Symbol('adopt');
     if (!this.takeBusy(holder)) return;
     this.dispatch({ type: 'adopt_started' });
-    /** @type {string | null} */
+    /** @type {import('../shell/errors.js').Warning | null} */
     let error = null;
     try {
       await adoptDiskKey(this.ctx, this.id);
     } catch (raw) {
       this.ctx.log(failureText.adopt(this.id), raw);
-      error = normalizeError(raw).message;
+      error = errorWords(normalizeError(raw));
     }
     this.releaseBusy(holder);
     this.dispatch({ type: 'adopt_settled', error });

@@ -61,6 +61,15 @@ export function warningWords(answer) {
 }
 
 /**
+ * An error's message as the page keeps it to show: with its key when the native side sent one.
+ * @param {PageError} error
+ * @returns {Warning}
+ */
+export function errorWords(error) {
+  return error.code ? { message: error.message, code: error.code, params: error.params ?? {} } : error.message;
+}
+
+/**
  * A progress event's status text, with its key when the native side sent one.
  * @param {unknown} event
  * @returns {Warning}
