@@ -36,7 +36,7 @@ struct ProgressEvent {
   ProgressStep step;
   std::string message;
   std::optional<std::uint64_t> elapsed_secs;
-  std::optional<NativeText> text;  // the message's key; none for the empty message
+  std::optional<NativeText> text{};  // the message's key; none for the empty message
 
   // An event whose status text is `text`, in Portuguese and as its key.
   static ProgressEvent of(TargetId target, ProgressStep step, NativeText text,
