@@ -17,7 +17,7 @@ const SETTINGS = '.claude/settings.json';
 const APP_EXE = 'AppData/Local/AnthropicClaude/claude.exe';
 const SCREENSHOTS = process.env.QV_SCREENSHOT_DIR;
 // Words a Portuguese sentence cannot do without and neither English nor Spanish uses.
-const PORTUGUESE_WORDS = /(?<!\p{L})(não|falhou|arquivo|instalação|configuração|ferramenta|chave|aplicativo|feche|você|foi|está|usada|baixar)(?!\p{L})/iu;
+const PORTUGUESE_WORDS = /(?<!\p{L})(não|falhou|arquivo|instalação|configuração|ferramenta|chave|aplicativo|feche|você|foi|baixar)(?!\p{L})/iu;
 
 let gateway;
 let browser;
