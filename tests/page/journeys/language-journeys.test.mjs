@@ -101,14 +101,13 @@ describe('errors and warnings in English and Spanish', () => {
         browser,
         key: KEY,
         language,
-        setup: async (machine) => {
-          await machine.call('install_target', { id: 'claude_cli' });
-          await mkdir(path.join(machine.home, '.claude'), { recursive: true });
-          await writeFile(path.join(machine.home, SETTINGS), '{ "env": ');
-        },
+        setup: (machine) => machine.call('install_target', { id: 'claude_cli' }),
       });
       const { page, machine } = m;
       try {
+        // Broken after the home screen settled, so the tool's own screen meets it.
+        await mkdir(path.join(machine.home, '.claude'), { recursive: true });
+        await writeFile(path.join(machine.home, SETTINGS), '{ "env": ');
         await openToolScreen(page, 'claude_cli', t('action.open'));
         if ((await page.locator('.detail').getAttribute('data-phase')) !== 'error') {
           await page.getByRole('button', { name: t('action.configure'), exact: true }).click();
