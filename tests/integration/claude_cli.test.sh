@@ -128,7 +128,7 @@ for content in '{"env": {"ANTHROPIC_BASE_URL": ' '[]' '{"env": "ANTHROPIC_BASE_U
   printf '%s' "$content" >"$settings"
   call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"$key_a\"}"
   expect_eq "exit status" "$rc" 1
-  expect_eq "rejection" "$out" "{\"kind\":\"invalid_existing\",\"message\":\"O arquivo existente não é válido e não foi alterado. Corrija ou renomeie o arquivo e tente de novo: $settings\"}"
+  expect_eq "rejection" "$out" "{\"kind\":\"invalid_existing\",\"message\":\"O arquivo existente não é válido e não foi alterado. Corrija ou renomeie o arquivo e tente de novo: $settings\",\"code\":\"native.error.invalid_existing.detail\",\"params\":{\"detail\":\"$settings\"}}"
   expect_eq "events" "$events" '["configuring",""]'
   expect_eq "file" "$(cat "$settings")" "$content"
   expect_eq "backups" "$(backups_of "$settings")" 0
@@ -163,7 +163,7 @@ expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"warning_details\"
 expect_eq "events" "$events" '["uninstalling","Desinstalando"] ["uninstalled","Desinstalação concluída"]'
 [[ ! -e $profile/npm-bin/claude.cmd ]] || fail "npm launcher still there"
 call uninstall_target '{"id":"claude_cli"}'
-expect_answer 0 "{\"status\":\"already_absent\",\"warnings\":[],\"warning_details\":[],\"leftovers\":[\"$home/.claude\",\"$home/.claude.json\"],\"code\":\"native.error.in_use\",\"params\":{}}"
+expect_answer 0 "{\"status\":\"already_absent\",\"warnings\":[],\"warning_details\":[],\"leftovers\":[\"$home/.claude\",\"$home/.claude.json\"]}"
 
 new_profile "native install removed, npm launcher still answering"
 call install_target '{"id":"claude_cli"}'
