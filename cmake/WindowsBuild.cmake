@@ -46,8 +46,25 @@ list(REMOVE_ITEM QV_CORE_SOURCES "${CMAKE_SOURCE_DIR}/src/net/http_client.cpp"
 add_library(qv_core STATIC ${QV_CORE_SOURCES} "${QV_PUBLIC_ROOTS_SOURCE}"
   "${CMAKE_SOURCE_DIR}/src/platform/windows/http_client_winhttp.cpp")
 target_include_directories(qv_core PUBLIC "${CMAKE_SOURCE_DIR}/src" "${QV_GENERATED_DIR}")
+# winhttp and crypt32 are not among the libraries Windows only ever loads from its own folder: as
+# load-time imports they would be looked for beside the executable (in Downloads) before any of
+# our code runs. Imported on first use instead (delay-load libraries made from the list of what
+# the client calls), they are found after start-up has restricted the search to the system.
+find_program(QV_DLLTOOL NAMES x86_64-w64-mingw32-dlltool REQUIRED)
+set(QV_DELAY_LOAD_LIBRARIES)
+foreach(library winhttp crypt32)
+  set(delay_library "${CMAKE_BINARY_DIR}/delay-load/lib${library}-delay.a")
+  add_custom_command(OUTPUT "${delay_library}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/delay-load"
+    COMMAND "${QV_DLLTOOL}" --input-def "${CMAKE_SOURCE_DIR}/cmake/delay-load/${library}.def"
+      --dllname ${library}.dll --output-delaylib "${delay_library}"
+    DEPENDS "${CMAKE_SOURCE_DIR}/cmake/delay-load/${library}.def" VERBATIM)
+  list(APPEND QV_DELAY_LOAD_LIBRARIES "${delay_library}")
+endforeach()
+add_custom_target(qv_delay_load DEPENDS ${QV_DELAY_LOAD_LIBRARIES})
+add_dependencies(qv_core qv_delay_load)
 target_link_libraries(qv_core PUBLIC qv_platform qv_header_libraries Threads::Threads
-  winhttp crypt32)
+  ${QV_DELAY_LOAD_LIBRARIES} delayimp)
 
 # The developer host as quorvane-setup-dev.exe, with `call`. Its `serve` needs cpp-httplib, which
 # Debian ships as a header with a compiled Linux library (no implementation to build for Windows),
@@ -150,9 +167,16 @@ target_link_libraries(qv-fake-webview2 PRIVATE ole32 shlwapi user32)
 target_link_libraries(test_windows PRIVATE qv_window)
 add_dependencies(test_windows qv-fake-webview2)
 
-# The developer host driven as the page drives it (key commands, HTTPS to the local services).
+# A library planted beside the developer host under winhttp's and crypt32's names.
+add_library(qv-planted-library SHARED "${CMAKE_SOURCE_DIR}/tests/windows/programs/planted_library.cpp")
+set_target_properties(qv-planted-library PROPERTIES PREFIX "")
+target_link_options(qv-planted-library PRIVATE -static -static-libgcc)
+
+# The developer host driven as the page drives it (key commands, HTTPS to the local services),
+# started from a folder holding planted libraries.
 add_test(NAME windows.dev_host_calls COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/dev_host_calls.sh"
-  "$<TARGET_FILE:quorvane-setup-dev>" "${QV_TEST_AUTHORITY_DIR}")
+  "$<TARGET_FILE:quorvane-setup-dev>" "${QV_TEST_AUTHORITY_DIR}"
+  "$<TARGET_FILE:qv-planted-library>")
 set_tests_properties(windows.dev_host_calls PROPERTIES TIMEOUT 1200 SKIP_RETURN_CODE 77)
 
 # The app's headers and resources, read from the file (no Wine needed).
@@ -168,4 +192,4 @@ set_tests_properties(windows.app_without_runtime PROPERTIES TIMEOUT 1200 SKIP_RE
 
 # Everything the Wine run needs, and nothing else.
 add_custom_target(qv_windows_tests DEPENDS ${QV_WINDOWS_TEST_TARGETS} qv-test-child
-  qv-fake-webview2 quorvane-setup-dev quorvane-setup)
+  qv-fake-webview2 qv-planted-library quorvane-setup-dev quorvane-setup)

@@ -67,7 +67,6 @@ constexpr std::array kTemplates{
     TextTemplate{detail_interrupted, "native.detail.interrupted",
                  "A tarefa em segundo plano foi interrompida"},
     TextTemplate{detail_install_log, "native.detail.installLog", "{lines} ({log})"},
-    TextTemplate{detail_not_utf8, "native.detail.notUtf8", "o conteúdo não é UTF-8 válido"},
     TextTemplate{key_empty, "native.key.empty", "A chave está vazia"},
     TextTemplate{key_example, "native.key.example",
                  "Essa chave é um exemplo. Cole a chave real que começa com sk-"},

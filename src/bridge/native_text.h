@@ -48,7 +48,6 @@ enum class TextCode : std::uint8_t {
   detail_codex_too_old,
   detail_interrupted,
   detail_install_log,
-  detail_not_utf8,
   key_empty,
   key_example,
   key_already_stored,

@@ -10,8 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::platform {
+
+// A temporary file of ours this old was left by a write that never finished: no write takes so
+// long, so it is removed by the next write in its folder.
+inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
 
 // What is found at a path.
 enum class EntryKind { missing, regular_file, directory, link, other };
@@ -20,6 +25,7 @@ struct FileFailure {
   std::string text;             // the system's description of the error
   bool denied_or_busy = false;  // access denied, or the file is held by another process
   bool timed_out = false;       // a lock still held by another process when the wait ran out
+  bool exists = false;          // a new file was asked for and something already has the name
 };
 
 template <typename T>
@@ -48,6 +54,8 @@ class FileSystem {
   // Replaces the file's content whole: the bytes go to a temporary file in the same folder, are
   // flushed to the disk and renamed over the file, so a failure at any step leaves the old file
   // as it was and no temporary file behind. A link is kept, and the file it points to replaced.
+  // Temporary files of ours that a killed process left in that folder (older than
+  // kStaleTemporaryAge) are removed first.
   // Anything other than a regular file at the path is refused, and so is a file the user may not
   // write.
   virtual FileResult<void> write_file(const std::filesystem::path& path, std::string_view bytes,
@@ -59,6 +67,13 @@ class FileSystem {
   // copy has the mode of `from`.
   virtual FileResult<void> copy_file(const std::filesystem::path& from,
                                      const std::filesystem::path& to, FileAccess access) = 0;
+  // The same, but the copy only ever takes a free name: when anything (even a dangling link) is at
+  // `to`, or appears there meanwhile from another process, fails with `exists` and leaves it be.
+  virtual FileResult<void> copy_to_new_file(const std::filesystem::path& from,
+                                            const std::filesystem::path& to, FileAccess access) = 0;
+  // The names of the entries in a folder, in no particular order; none when it does not exist.
+  virtual FileResult<std::vector<std::filesystem::path>> list_folder(
+      const std::filesystem::path& folder) = 0;
   // With follow_links a link describes its target (and a dangling link is missing); without, a
   // link is reported as `link`.
   virtual FileResult<EntryKind> entry_kind(const std::filesystem::path& path,

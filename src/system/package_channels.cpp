@@ -37,10 +37,20 @@ std::string lower_ascii(std::string text) {
   return text;
 }
 
-constexpr std::array<std::string_view, 5> kInUseNeedles{
-    "being used by another process", "is in use", "ebusy", "eperm", "close the application"};
-constexpr std::array<std::string_view, 5> kNeedsAdminNeedles{
-    "administrator", "elevat", "access is denied", "0x80070005", "requires admin"};
+// Error ids first: they read the same in every language Windows speaks (a Portuguese Windows
+// words its messages in Portuguese). winget's result codes (its documented return codes),
+// HRESULTs as PowerShell prints them, npm's error codes; then the English wording.
+constexpr std::array<std::string_view, 10> kInUseNeedles{
+    "0x8a150101",  // winget: APPINSTALLER_CLI_ERROR_INSTALL_PACKAGE_IN_USE
+    "0x8a150103",  // winget: APPINSTALLER_CLI_ERROR_INSTALL_FILE_IN_USE
+    "0x8a150111",  // winget: APPINSTALLER_CLI_ERROR_INSTALL_PACKAGE_IN_USE_BY_APPLICATION
+    "0x80073d02",  // ERROR_PACKAGES_IN_USE (Remove-AppxPackage)
+    "0x80070020",  // ERROR_SHARING_VIOLATION
+    "ebusy",      "eperm", "being used by another process", "is in use", "close the application"};
+constexpr std::array<std::string_view, 6> kNeedsAdminNeedles{
+    "0x80070005",  // E_ACCESSDENIED
+    "0x800702e4",  // ERROR_ELEVATION_REQUIRED
+    "administrator", "elevat", "access is denied", "requires admin"};
 
 bool contains_any(const std::string& text, std::span<const std::string_view> needles) {
   return std::ranges::any_of(needles, [&](std::string_view n) { return text.contains(n); });

@@ -24,7 +24,7 @@ std::string_view trim(std::string_view text) {
 
 std::vector<std::string> powershell_args(std::string_view script) {
   return {"-NoProfile", "-NonInteractive", "-ExecutionPolicy",
-          "Bypass",     "-Command",        std::string(script)};
+          "Bypass",     "-Command",        std::string(kPowerShellPreamble) + std::string(script)};
 }
 
 std::vector<std::string> cmd_args(const std::vector<std::string>& words) {

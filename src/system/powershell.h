@@ -13,8 +13,16 @@ namespace qv {
 inline constexpr std::string_view kPowerShell = "powershell.exe";
 inline constexpr std::string_view kCmd = "cmd";
 
-// "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", then the script as
-// one argument.
+// Put before every -Command script. Windows PowerShell 5.1 writes redirected output in the
+// console's OEM code page (850 on a Portuguese Windows), so a log of ours would hold bytes that
+// are not UTF-8; this makes it write UTF-8, without a byte-order mark. A process started without
+// a console may be refused the change, which then leaves the OEM text (read through the OEM code
+// page, see run_logged).
+inline constexpr std::string_view kPowerShellPreamble =
+    "try{[Console]::OutputEncoding=[Text.UTF8Encoding]::new($false)}catch{};";
+
+// "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", then the preamble
+// and the script as one argument.
 std::vector<std::string> powershell_args(std::string_view script);
 
 // "/C" followed by the command's words, each a separate argument.

@@ -11,6 +11,7 @@
 
 #include "brand/brand_profile.h"
 #include "bridge/utf8.h"
+#include "platform/console_text.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 #include "platform/process.h"
@@ -33,7 +34,10 @@ std::string read_log_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !utf8::is_valid(bytes)) return {};
+  if (in.bad()) return {};
+  // cmd and programs it runs (npm, winget's installers) write in the console's OEM code page
+  // whatever PowerShell was told: read such a log through it rather than losing its lines.
+  if (!utf8::is_valid(bytes)) return platform::console_text_to_utf8(bytes);
   return bytes;
 }
 

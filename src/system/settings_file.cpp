@@ -10,9 +10,10 @@ Result<std::optional<std::string>> read_optional_text(const std::filesystem::pat
   auto content = fs.read_file(path);
   if (!content)
     return std::unexpected(SetupError::io(platform::display_path(path), content.error().text));
+  // Text in another encoding (UTF-16 with its byte-order mark...) is a file the user can fix,
+  // like any other that does not parse.
   if (*content && !is_valid_utf8(**content)) {
-    return std::unexpected(
-        SetupError::io(platform::display_path(path), NativeText(TextCode::detail_not_utf8)));
+    return fail(ErrorKind::invalid_existing, platform::display_path(path));
   }
   return std::move(*content);
 }

@@ -15,8 +15,9 @@
 
 namespace qv {
 
-// The whole file as UTF-8 text, or nullopt when there is no file. A folder in its place, a
-// refused read or content that is not valid UTF-8: kind `io` with the path and the reason.
+// The whole file as UTF-8 text, or nullopt when there is no file. A folder in its place or a
+// refused read: kind `io` with the path and the reason. Content that is not valid UTF-8 (UTF-16
+// included): kind `invalid_existing` whose detail is the displayed path.
 Result<std::optional<std::string>> read_optional_text(
     const std::filesystem::path& path, platform::FileSystem& fs = platform::system_file_system());
 

@@ -4,8 +4,11 @@
 #include <mutex>
 #include <string>
 
+#include "platform/local_time.h"
+#include "system/backup.h"
 #include "system/ordered_object.h"
 #include "system/settings_file.h"
+#include "system/target_lock.h"
 
 namespace qv {
 namespace {
@@ -18,6 +21,11 @@ std::mutex& state_file_lock() {
   return lock;
 }
 
+void write_line(const std::string& text) {
+  const std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 }  // namespace
 
 SetupState::SetupState(const UserDirs& dirs, platform::FileSystem& fs,
@@ -27,17 +35,30 @@ SetupState::SetupState(const UserDirs& dirs, platform::FileSystem& fs,
       fs_(fs),
       lock_wait_(lock_wait) {}
 
-Result<Json> SetupState::read() const {
+Result<SetupState::Contents> SetupState::read() const {
   auto text = read_optional_text(path_, fs_);
-  if (!text) return std::unexpected(std::move(text.error()));
-  if (!*text) return Json::object();
-  auto state = parse_json_object(**text, kMaxJsonDepth);
-  if (!state) {
-    const std::string line = std::string(kUnreadableStateLine) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    return Json::object();
+  if (!text && text.error().kind() != ErrorKind::invalid_existing) {
+    return std::unexpected(std::move(text.error()));
   }
-  return std::move(*state);
+  if (text && !*text) return Contents{Json::object(), false};
+  auto state = text ? parse_json_object(**text, kMaxJsonDepth) : std::nullopt;
+  if (!state) {
+    write_line(std::string(kUnreadableStateLine));
+    return Contents{Json::object(), true};
+  }
+  return Contents{std::move(*state), false};
+}
+
+Result<Json> SetupState::read_for_change() const {
+  auto contents = read();
+  if (!contents) return std::unexpected(std::move(contents.error()));
+  if (contents->unreadable) {
+    auto aside = copy_beside(path_, kUnreadableStateMark, platform::local_time_now(), fs_,
+                             platform::FileAccess::user_only);
+    if (!aside) return std::unexpected(std::move(aside.error()));
+    if (*aside) write_line(std::string(kSetAsideStateLine) + platform::display_path(**aside));
+  }
+  return std::move(contents->state);
 }
 
 Status SetupState::write(const Json& state) const {
@@ -46,36 +67,32 @@ Status SetupState::write(const Json& state) const {
 }
 
 Result<std::unique_ptr<platform::FileLock>> SetupState::lock() const {
-  const auto folder = path_.parent_path();
-  if (auto created = fs_.create_directories(folder); !created) {
-    return std::unexpected(SetupError::io(platform::display_path(folder), created.error().text));
-  }
-  auto held = fs_.lock_file(lock_path_, lock_wait_);
-  if (held) return std::move(*held);
-  if (held.error().timed_out) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(lock_wait_).count();
-    return std::unexpected(
-        SetupError::io(platform::display_path(path_),
-                       "outra cópia do aplicativo está alterando este arquivo e não o liberou em " +
-                           std::to_string(seconds) + " s"));
-  }
-  return std::unexpected(SetupError::io(platform::display_path(lock_path_), held.error().text));
+  return take_lock_file(lock_path_, path_, fs_, lock_wait_);
 }
 
 Result<std::optional<Json>> SetupState::take_state_record(TargetId id) const {
+  auto lookup = look_up_state_record(id);
+  if (!lookup) return std::unexpected(std::move(lookup.error()));
+  return std::move(lookup->record);
+}
+
+Result<StateRecordLookup> SetupState::look_up_state_record(TargetId id) const {
   const std::scoped_lock whole(state_file_lock());
-  auto state = read();
-  if (!state) return std::unexpected(std::move(state.error()));
-  const auto found = state->find(std::string(to_string(id)));
-  if (found == state->end()) return std::optional<Json>();
-  return std::optional<Json>(std::move(*found));
+  auto contents = read();
+  if (!contents) return std::unexpected(std::move(contents.error()));
+  if (contents->unreadable) return StateRecordLookup{std::nullopt, true};
+  const auto found = contents->state.find(std::string(to_string(id)));
+  if (found != contents->state.end()) return StateRecordLookup{std::move(*found), false};
+  // A file set aside before may have held the record.
+  auto aside = list_copies_beside(path_, kUnreadableStateMark, fs_);
+  return StateRecordLookup{std::nullopt, aside && !aside->empty()};
 }
 
 Status SetupState::put_state_record(TargetId id, Json record) const {
   const std::scoped_lock whole(state_file_lock());
   auto held = lock();
   if (!held) return std::unexpected(std::move(held.error()));
-  auto state = read();
+  auto state = read_for_change();
   if (!state) return std::unexpected(std::move(state.error()));
   put_member(*state, std::string(to_string(id)), std::move(record));
   return write(*state);
@@ -88,10 +105,11 @@ Status SetupState::remove_state_record(TargetId id) const {
   if (kind && *kind == platform::EntryKind::missing) return {};
   auto held = lock();
   if (!held) return std::unexpected(std::move(held.error()));
-  auto state = read();
-  if (!state) return std::unexpected(std::move(state.error()));
-  if (!remove_member(*state, to_string(id))) return {};
-  return write(*state);
+  auto contents = read();
+  if (!contents) return std::unexpected(std::move(contents.error()));
+  // An unreadable file holds no record to remove, and stays as it is.
+  if (contents->unreadable || !remove_member(contents->state, to_string(id))) return {};
+  return write(contents->state);
 }
 
 Status SetupState::restore_state_record(TargetId id, const std::optional<Json>& earlier) const {

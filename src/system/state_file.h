@@ -5,7 +5,8 @@
 //
 // Two copies of the app may run at once: every change of the file holds the lock file beside it
 // (state.json.lock) across processes, and the file is replaced whole, so a reader never sees half
-// of it. The file is readable by the user alone: a record can hold the user's own token.
+// of it. The file is readable by the user alone: a record can hold the user's own token. A file
+// that cannot be read is never overwritten: it is set aside first.
 
 #include <chrono>
 #include <filesystem>
@@ -24,6 +25,19 @@ namespace qv {
 // Written to standard error when the file holds something other than a JSON object.
 inline constexpr std::string_view kUnreadableStateLine =
     "O registro de valores anteriores está ilegível e foi ignorado";
+// Written to standard error, followed by the copy's path, when such a file is set aside before a
+// change writes a new one: an unreadable file is never overwritten.
+inline constexpr std::string_view kSetAsideStateLine =
+    "O registro de valores anteriores está ilegível e foi guardado à parte em ";
+// What the set-aside copy adds to the file's name, before the local time.
+inline constexpr std::string_view kUnreadableStateMark = ".unreadable-";
+
+// A target's record as found, and whether a record may have been lost: the file cannot be read,
+// or it could not be once and was set aside (so a missing record says nothing).
+struct StateRecordLookup {
+  std::optional<Json> record;
+  bool lost = false;
+};
 
 // How long a change waits for another process that holds the state file's lock.
 inline constexpr std::chrono::milliseconds kStateLockWait{5000};
@@ -39,6 +53,8 @@ class SetupState {
 
   // The record stored under the target's key, unchanged, or nullopt. Never writes.
   Result<std::optional<Json>> take_state_record(TargetId id) const;
+  // The same, telling a record that is absent from one that may be lost. Never writes.
+  Result<StateRecordLookup> look_up_state_record(TargetId id) const;
   // Stores the record under the target's key (in place when the key exists, else at the end).
   Status put_state_record(TargetId id, Json record) const;
   // Removes the target's record; without one, the file is neither created nor rewritten. An
@@ -49,8 +65,16 @@ class SetupState {
   Status restore_state_record(TargetId id, const std::optional<Json>& earlier) const;
 
  private:
-  // Absent or blank: an empty object. Not an object: the diagnostic line, then an empty object.
-  Result<Json> read() const;
+  struct Contents {
+    Json state;
+    bool unreadable = false;
+  };
+  // Absent or blank: an empty object. Not an object (or not text): the diagnostic line, then an
+  // empty object marked unreadable.
+  Result<Contents> read() const;
+  // As read, for a change: an unreadable file is first copied aside under a name of its own (and
+  // the line says where), so the write that follows loses nothing. A failed copy: kind `io`.
+  Result<Json> read_for_change() const;
   Status write(const Json& state) const;
   // The lock across processes, its folder created first. Another holder past the wait: kind `io`
   // naming the state file.

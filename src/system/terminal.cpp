@@ -23,8 +23,10 @@ Result<OpenMethod> open_in_terminal(const std::filesystem::path& home,
   request.output = platform::ChildOutput::inherit;
   request.working_folder = platform::display_path(home);
   OpenMethod method = OpenMethod::power_shell;
-  if (find_command("wt", platform::display_path(windows_apps))) {
-    request.program = "wt.exe";
+  // Started by the path found: WindowsApps is often not on PATH, and a bare name would be
+  // searched for again elsewhere.
+  if (auto terminal = find_command("wt", platform::display_path(windows_apps))) {
+    request.program = *terminal;
     request.arguments = {"-d",
                          platform::display_path(home),
                          std::string(kPowerShell),

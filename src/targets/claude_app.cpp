@@ -4,13 +4,16 @@
 
 #include "platform/file_system.h"
 #include "system/app_scripts.h"
+#include "system/backup_search.h"
 #include "system/package_channels.h"
 #include "system/random_uuid.h"
 #include "system/settings_file.h"
 #include "system/state_file.h"
+#include "system/target_lock.h"
 #include "system/user_dirs.h"
 #include "targets/claude_app_desktop.h"
 #include "targets/claude_app_library.h"
+#include "targets/record_recovery.h"
 
 namespace qv {
 namespace {
@@ -36,10 +39,12 @@ Result<Library> read_library(const UserDirs& dirs) {
 }
 
 // Deletes the files of entries taken out of the index, in order; answers the display paths of
-// those that were there. The index is already written when this runs.
-Result<std::vector<std::string>> delete_entry_files(const fs::path& folder,
-                                                    const std::vector<std::string>& ids,
-                                                    const std::string& keep_id) {
+// those that were deleted. The index is already written when this runs, so a file that cannot be
+// deleted does not undo the change: it becomes a warning in `warnings`.
+std::vector<std::string> delete_entry_files(const fs::path& folder,
+                                            const std::vector<std::string>& ids,
+                                            const std::string& keep_id,
+                                            std::vector<std::string>& warnings) {
   std::vector<std::string> deleted;
   auto& files = platform::system_file_system();
   for (const std::string& id : ids) {
@@ -50,11 +55,19 @@ Result<std::vector<std::string>> delete_entry_files(const fs::path& folder,
     if (!kind || *kind != platform::EntryKind::regular_file) continue;
     const std::string shown = platform::display_path(*file);
     if (auto removed = files.remove_entry(*file); !removed) {
-      return std::unexpected(SetupError::io(shown, removed.error().text));
+      warnings.push_back(entry_not_deleted_warning(shown, removed.error().text));
+      continue;
     }
     deleted.push_back(shown);
   }
   return deleted;
+}
+
+// The index before any configuration: the newest backup of it that does not apply our entry.
+std::optional<FoundBackup> earlier_index(const fs::path& index_path) {
+  return newest_backup_where(index_path, [](const Json& index) {
+    return claude_app_gateway_state(std::optional<Json>(index)) != GatewayState::ours;
+  });
 }
 
 std::vector<std::string> backups_of(const std::optional<fs::path>& backup) {
@@ -104,6 +117,8 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
   const ClaudeRemoteConfig remote = remote_config_();
   const std::string new_id = new_entry_id_();
 
+  auto held = lock_target_files(*dirs);
+  if (!held) return std::unexpected(std::move(held.error()));
   auto library = read_library(*dirs);
   if (!library) return std::unexpected(std::move(library.error()));
   Json index = library->index.value_or(Json::object());
@@ -155,13 +170,13 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
       apply_claude_app_entry(index, std::move(*entries), new_id);
   auto backup = save_settings_object(library->index_path, index);
   if (!backup) return undo(std::move(backup.error()));
-  auto deleted = delete_entry_files(library->folder, dropped, new_id);
-  if (!deleted) return std::unexpected(std::move(deleted.error()));
-
   ConfigureReport report;
+  const auto deleted = delete_entry_files(library->folder, dropped, new_id, report.warnings);
+  held->reset();
+
   report.changed = true;
   report.files = {platform::display_path(*entry_file), platform::display_path(library->index_path)};
-  report.files.insert(report.files.end(), deleted->begin(), deleted->end());
+  report.files.insert(report.files.end(), deleted.begin(), deleted.end());
   report.backups = backups_of(*backup);
   if (remote.warning) report.warn(*remote.warning);
   report.restart_required = claude_app_running(*dirs, timing_);
@@ -171,6 +186,8 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
 Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto held = lock_target_files(*dirs);
+  if (!held) return std::unexpected(std::move(held.error()));
   auto library = read_library(*dirs);
   if (!library) return std::unexpected(std::move(library.error()));
   if (!library->index) return ConfigureReport{};
@@ -181,14 +198,26 @@ Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
   if (own_ids.empty()) return ConfigureReport{};
 
   const SetupState state(*dirs);
+  ConfigureReport report;
   std::optional<std::string> previous_applied_id;
+  bool not_recovered = false;
   if (claude_app_gateway_state(index) == GatewayState::ours) {
-    auto record = state.take_state_record(kTarget);
-    if (!record) return std::unexpected(std::move(record.error()));
-    if (*record && (*record)->is_object()) {
-      auto previous = (*record)->find("previous_applied_id");
-      if (previous != (*record)->end() && previous->is_string()) {
+    auto lookup = state.look_up_state_record(kTarget);
+    if (!lookup) return std::unexpected(std::move(lookup.error()));
+    const std::optional<Json>& record = lookup->record;
+    if (record && record->is_object()) {
+      auto previous = record->find("previous_applied_id");
+      if (previous != record->end() && previous->is_string()) {
         previous_applied_id = previous->get<std::string>();
+      }
+    } else if (lookup->lost) {
+      // The backups of the index still show which entry the user had applied before us.
+      if (auto earlier = earlier_index(library->index_path)) {
+        previous_applied_id = applied_entry_id(earlier->object);
+        report.warnings.push_back(
+            recovered_from_backup_warning(platform::display_path(earlier->path)));
+      } else {
+        not_recovered = true;
       }
     }
   }
@@ -196,16 +225,19 @@ Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
   remove_claude_app_entries(index, *entries, previous_applied_id);
   auto backup = save_settings_object(library->index_path, index);
   if (!backup) return std::unexpected(std::move(backup.error()));
-  auto deleted = delete_entry_files(library->folder, own_ids, {});
-  if (!deleted) return std::unexpected(std::move(deleted.error()));
+  const auto deleted = delete_entry_files(library->folder, own_ids, {}, report.warnings);
   if (auto removed = state.remove_state_record(kTarget); !removed) {
     return std::unexpected(std::move(removed.error()));
   }
+  held->reset();
+  if (not_recovered) {
+    report.warnings.push_back(not_recovered_warning(
+        *backup ? std::optional<std::string>(platform::display_path(**backup)) : std::nullopt));
+  }
 
-  ConfigureReport report;
   report.changed = true;
   report.files = {platform::display_path(library->index_path)};
-  report.files.insert(report.files.end(), deleted->begin(), deleted->end());
+  report.files.insert(report.files.end(), deleted.begin(), deleted.end());
   report.backups = backups_of(*backup);
   report.restart_required = claude_app_running(*dirs, timing_);
   return report;

@@ -75,6 +75,9 @@ Result<KeyState> claude_app_key_state(const fs::path& folder, const std::optiona
   const auto file = claude_app_entry_file(folder, *applied);
   if (!file) return KeyState{std::nullopt, IncompleteReason::missing_profile_file};
   auto text = read_optional_text(*file);
+  if (!text && text.error().kind() == ErrorKind::invalid_existing) {
+    return KeyState{std::nullopt, IncompleteReason::profile_unreadable};
+  }
   if (!text) return std::unexpected(std::move(text.error()));
   if (!*text) return KeyState{std::nullopt, IncompleteReason::missing_profile_file};
   const auto entry = parse_json_object(**text);

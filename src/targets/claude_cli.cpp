@@ -1,6 +1,7 @@
 #include "targets/claude_cli.h"
 
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 #include "net/remote_config.h"
@@ -8,14 +9,17 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "system/backup.h"
+#include "system/backup_search.h"
 #include "system/package_channels.h"
 #include "system/process_runner.h"
 #include "system/remove_paths.h"
 #include "system/settings_file.h"
 #include "system/state_file.h"
+#include "system/target_lock.h"
 #include "system/terminal.h"
 #include "system/user_dirs.h"
 #include "targets/claude_cli_env.h"
+#include "targets/record_recovery.h"
 
 namespace qv {
 namespace {
@@ -77,19 +81,47 @@ bool is_npm_install(const UserDirs& dirs) {
 }
 
 // Backs the file up and rewrites it; answers the backup's display path, if one was made. The file
-// and its backups are the user's alone: they hold the gateway's key, or the user's own.
-Result<std::vector<std::string>> save_settings(const SettingsDocument& document) {
+// and its backups are the user's alone: they hold the gateway's key, or the user's own. When the
+// write fails, `undo` runs (it puts back what was changed before); should it fail too, as on a
+// full disk, the backup just made (the file as it still is) is removed to make room and `undo`
+// runs once more.
+Result<std::vector<std::string>> save_settings(const SettingsDocument& document,
+                                               const std::function<Status()>& undo = {}) {
   auto& files = platform::system_file_system();
   auto backup = backup_file(document.path, files, platform::FileAccess::user_only);
-  if (!backup) return std::unexpected(backup.error());
+  if (!backup) {
+    if (undo) {
+      [[maybe_unused]] const auto undone = undo();
+    }
+    return std::unexpected(backup.error());
+  }
   if (auto written = write_settings_file(document.path, render_settings_json(document.object),
                                          files, platform::FileAccess::user_only);
       !written) {
+    // Should undoing fail as well, the first failure is the one to tell.
+    if (undo && !undo() && *backup) {
+      [[maybe_unused]] const auto removed = files.remove_entry(**backup);
+      [[maybe_unused]] const auto undone = undo();
+    }
     return std::unexpected(written.error());
   }
   std::vector<std::string> backups;
   if (*backup) backups.push_back(platform::display_path(**backup));
   return backups;
+}
+
+// The user's "env" before any configuration: the newest backup of the settings file that does
+// not point at the gateway.
+std::optional<FoundBackup> earlier_settings(const fs::path& path, const BrandProfile& brand) {
+  return newest_backup_where(path, [&](const Json& object) {
+    return claude_env_gateway_state(env_of(object), brand) != GatewayState::ours;
+  });
+}
+
+// The record tells what to put back only when it is readable and holds "previous".
+bool record_has_previous(const std::optional<Json>& record) {
+  return record && record->is_object() && record->contains("previous") &&
+         record->at("previous").is_object();
 }
 
 }  // namespace
@@ -127,6 +159,8 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
 
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(dirs.error());
+  auto held = lock_target_files(*dirs);
+  if (!held) return std::unexpected(held.error());
   auto settings = read_settings(*dirs);
   if (!settings) return std::unexpected(settings.error());
 
@@ -150,13 +184,10 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
   }
 
   write_claude_env(env, remote, key);
-  auto backups = save_settings(*settings);
-  if (!backups) {
-    // The settings file is as it was, so the record must be too. Should that fail as well, the
-    // first failure is the one to tell.
-    [[maybe_unused]] const auto restored = state.restore_state_record(kTarget, *record);
-    return std::unexpected(backups.error());
-  }
+  // If the settings file stays as it was, so must the record.
+  auto backups =
+      save_settings(*settings, [&] { return state.restore_state_record(kTarget, *record); });
+  if (!backups) return std::unexpected(backups.error());
 
   ConfigureReport report;
   report.changed = true;
@@ -173,6 +204,8 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
 Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(dirs.error());
+  auto held = lock_target_files(*dirs);
+  if (!held) return std::unexpected(held.error());
   auto settings = read_settings(*dirs);
   if (!settings) return std::unexpected(settings.error());
 
@@ -183,17 +216,38 @@ Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
   }
 
   const SetupState state(*dirs);
-  auto record = state.take_state_record(kTarget);
-  if (!record) return std::unexpected(record.error());
-  restore_claude_env(settings->object, record->value_or(Json::object()));
+  auto lookup = state.look_up_state_record(kTarget);
+  if (!lookup) return std::unexpected(lookup.error());
+  Json record = lookup->record && lookup->record->is_object() ? *lookup->record : Json::object();
+  ConfigureReport report;
+  // Every configuration records "previous" before it touches the file: without it, the record was
+  // lost, and the backups beside the file still show what the user had.
+  const bool recovering = !record_has_previous(lookup->record);
+  bool recovered = false;
+  if (recovering) {
+    if (auto earlier = earlier_settings(settings->path, brand_)) {
+      put_member(record, "previous", claude_previous_from(env_of(earlier->object), record));
+      report.warnings.push_back(
+          recovered_from_backup_warning(platform::display_path(earlier->path)));
+      recovered = true;
+    }
+  }
+  if (!recovering || recovered) {
+    restore_claude_env(settings->object, record);
+  } else {
+    remove_claude_env_of_ours(settings->object, record, built_in_claude_config(brand_).env);
+  }
 
   auto backups = save_settings(*settings);
   if (!backups) return std::unexpected(backups.error());
   if (auto removed = state.remove_state_record(kTarget); !removed) {
     return std::unexpected(removed.error());
   }
+  if (recovering && !recovered) {
+    report.warnings.push_back(not_recovered_warning(
+        backups->empty() ? std::nullopt : std::optional<std::string>(backups->front())));
+  }
 
-  ConfigureReport report;
   report.changed = true;
   report.files.push_back(platform::display_path(settings->path));
   report.backups = std::move(*backups);

@@ -25,6 +25,18 @@ bool contains_name(const std::vector<std::string>& names, std::string_view name)
   return std::ranges::find(names, name) != names.end();
 }
 
+// The string elements of the record's "written", in order.
+std::vector<std::string> written_of(const Json& record) {
+  std::vector<std::string> names;
+  if (!record.is_object()) return names;
+  if (auto written = record.find("written"); written != record.end() && written->is_array()) {
+    for (const Json& element : *written) {
+      if (element.is_string()) names.push_back(element.get<std::string>());
+    }
+  }
+  return names;
+}
+
 }  // namespace
 
 GatewayState claude_env_gateway_state(const Json& env, const BrandProfile& brand) {
@@ -55,13 +67,7 @@ std::vector<std::string> claude_removed_names(const Json& record) {
   std::vector<std::string> names(kClaudeBuiltInModelNames.begin(), kClaudeBuiltInModelNames.end());
   names.emplace_back(kClaudeBaseUrlName);
   names.emplace_back(kClaudeAuthTokenName);
-  if (record.is_object()) {
-    if (auto written = record.find("written"); written != record.end() && written->is_array()) {
-      for (const Json& element : *written) {
-        if (element.is_string()) names.push_back(element.get<std::string>());
-      }
-    }
-  }
+  for (std::string& name : written_of(record)) names.push_back(std::move(name));
   return names;
 }
 
@@ -119,6 +125,34 @@ void restore_claude_env(Json& settings, const Json& record) {
     }
   }
 
+  if (env.empty()) remove_member(settings, "env");
+}
+
+Json claude_previous_from(const Json& earlier_env, const Json& record) {
+  Json previous = Json::object();
+  if (!earlier_env.is_object()) return previous;
+  for (const std::string& name : claude_removed_names(record)) {
+    auto found = earlier_env.find(name);
+    if (found != earlier_env.end() && !previous.contains(name)) put_member(previous, name, *found);
+  }
+  return previous;
+}
+
+void remove_claude_env_of_ours(Json& settings, const Json& record, const Json& built_in_env) {
+  Json& env = settings["env"];
+  const std::vector<std::string> written = written_of(record);
+  for (const std::string& name : claude_removed_names(record)) {
+    const bool built_in_model =
+        std::ranges::find(kClaudeBuiltInModelNames, name) != kClaudeBuiltInModelNames.end();
+    // A model name nobody recorded writing is ours only while it holds our built-in value.
+    if (built_in_model && !contains_name(written, name)) {
+      auto value = env.find(name);
+      const bool holds_built_in = value != env.end() && built_in_env.is_object() &&
+                                  built_in_env.contains(name) && built_in_env.at(name) == *value;
+      if (!holds_built_in) continue;
+    }
+    remove_member(env, name);
+  }
   if (env.empty()) remove_member(settings, "env");
 }
 

@@ -56,4 +56,14 @@ void write_claude_env(Json& env, const ClaudeRemoteConfig& remote, const std::st
 // `settings` when nothing is left in it. `settings` must hold "env" as an object.
 void restore_claude_env(Json& settings, const Json& record);
 
+// What the record's "previous" would have said, from an "env" read before any configuration: the
+// values it held of every name removal takes out under `record`.
+Json claude_previous_from(const Json& earlier_env, const Json& record);
+
+// Without the earlier values, takes out only what is provably ours: the base address and the key
+// (the file points at the gateway), the names the record says were written, and built-in model
+// names still holding the built-in value (`built_in_env`). Drops "env" when nothing is left in
+// it. `settings` must hold "env" as an object.
+void remove_claude_env_of_ours(Json& settings, const Json& record, const Json& built_in_env);
+
 }  // namespace qv

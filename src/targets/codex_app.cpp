@@ -11,6 +11,7 @@
 #include "system/powershell.h"
 #include "system/settings_file.h"
 #include "system/state_file.h"
+#include "system/target_lock.h"
 #include "system/user_dirs.h"
 #include "targets/codex_config.h"
 #include "targets/codex_profile.h"
@@ -129,6 +130,8 @@ Result<ConfigureReport> CodexAppTarget::configure(const std::string& key, Progre
   const CodexRemoteConfig remote = remote_config_();
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto held = lock_target_files(*dirs);
+  if (!held) return std::unexpected(std::move(held.error()));
 
   auto config = read_codex_config(*dirs);
   if (!config) return std::unexpected(std::move(config.error()));
@@ -191,6 +194,8 @@ Result<ConfigureReport> CodexAppTarget::configure(const std::string& key, Progre
 Result<ConfigureReport> CodexAppTarget::unconfigure(ProgressSink&) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto held = lock_target_files(*dirs);
+  if (!held) return std::unexpected(std::move(held.error()));
   auto config = read_codex_config(*dirs);
   if (!config) return std::unexpected(std::move(config.error()));
 

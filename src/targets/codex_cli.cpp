@@ -11,6 +11,7 @@
 #include "system/powershell.h"
 #include "system/remove_paths.h"
 #include "system/settings_file.h"
+#include "system/target_lock.h"
 #include "system/terminal.h"
 #include "system/toml_document.h"
 #include "system/user_dirs.h"
@@ -149,6 +150,8 @@ Result<ConfigureReport> CodexCliTarget::configure(const std::string& key, Progre
   }
 
   const CodexRemoteConfig remote = remote_config_();
+  auto held = lock_target_files(*dirs);
+  if (!held) return std::unexpected(std::move(held.error()));
   const fs::path profile = codex_profile_path(*dirs, remote.provider);
   auto backup = backup_file(profile);
   if (!backup) return std::unexpected(std::move(backup.error()));
@@ -170,6 +173,8 @@ Result<ConfigureReport> CodexCliTarget::configure(const std::string& key, Progre
 Result<ConfigureReport> CodexCliTarget::unconfigure(ProgressSink&) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));
+  auto held = lock_target_files(*dirs);
+  if (!held) return std::unexpected(std::move(held.error()));
 
   ConfigureReport report;
   const fs::path profile = codex_profile_path(*dirs, kCodexProfileName);

@@ -36,7 +36,8 @@ is_uuid4() { [[ $1 =~ ^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0
 backups() { (cd "$library" && ls -1 | grep '^_meta\.json\.bak-[0-9]\{8\}-[0-9]\{6\}$' || true); }
 scripts_run() { # the -Command scripts given to PowerShell, one per line
   [[ -f "$calls" ]] || return 0
-  jq -r 'select(.program == "powershell.exe") | .argv[5]' "$calls"
+  jq -r --arg p "$ps_preamble" 'select(.program == "powershell.exe") | .argv[5]
+    | if startswith($p) then .[($p | length):] else "NO PREAMBLE: " + . end' "$calls"
 }
 put_user_library() {
   mkdir -p "$library"

@@ -33,7 +33,7 @@ call install_target '{"id":"claude_cli"}'
 expect_answer 0 '{"status":"installed","warnings":[],"warning_details":[]}'
 expect_eq "events" "$events" '["detecting","Verificando se já está instalado"] ["installing","Instalando"] ["installed","Instalação concluída"]'
 expect_eq "programs run" "$(calls_of powershell.exe)" \
-  '["-NoProfile","-NonInteractive","-ExecutionPolicy","Bypass","-Command","$ProgressPreference='"'"'SilentlyContinue'"'"';[Net.ServicePointManager]::SecurityProtocol=[Net.SecurityProtocolType]::Tls12;irm https://127.0.0.1:47805/claude/install.ps1 | iex"]'
+  '["-NoProfile","-NonInteractive","-ExecutionPolicy","Bypass","-Command","try{[Console]::OutputEncoding=[Text.UTF8Encoding]::new($false)}catch{};$ProgressPreference='"'"'SilentlyContinue'"'"';[Net.ServicePointManager]::SecurityProtocol=[Net.SecurityProtocolType]::Tls12;irm https://127.0.0.1:47805/claude/install.ps1 | iex"]'
 [[ -x $home/.local/bin/claude.exe && -d $home/.local/share/claude ]] || fail "native files missing"
 call detect_target '{"id":"claude_cli"}'
 expect_answer 0 '{"install":"installed","configuration":"none","disk_key_masked":null,"incomplete_reason":null}'

@@ -63,6 +63,94 @@ call stored_api_key '{}'
 expect_answer 0 'null'
 
 # ---------------------------------------------------------------------------------------------
+# Each Claude target over the user's own files: Claude Code's settings, or the desktop app's
+# library with an entry of the user's applied.
+cli_fixtures="$source_dir/tests/integration/claude_cli"
+app_fixtures="$source_dir/tests/integration/claude_app"
+user_profile() { # NAME TARGET
+  begin_profile "$1" powershell.exe cmd npm winget xdg-open
+  serve_document '{"baseUrl": "https://127.0.0.1:47803/", "env": {"ANTHROPIC_MODEL": "Opus 5.5"}}'
+  library="$profile/local/Claude-3p/configLibrary"
+  if [[ $2 == claude_cli ]]; then
+    touched="$home/.claude/settings.json"
+    restored="$cli_fixtures/user-restored.json"
+    mkdir -p "$home/.claude"
+    cp "$cli_fixtures/user-settings.json" "$touched"
+  else
+    touched="$library/_meta.json"
+    restored="$app_fixtures/restored-index.json"
+    mkdir -p "$library"
+    cp "$app_fixtures/user-index.json" "$touched"
+    cp "$app_fixtures/user-entry.json" "$library/user-1.json"
+    cp "$app_fixtures/user-entry.json" "$library/user-2.json"
+  fi
+  cp "$touched" "$profile/user-file"
+}
+damage_state() { # HOW: as a power cut or a full disk leaves the file
+  local size
+  size=$(stat -c %s "$state")
+  case $1 in
+    "NUL tail") head -c 512 /dev/zero >>"$state" ;;
+    "cut in half") truncate -s $((size / 2)) "$state" ;;
+    "all NULs") head -c "$size" /dev/zero >"$state" ;;
+    "an array") printf '[]' >"$state" ;;
+  esac
+}
+
+# A damaged state file: removal gives the user's values back from the newest backup that does not
+# hold our configuration and says so; the damaged file is never overwritten, only set aside.
+for target in claude_cli claude_app; do
+  for damage in "NUL tail" "cut in half" "all NULs" "an array"; do
+    user_profile "damaged state, $target, $damage" "$target"
+    call configure_target "{\"id\":\"$target\",\"apiKey\":\"$key_a\"}"
+    expect_eq "configure" "$rc" 0
+    first_backup=$(jq -r '.backups[0]' <<<"$out")
+    damage_state "$damage"
+    cp "$state" "$profile/damaged-state"
+    call unconfigure_target "{\"id\":\"$target\"}"
+    expect_eq "unconfigure" "$rc" 0
+    expect_eq "changed, warnings" "$(jq -c '[.changed, .warnings]' <<<"$out")" \
+      "$(jq -cn --arg b "$first_backup" '[true, ["O registro dos valores anteriores não pôde ser lido; eles foram recuperados da cópia de segurança " + $b]]')"
+    expect_file "$touched" "$restored"
+    expect_file "$state" "$profile/damaged-state"
+    # The next configuration keeps the damaged file aside and says where (once per target).
+    [[ $damage == "NUL tail" ]] || continue
+    call configure_target "{\"id\":\"$target\"}"
+    expect_eq "configure again" "$rc" 0
+    aside=("$state".unreadable-*)
+    expect_eq "set aside" "${#aside[@]}" 1
+    expect_file "${aside[0]}" "$profile/damaged-state"
+    grep -qF "guardado à parte em ${aside[0]}" "$profile/err" || fail "stderr does not say where"
+    expect_eq "record kept" "$(jq -c "has(\"$target\")" "$state")" true
+  done
+done
+
+# Two configurations started in the same second, by two processes at once: the second backup
+# takes a counter, and the first one still holds the user's file. A pair whose backups fell in two
+# seconds proves nothing, so it is tried again (a few times at most).
+for target in claude_cli claude_app; do
+  for attempt in 1 2 3; do
+    user_profile "two configurations in one second, $target" "$target"
+    call store_api_key "{\"apiKey\":\"$key_a\"}"
+    mapfile -d '' pair_env < <(profile_env)
+    pair=()
+    for n in 1 2; do
+      env -i "${pair_env[@]}" "$timeout_program" 120 "$host" call configure_target - \
+        <<<"{\"id\":\"$target\"}" >"$profile/out-$n" 2>"$profile/err-$n" &
+      pair+=($!)
+    done
+    wait "${pair[@]}"
+    mapfile -t made < <(cd "$(dirname "$touched")" && ls -1 | grep -F "$(basename "$touched").bak-" | sort)
+    stamps=$(printf '%s\n' "${made[@]}" | sed 's/.*\.bak-\([0-9]\{8\}-[0-9]\{6\}\).*/\1/' | sort -u | wc -l)
+    [[ ${#made[@]} -eq 2 && $stamps -eq 2 ]] || break
+  done
+  expect_eq "both configured" "$(jq -c '.backups | length' "$profile/out-1" "$profile/out-2" | paste -sd' ')" "1 1"
+  expect_eq "backups" "${#made[@]}" 2
+  expect_file "$(dirname "$touched")/${made[0]}" "$profile/user-file"
+  [[ ${made[1]} == "${made[0]}-2" || $stamps -eq 2 ]] || fail "second backup ${made[1]}"
+done
+
+# ---------------------------------------------------------------------------------------------
 # One process serving many requests, as the window does: two installs held open by the simulated
 # machine while detections and configurations of both targets come and go.
 new_profile "both targets answer while both installs run"

@@ -159,7 +159,7 @@ expect_answer 0 '{"method":"shell_app"}'
 expect_eq "started" "$(cat "$profile/machine/started.txt")" 'app OpenAI.Codex_2p2nqsd0c76g0!App'
 call uninstall_target '{"id":"codex_app"}'
 expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"warning_details\":[],\"leftovers\":[]}"
-expect_eq "appx removal" "$(calls_of powershell.exe | jq -r '.[-1]' | grep Remove-AppxPackage)" \
+expect_eq "appx removal" "$(ps_script "$(calls_of powershell.exe | jq -r '.[-1]' | grep Remove-AppxPackage)")" \
   "Get-AppxPackage -Name 'OpenAI.Codex' | Remove-AppxPackage -ErrorAction Stop"
 call open_target '{"id":"codex_app"}'
 expect_eq "kind" "$(jq -r .kind <<<"$out")" not_installed

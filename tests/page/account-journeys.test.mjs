@@ -3,9 +3,10 @@
 // this run's own. After each journey the disk is read back: the tool's settings file, the state
 // file, the backups and the stored key.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { mkdir, readFile, rm, writeFile, chmod, copyFile } from 'node:fs/promises';
+import { execFile } from 'node:child_process';
+import { mkdir, readFile, writeFile, chmod, copyFile } from 'node:fs/promises';
 import path from 'node:path';
+import { promisify } from 'node:util';
 import { after, before, beforeEach, test } from 'node:test';
 
 import { WJ, axeFindings } from './browser/harness.mjs';
@@ -23,6 +24,7 @@ import {
 import { LANGUAGES, eventually, portugueseLeftovers, textsOf } from './journeys/flow-page.mjs';
 import { startGateway } from './journeys/machine.mjs';
 
+const execFileAsync = promisify(execFile);
 const SOURCE_DIR = process.env.QV_SOURCE_DIR ?? path.resolve(import.meta.dirname, '../..');
 const USER_SETTINGS = path.join(SOURCE_DIR, 'tests/integration/claude_cli/user-settings.json');
 
@@ -66,22 +68,14 @@ const statePath = (sandbox) => path.join(sandbox.env.LOCALAPPDATA ?? '', 'Quorva
 const writtenKey = async (sandbox) => (await readJson(settingsPath(sandbox)))?.env?.ANTHROPIC_AUTH_TOKEN ?? null;
 
 /**
- * Makes every backup of `file` fail for the next few minutes: a folder sits where each backup
- * would be written. Backups are named by the local time to the second.
+ * Makes every backup of `file` fail until the returned function is called: its folder is made
+ * immutable, so that not even root can create a file in it, while the file itself still reads.
+ * (Taking the backups' names is not enough: a backup passes over a taken name.)
  */
 async function blockBackups(file) {
-  const folders = [];
-  const start = Date.now() - 2000;
-  for (let at = start; at < start + 240_000; at += 1000) {
-    const stamp = new Date(at).toISOString().replace(/[-:]/g, '').replace('T', '-').slice(0, 15);
-    const folder = `${file}.bak-${stamp}`;
-    // A backup made in the last two seconds (the profile's own configure) already holds its name.
-    if (existsSync(folder)) continue;
-    await mkdir(folder, { recursive: true });
-    await writeFile(path.join(folder, 'taken'), '');
-    folders.push(folder);
-  }
-  return () => Promise.all(folders.map((folder) => rm(folder, { recursive: true, force: true })));
+  const folder = path.dirname(file);
+  await execFileAsync('chattr', ['+i', folder]);
+  return () => execFileAsync('chattr', ['-i', folder]);
 }
 
 /** The developer host in `sandbox` and the page in Chromium, on home with the key checked. */

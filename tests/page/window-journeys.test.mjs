@@ -100,15 +100,13 @@ test('paste a key, then remove the product from every tool, in the window', asyn
 
   assert.deepEqual(await readJson(settings), JSON.parse(await readFile(USER_SETTINGS, 'utf8')));
   assert.deepEqual(await readJson(path.join(sandbox.env.LOCALAPPDATA ?? '', 'Quorvane Setup', 'state.json')), {});
-  // Configure and removal each backed up the file; two copies within the same second share one
-  // name and the later stays.
+  // Configure and removal each backed up the file; within the same second the later copy takes
+  // a counter, so both stay, in order.
   const backups = (await filesStartingWith(path.dirname(settings), 'settings.json.bak-')).sort();
-  assert.ok(backups.length === 1 || backups.length === 2, backups.join(', '));
+  assert.equal(backups.length, 2, backups.join(', '));
   const backupOf = (/** @type {string} */ name) => readJson(path.join(path.dirname(settings), name));
-  assert.equal((await backupOf(backups[backups.length - 1])).env.ANTHROPIC_AUTH_TOKEN, key);
-  if (backups.length === 2) {
-    assert.deepEqual(await backupOf(backups[0]), JSON.parse(await readFile(USER_SETTINGS, 'utf8')));
-  }
+  assert.equal((await backupOf(backups[1])).env.ANTHROPIC_AUTH_TOKEN, key);
+  assert.deepEqual(await backupOf(backups[0]), JSON.parse(await readFile(USER_SETTINGS, 'utf8')));
   assert.equal(await storedKey(), key, 'removal is not signing out');
   const markup = await session.execute('return document.documentElement.outerHTML');
   assert.equal(markup.includes(key), false, 'the key is nowhere in the page');

@@ -16,7 +16,9 @@ namespace qv {
 namespace {
 
 using platform::windows::to_wide;
+using platform::windows::WebView2Problem;
 using platform::windows::WebView2Runtime;
+using platform::windows::WebView2Unavailable;
 
 // Sets (or, with nullopt, removes) a variable of this process for one test.
 class ScopedVariable {
@@ -39,7 +41,7 @@ class ScopedVariable {
 const WebView2Runtime kRuntime{
     L"C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\120.0.2210.91\\EBWebView\\x64"
     L"\\EmbeddedBrowserWebView.dll",
-    "120.0.2210.91"};
+    "120.0.2210.91", "per machine, stable"};
 
 // Everything the start-up did through its services.
 struct Recorded {
@@ -49,7 +51,7 @@ struct Recorded {
 };
 
 struct Fakes {
-  std::expected<WebView2Runtime, std::string> runtime = kRuntime;
+  std::expected<WebView2Runtime, WebView2Unavailable> runtime = kRuntime;
   std::expected<int, std::string> window_outcome = 0;
 };
 
@@ -74,11 +76,23 @@ TEST(AppStartup, OpensTheWindowWithTheRuntimeAndAProfileInLocalAppData) {
     EXPECT_EQ(start({.window_outcome = status}, recorded), status);
     ASSERT_EQ(recorded.windows.size(), 1u);
     EXPECT_EQ(recorded.windows[0].client_dll, kRuntime.client_dll);
+    EXPECT_FALSE(recorded.windows[0].fixed_version_runtime);
     EXPECT_EQ(recorded.windows[0].user_data_folder.wstring(),
               L"C:\\users\\ana\\AppData\\Local\\Quorvane Setup\\WebView2");
     EXPECT_EQ(recorded.error_stream, "");
     EXPECT_TRUE(recorded.notices.empty());
   }
+}
+
+// A fixed-version runtime is started as one.
+TEST(AppStartup, AFixedVersionRuntimeIsStartedAsOne) {
+  WebView2Runtime fixed{L"D:\\WebView2\\EBWebView\\x64\\EmbeddedBrowserWebView.dll", "",
+                        "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", true};
+  Recorded recorded;
+  EXPECT_EQ(start({.runtime = fixed}, recorded), 0);
+  ASSERT_EQ(recorded.windows.size(), 1u);
+  EXPECT_EQ(recorded.windows[0].client_dll, fixed.client_dll);
+  EXPECT_TRUE(recorded.windows[0].fixed_version_runtime);
 }
 
 // LOCALAPPDATA unset or empty: the profile's usual place under the user's folder, still never
@@ -138,14 +152,27 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, AppStartupFailure,
     ::testing::Values(
         FailureCase{"NoRuntime",
-                    {.runtime = std::unexpected(std::string("the Microsoft Edge WebView2 Runtime "
-                                                            "is not installed"))},
+                    {.runtime = std::unexpected(WebView2Unavailable{
+                         WebView2Problem::missing,
+                         "the Microsoft Edge WebView2 Runtime is not installed"})},
                     false,
                     "error while running Quorvane Setup: the Microsoft Edge WebView2 Runtime is "
                     "not installed\n",
                     {"Para abrir o Quorvane Setup, falta um componente gratuito da Microsoft",
                      "Microsoft Edge WebView2 Runtime",
                      "Quer abrir a página de download da Microsoft agora?"}},
+        // Too old: the same download page, and the user is told to update rather than install.
+        FailureCase{"OutdatedRuntime",
+                    {.runtime = std::unexpected(WebView2Unavailable{
+                         WebView2Problem::outdated,
+                         "the Microsoft Edge WebView2 Runtime is too old: per machine, stable: "
+                         "version 85.0.564.44 is too old (this app needs 86.0.616.0 or newer)"})},
+                    false,
+                    "error while running Quorvane Setup: the Microsoft Edge WebView2 Runtime is "
+                    "too old: per machine, stable: version 85.0.564.44 is too old (this app needs "
+                    "86.0.616.0 or newer)\n",
+                    {"O Microsoft Edge WebView2 Runtime deste computador é antigo demais",
+                     "Depois de atualizar, abra o Quorvane Setup de novo."}},
         FailureCase{
             "WindowDoesNotStart",
             {.window_outcome = std::unexpected(std::string("the client DLL did not load"))},

@@ -3,10 +3,15 @@
 # commands through the Credential Manager of the prefix, and key checks over HTTPS against the
 # local gateway (trusted through the build's test authority only) and against a gateway whose
 # certificate an unknown authority signed. Every key contains "Zq9x"; it must never be shown.
-# Usage (from scripts/windows-tests.sh, inside its prefix): dev_host_calls.sh DEV_EXE AUTHORITY_DIR
+# The executable runs from a folder of its own, as from a user's Downloads, beside libraries
+# planted under winhttp's and crypt32's names: they must never be loaded (neither at start nor
+# when the HTTP client first needs the real ones).
+# Usage (from scripts/windows-tests.sh, inside its prefix):
+#   dev_host_calls.sh DEV_EXE AUTHORITY_DIR PLANTED_LIBRARY
 set -euo pipefail
-dev=$1
+built_dev=$1
 authority=$2
+planted=$3
 if [[ -z ${QV_WIN_SERVICE_A:-} || -z ${QV_WIN_SERVICE_UNTRUSTED:-} ]]; then
   echo "dev_host_calls: no local HTTPS services (scripts/windows-tests.sh starts them)"
   exit 77
@@ -17,6 +22,13 @@ wine=$(command -v wine64 || true)
 [[ -n $wine ]] || wine=/usr/lib/wine/wine64
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkdir "$work/Downloads"
+dev=$work/Downloads/quorvane-setup-dev.exe
+cp "$built_dev" "$dev"
+cp "$planted" "$work/Downloads/winhttp.dll"
+cp "$planted" "$work/Downloads/crypt32.dll"
+# Wine shows the Unix root as drive Z:.
+export QV_PLANTED_MARK="Z:${work//\//\\}\\planted-mark"
 
 key_a="sk-winaZq9xAAAA"
 key_b="sk-winbZq9xBBBB"
@@ -92,6 +104,8 @@ call_at "$untrusted" probe_candidate_key "{\"apiKey\":\"$key_b\"}"
 expect "clear" 0 'null' clear_api_key
 expect "nothing stored after clearing" 0 'null' stored_api_key
 expect "clear again" 0 'null' clear_api_key
+
+[[ ! -e $work/planted-mark ]] || fail "a library planted beside the executable was loaded"
 
 if ((failures > 0)); then
   echo "dev_host_calls: $failures failure(s)"

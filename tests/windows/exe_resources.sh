@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# quorvane-setup.exe's headers and resources, read field by field: a GUI program, its manifest
-# (execution level, common controls 6, DPI awareness), its version block and its icon group.
+# quorvane-setup.exe's headers and resources, read field by field: a GUI program, its load-time
+# imports, its manifest (execution level, common controls 6, DPI awareness), its version block
+# and its icon group.
 # Usage: exe_resources.sh EXE VERSION (the project's version, "0.1.0")
 set -euo pipefail
 exe=$1
@@ -22,6 +23,15 @@ expect() { # WHAT ACTUAL EXPECTED
 # The optional header's subsystem: 2 is the Windows GUI (no console window).
 subsystem=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '$1 == "Subsystem" { print $2 }')
 expect "subsystem" "$subsystem" "00000002"
+
+# Load-time imports only from Windows' known DLLs, which the loader takes from the system folder
+# alone: anything else (winhttp, crypt32) would be looked for beside the executable, in a user's
+# Downloads, before start-up can restrict the search; those are delay-loaded.
+known="ADVAPI32.dll KERNEL32.dll SHELL32.dll SHLWAPI.dll USER32.dll GDI32.dll ole32.dll OLEAUT32.dll msvcrt.dll"
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '$1 == "DLL" && $2 == "Name:" { print $3 }' | sort -u)
+for dll in $imports; do
+  [[ " ${known,,} " == *" ${dll,,} "* ]] || expect "load-time import" "$dll" "only known DLLs ($known)"
+done
 
 # The manifest (type 24) with id 1, the one the loader reads for a process.
 wrestool -x --raw -t 24 -n 1 "$exe" >"$work/manifest.xml"

@@ -121,6 +121,43 @@ TEST(WindowsFileSystemTest, AReplaceThatFailsLeavesTheOldFileWholeAndNoTemporary
   EXPECT_EQ(names_in(scratch.path()), before);
 }
 
+TEST(WindowsFileSystemTest, ACopyToANewFileTakesOnlyAFreeNameAndStaleTemporariesGo) {
+  ScratchFolder scratch;
+  const auto file = scratch.path() / L"settings.json";
+  ASSERT_TRUE(fs().write_file(file, "{\"mine\": 1}", platform::FileAccess::keep));
+  ASSERT_TRUE(fs().write_file(scratch.path() / L"taken", "earlier", platform::FileAccess::keep));
+  const auto before = names_in(scratch.path());
+  const auto refused =
+      fs().copy_to_new_file(file, scratch.path() / L"taken", platform::FileAccess::keep);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().exists) << refused.error().text;
+  EXPECT_EQ(fs().read_file(scratch.path() / L"taken").value(),
+            std::optional<std::string>("earlier"));
+  EXPECT_EQ(names_in(scratch.path()), before);
+  ASSERT_TRUE(fs().copy_to_new_file(file, scratch.path() / L"free", platform::FileAccess::keep));
+  EXPECT_EQ(fs().read_file(scratch.path() / L"free").value(),
+            std::optional<std::string>("{\"mine\": 1}"));
+
+  auto listed = fs().list_folder(scratch.path());
+  ASSERT_TRUE(listed);
+  std::vector<std::wstring> names;
+  for (const auto& name : *listed) names.push_back(name.wstring());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, names_in(scratch.path()));
+
+  // A temporary file a killed write left behind goes with the next write in its folder; a fresh
+  // one (a write under way) stays.
+  const auto stale = scratch.path() / L"settings.json.tmp-1234-5678-0";
+  const auto fresh = scratch.path() / L"settings.json.tmp-1234-5679-1";
+  ASSERT_TRUE(fs().write_file(stale, "old", platform::FileAccess::keep));
+  ASSERT_TRUE(fs().write_file(fresh, "new", platform::FileAccess::keep));
+  std::filesystem::last_write_time(
+      stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+  ASSERT_TRUE(fs().write_file(file, "{}", platform::FileAccess::keep));
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(fresh));
+}
+
 TEST(WindowsFileSystemTest, TheLockFileIsHeldAgainstAnotherHandleUntilLetGo) {
   ScratchFolder scratch;
   const auto lock_path = scratch.path() / L"state.json.lock";

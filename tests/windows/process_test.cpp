@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/console_text.h"
 #include "platform/process.h"
 #include "windows/windows_test_support.h"
 
@@ -113,6 +114,53 @@ TEST(WindowsProcessTest, KillingTheTreeEndsTheChildAndItsGrandchild) {
   (*child)->kill_tree();
 }
 
+// The id a child wrote to PID_FILE before it ended, as an open process handle (or null when
+// that process has already gone).
+HANDLE process_named_in(const std::filesystem::path& pid_file) {
+  const std::string text = read_text(pid_file);
+  if (text.find('\n') == std::string::npos) return nullptr;
+  return ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, std::stoul(text));
+}
+
+// A child still running when the app ends (a task still running at closing) ends with it, and
+// the child's own children with it: no installer runs on without its limit. What a child that
+// has finished left running (the app an installer opened) is not ours and stays.
+TEST(WindowsProcessTest, ARunningChildEndsWithTheAppWhatAFinishedOneStartedStays) {
+  ScratchFolder scratch;
+  {
+    const auto pid_file = scratch.path() / L"left.pid";
+    auto leaver = start_test_child(
+        ChildRequest{.program = test_child(),
+                     .arguments = {"leave", platform::windows::from_wide(pid_file.wstring())}});
+    ASSERT_TRUE(leaver) << leaver.error().text;
+    ASSERT_EQ((*leaver)->wait().value(), 0);
+    HANDLE left = process_named_in(pid_file);
+    if (left != nullptr) {
+      EXPECT_EQ(::WaitForSingleObject(left, 180000), WAIT_OBJECT_0)
+          << "the child of an app that ended runs on";
+      ::TerminateProcess(left, 1);
+      ::CloseHandle(left);
+    }
+  }
+  {
+    const auto pid_file = scratch.path() / L"opened.pid";
+    auto installer = start_test_child(
+        ChildRequest{.program = test_child(),
+                     .arguments = {"spawn", platform::windows::from_wide(pid_file.wstring())}});
+    ASSERT_TRUE(installer) << installer.error().text;
+    ASSERT_EQ((*installer)->wait().value(), 0);
+    installer->reset();
+    HANDLE opened = process_named_in(pid_file);
+    ASSERT_NE(opened, nullptr) << "what the finished child started was ended";
+    // Nothing should happen: the bound is how long it is given to go wrong.
+    EXPECT_EQ(::WaitForSingleObject(opened, 2000), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "what the finished child started was ended";
+    ::TerminateProcess(opened, 1);
+    ::WaitForSingleObject(opened, 30000);
+    ::CloseHandle(opened);
+  }
+}
+
 TEST(WindowsProcessTest, TemporaryFolderAndPathFolders) {
   const std::string temp = platform::temporary_folder();
   ASSERT_FALSE(temp.empty());
@@ -128,6 +176,17 @@ TEST(WindowsProcessTest, TemporaryFolderAndPathFolders) {
   EXPECT_EQ(platform::search_path_folders(),
             (std::vector<std::string>{"C:\\one", "C:\\with;semicolon", "C:\\two"}));
   ::SetEnvironmentVariableW(L"PATH", saved.c_str());
+}
+
+// Windows PowerShell and cmd write redirected output in the console's OEM code page (850 on a
+// Portuguese Windows, 437 on an American one; these letters are the same bytes in both).
+TEST(WindowsConsoleText, OemBytesAreReadThroughTheOemCodePage) {
+  EXPECT_EQ(platform::console_text_to_utf8("m\xA2"
+                                           "dulo em uso; c\xA2"
+                                           "digo 5; voc\x88; a\x87\x84o"),
+            "m\u00f3dulo em uso; c\u00f3digo 5; voc\u00ea; a\u00e7\u00e4o");
+  EXPECT_EQ(platform::console_text_to_utf8("plain ASCII\r\n"), "plain ASCII\r\n");
+  EXPECT_EQ(platform::console_text_to_utf8(""), "");
 }
 
 }  // namespace

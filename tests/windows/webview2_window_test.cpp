@@ -16,63 +16,17 @@
 #include "platform/windows/webview2_runtime.h"
 #include "shell/page_origin.h"
 #include "shell/windows/webview2_window.h"
+#include "window_run.h"
 #include "windows_test_support.h"
 
 namespace qv {
 namespace {
 
+using windows_test::fake_runtime;
+using windows_test::Journal;
+using windows_test::run_window;
 using windows_test::ScratchFolder;
-
-std::filesystem::path fake_runtime() {
-  return windows_test::own_folder() / L"fake-webview2" / L"120.0.2210.91" / L"EBWebView" / L"x64" /
-         L"EmbeddedBrowserWebView.dll";
-}
-
-// What the fake runtime wrote, one "<kind> <detail>" per line.
-struct Journal {
-  std::vector<std::pair<std::string, std::string>> entries;
-
-  std::vector<std::string> of(std::string_view kind) const {
-    std::vector<std::string> details;
-    for (const auto& [k, detail] : entries) {
-      if (k == kind) details.push_back(detail);
-    }
-    return details;
-  }
-  std::optional<std::string> first(std::string_view kind, std::string_view starting = "") const {
-    for (const std::string& detail : of(kind)) {
-      if (detail.starts_with(starting)) return detail;
-    }
-    return std::nullopt;
-  }
-};
-
-struct WindowRun {
-  std::expected<int, std::string> result;
-  Journal journal;
-  std::string user_data;
-};
-
-// Runs the window against the fake runtime; `failing` names a stage the fake fails.
-WindowRun run_window(const std::filesystem::path& client_dll, const ScratchFolder& folder,
-                     const wchar_t* failing = nullptr) {
-  const auto journal_path = folder.path() / L"journal.txt";
-  const auto user_data = folder.path() / L"WebView2";
-  SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_JOURNAL", journal_path.c_str());
-  SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_FAIL", failing);
-  WindowRun run{shell::run_webview2_window({client_dll, user_data}),
-                {},
-                platform::windows::from_wide(user_data.wstring())};
-  SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_JOURNAL", nullptr);
-  SetEnvironmentVariableW(L"QV_FAKE_WEBVIEW2_FAIL", nullptr);
-  std::ifstream in(journal_path, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    const auto space = line.find(' ');
-    run.journal.entries.emplace_back(line.substr(0, space),
-                                     space == std::string::npos ? "" : line.substr(space + 1));
-  }
-  return run;
-}
+using windows_test::WindowRun;
 
 std::string fnv1a(std::string_view bytes) {
   std::uint64_t hash = 14695981039346656037ull;
@@ -251,27 +205,40 @@ TEST_F(WebView2Window, FollowsResizesAndKeepsItsMinimumSize) {
   EXPECT_EQ(journal().of("close").size(), 1u) << "the view is closed with the window";
 }
 
-// quorvane-setup.exe itself, finding the fake runtime the way it finds the real one: the
-// runtime's per-user registration in the prefix's registry.
+// quorvane-setup.exe itself, finding the fake runtime the way it finds the real one on most
+// machines: a per-machine install as the updater registers it (ClientState's EBWebView naming the
+// version folder, Clients' pv without a location), in the registry's 32-bit view.
 TEST(WebView2WindowStart, TheAppFindsTheRegisteredRuntimeAndOpensTheWindow) {
-  const std::wstring key = platform::windows::to_wide(platform::windows::kWebView2UserClientKey);
+  using platform::RegistryHive;
+  using platform::windows::kWebView2Channels;
+  using platform::windows::to_wide;
+  const std::wstring state = to_wide(platform::windows::webview2_client_state_key(
+      RegistryHive::local_machine, kWebView2Channels[0]));
+  const std::wstring clients = to_wide(
+      platform::windows::webview2_clients_key(RegistryHive::local_machine, kWebView2Channels[0]));
   HKEY existing = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS) {
-    RegCloseKey(existing);
-    GTEST_SKIP() << "a WebView2 runtime is registered for this user already";
+  for (const std::wstring& key : {state, clients}) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS) {
+      RegCloseKey(existing);
+      GTEST_SKIP() << "a WebView2 runtime is registered on this machine already";
+    }
   }
   // Removed on every way out, after the app has ended.
   struct Registration {
-    std::wstring key;
-    ~Registration() { RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str()); }
-  } registration{key};
+    std::vector<std::wstring> keys;
+    ~Registration() {
+      for (const auto& key : keys) RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+    }
+  } registration{{state, clients}};
   const std::wstring version = L"120.0.2210.91";
-  const std::wstring location = (windows_test::own_folder() / L"fake-webview2").wstring();
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"pv", REG_SZ, version.c_str(),
+  const std::wstring folder_value =
+      (windows_test::own_folder() / L"fake-webview2" / version).wstring();
+  ASSERT_EQ(
+      RegSetKeyValueW(HKEY_LOCAL_MACHINE, state.c_str(), L"EBWebView", REG_SZ, folder_value.c_str(),
+                      static_cast<DWORD>((folder_value.size() + 1) * sizeof(wchar_t))),
+      ERROR_SUCCESS);
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, clients.c_str(), L"pv", REG_SZ, version.c_str(),
                             static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"location", REG_SZ, location.c_str(),
-                            static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t))),
             ERROR_SUCCESS);
 
   ScratchFolder folder;
@@ -305,12 +272,7 @@ TEST(WebView2WindowStart, TheAppFindsTheRegisteredRuntimeAndOpensTheWindow) {
   CloseHandle(process.hProcess);
   EXPECT_EQ(exit_code, 0u);
 
-  Journal journal;
-  std::ifstream in(journal_path, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    const auto space = line.find(' ');
-    journal.entries.emplace_back(line.substr(0, space), line.substr(space + 1));
-  }
+  const Journal journal = Journal::read(journal_path);
   EXPECT_EQ(journal.of("environment"),
             std::vector<std::string>{
                 "flag=1 kind=0 options=null user-data=" +
@@ -334,6 +296,7 @@ TEST(WebView2WindowStart, AFailedStartIsAReasonAndLeavesNoWindow) {
       {windows_test::own_folder() / L"no-such-runtime.dll", nullptr, "could not be loaded"},
       {std::filesystem::path(system) / L"kernel32.dll", nullptr,
        "has no CreateWebViewEnvironmentWithOptionsInternal"},
+      // Failing twice: the one retry was made.
       {fake_runtime(), L"environment", "the WebView2 environment could not be created"},
       {fake_runtime(), L"controller", "the web view could not be created"},
   };
@@ -344,7 +307,21 @@ TEST(WebView2WindowStart, AFailedStartIsAReasonAndLeavesNoWindow) {
     EXPECT_NE(run.result.error().find(c.reason), std::string::npos) << run.result.error();
     EXPECT_EQ(FindWindowW(L"QuorvaneSetupWindow", nullptr), nullptr) << c.reason;
     EXPECT_TRUE(run.journal.of("navigate").empty()) << c.reason;
+    if (c.failing != nullptr && std::wstring_view(c.failing) == L"environment") {
+      EXPECT_EQ(run.journal.of("environment").size(), 2u) << "asked once more, and only once";
+    }
   }
+}
+
+// An environment that fails once is asked for again, and the window opens.
+TEST(WebView2WindowStart, AFirstFailedEnvironmentIsAskedForOnceMore) {
+  ScratchFolder folder;
+  const WindowRun run = run_window(fake_runtime(), folder, L"environment-once");
+  ASSERT_TRUE(run.result.has_value()) << run.result.error();
+  EXPECT_EQ(*run.result, 0);
+  EXPECT_EQ(run.journal.of("environment").size(), 2u);
+  EXPECT_EQ(run.journal.of("navigate"),
+            std::vector<std::string>{"https://quorvane-setup.invalid/index.html"});
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "platform/linux/file_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 
 #include "platform/linux/file_failure.h"
@@ -40,7 +43,51 @@ void flush_folder(const fs::path& folder) {
   ::close(fd);
 }
 
+// Removes our temporary files in `folder` that are older than kStaleTemporaryAge: a write still
+// under way (this process's or another copy's) never is. Clean-up is best effort.
+void remove_stale_temporaries(const fs::path& folder) {
+  DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (listing == nullptr) return;
+  const auto now = std::chrono::system_clock::now();
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!is_temporary_name(name)) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+    if (now - modified < kStaleTemporaryAge) continue;
+    ::unlinkat(::dirfd(listing), entry->d_name, 0);
+  }
+  ::closedir(listing);
+}
+
+// Gives the finished temporary file its name; with `only_new`, never over an existing entry.
+int put_in_place(const std::string& temp, const fs::path& target, bool only_new) {
+  if (!only_new) return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without an exclusive rename: a hard link is exclusive too.
+  if (::link(temp.c_str(), target.c_str()) != 0) return errno;
+  ::unlink(temp.c_str());
+  return 0;
+}
+
 }  // namespace
+
+bool is_temporary_name(std::string_view name) {
+  constexpr std::string_view kMark = ".tmp-";
+  constexpr std::size_t kRandom = 6;  // mkostemp's XXXXXX
+  if (name.size() < 1 + kMark.size() + kRandom || name.front() != '.') return false;
+  if (name.substr(name.size() - kRandom - kMark.size(), kMark.size()) != kMark) return false;
+  for (const char c : name.substr(name.size() - kRandom)) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  return true;
+}
 
 FileResult<fs::path> follow_links(const fs::path& path) {
   fs::path current = path;
@@ -60,13 +107,19 @@ FileResult<fs::path> follow_links(const fs::path& path) {
 }
 
 FileResult<void> replace_file(const fs::path& path, std::string_view bytes,
-                              std::optional<mode_t> mode) {
-  auto target = follow_links(path);
+                              std::optional<mode_t> mode, bool only_new) {
+  auto target = only_new ? FileResult<fs::path>(path) : follow_links(path);
   if (!target) return std::unexpected(target.error());
 
   struct stat existing {};
-  const bool exists = ::stat(target->c_str(), &existing) == 0;
+  const bool exists =
+      (only_new ? ::lstat(target->c_str(), &existing) : ::stat(target->c_str(), &existing)) == 0;
   if (!exists && errno != ENOENT) return std::unexpected(failure_of(errno));
+  if (exists && only_new) {
+    FileFailure taken = failure_of(EEXIST);
+    taken.exists = true;
+    return std::unexpected(std::move(taken));
+  }
   if (exists) {
     if (S_ISDIR(existing.st_mode)) return std::unexpected(failure_of(EISDIR));
     if (!S_ISREG(existing.st_mode))
@@ -78,6 +131,7 @@ FileResult<void> replace_file(const fs::path& path, std::string_view bytes,
   }
   const mode_t final_mode = mode.value_or(exists ? (existing.st_mode & 07777) : 0600);
 
+  remove_stale_temporaries(target->parent_path());
   // Hidden, and named after the file, so a leftover from a killed process is recognisable.
   std::string temp =
       (target->parent_path() / ("." + target->filename().string() + ".tmp-XXXXXX")).string();
@@ -99,7 +153,11 @@ FileResult<void> replace_file(const fs::path& path, std::string_view bytes,
   if (const int code = write_all(fd, bytes); code != 0) return fail(code);
   if (::fsync(fd) != 0) return fail(errno);
   if (file.close_now() != 0) return fail(errno);
-  if (::rename(temp.c_str(), target->c_str()) != 0) return fail(errno);
+  if (const int code = put_in_place(temp, *target, only_new); code != 0) {
+    auto failed = fail(code);
+    if (code == EEXIST) failed.error().exists = true;
+    return failed;
+  }
   flush_folder(target->parent_path());
   return {};
 }

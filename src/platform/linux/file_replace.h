@@ -20,7 +20,13 @@ FileResult<std::filesystem::path> follow_links(const std::filesystem::path& path
 // it replaces (0600 for a new file); an existing file keeps its owner where the system allows.
 // Refused: a path to something other than a regular file, a file the caller may not write. On
 // failure the old file is as it was and the temporary file is gone.
+// With `only_new`, the file takes the path itself (links are not followed) and only when nothing is
+// there: otherwise the failure has `exists` and nothing changes.
+// Before the temporary file is made, stale ones of ours in that folder are removed.
 FileResult<void> replace_file(const std::filesystem::path& path, std::string_view bytes,
-                              std::optional<mode_t> mode);
+                              std::optional<mode_t> mode, bool only_new = false);
+
+// Whether a file name is one of our temporary names (".NAME.tmp-XXXXXX").
+bool is_temporary_name(std::string_view name);
 
 }  // namespace qv::platform::linux_files

@@ -77,13 +77,32 @@ class LinuxFileSystem final : public FileSystem {
     auto content = read_file(from);
     if (!content) return std::unexpected(content.error());
     if (!*content) return std::unexpected(failure_of(ENOENT));
-    std::optional<mode_t> mode = mode_for(access);
-    if (!mode) {
-      struct stat info {};
-      if (::stat(from.c_str(), &info) != 0) return std::unexpected(failure_of(errno));
-      mode = info.st_mode & 07777;
+    auto mode = copy_mode(from, access);
+    if (!mode) return std::unexpected(mode.error());
+    return linux_files::replace_file(to, **content, *mode);
+  }
+
+  FileResult<void> copy_to_new_file(const std::filesystem::path& from,
+                                    const std::filesystem::path& to, FileAccess access) override {
+    auto content = read_file(from);
+    if (!content) return std::unexpected(content.error());
+    if (!*content) return std::unexpected(failure_of(ENOENT));
+    auto mode = copy_mode(from, access);
+    if (!mode) return std::unexpected(mode.error());
+    return linux_files::replace_file(to, **content, *mode, /*only_new=*/true);
+  }
+
+  FileResult<std::vector<std::filesystem::path>> list_folder(
+      const std::filesystem::path& folder) override {
+    std::vector<std::filesystem::path> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(folder, ec);
+    if (ec) {
+      if (ec == std::errc::no_such_file_or_directory) return names;
+      return std::unexpected(failure_of(ec));
     }
-    return linux_files::replace_file(to, **content, mode);
+    for (const auto& entry : entries) names.push_back(entry.path().filename());
+    return names;
   }
 
   FileResult<EntryKind> entry_kind(const std::filesystem::path& path, bool follow_links) override {
@@ -139,6 +158,14 @@ class LinuxFileSystem final : public FileSystem {
   static std::optional<mode_t> mode_for(FileAccess access) {
     if (access == FileAccess::user_only) return 0600;
     return std::nullopt;
+  }
+
+  // A copy is private with a key, else has the mode of what it copies.
+  static FileResult<mode_t> copy_mode(const std::filesystem::path& from, FileAccess access) {
+    if (auto mode = mode_for(access)) return *mode;
+    struct stat info {};
+    if (::stat(from.c_str(), &info) != 0) return std::unexpected(failure_of(errno));
+    return static_cast<mode_t>(info.st_mode & 07777);
   }
 };
 

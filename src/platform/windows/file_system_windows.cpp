@@ -122,6 +122,52 @@ std::wstring final_path(const std::wstring& path) {
   }
 }
 
+// Whether a file name is one of ours from temporary_name: NAME.tmp-PID-TICKS-COUNT.
+bool is_temporary_name(const std::wstring& name) {
+  const auto mark = name.rfind(L".tmp-");
+  if (mark == std::wstring::npos || mark == 0) return false;
+  int numbers = 0;
+  bool digit_before = false;
+  for (std::size_t i = mark + 5; i < name.size(); ++i) {
+    if (name[i] >= L'0' && name[i] <= L'9') {
+      digit_before = true;
+    } else if (name[i] == L'-' && digit_before) {
+      ++numbers;
+      digit_before = false;
+    } else {
+      return false;
+    }
+  }
+  return digit_before && numbers == 2;
+}
+
+// Removes our temporary files beside `target` that are older than kStaleTemporaryAge: a write
+// still under way (this process's or another copy's) never is. Clean-up is best effort.
+void remove_stale_temporaries(const std::wstring& target) {
+  const auto separator = target.find_last_of(L"\\/");
+  const std::wstring folder =
+      separator == std::wstring::npos ? std::wstring(L".") : target.substr(0, separator);
+  WIN32_FIND_DATAW data{};
+  HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now_time{};
+  ::GetSystemTimeAsFileTime(&now_time);
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  // FILETIME counts 100-nanosecond steps.
+  const unsigned long long stale =
+      static_cast<unsigned long long>(kStaleTemporaryAge.count()) * 10'000'000ULL;
+  do {
+    const std::wstring name = data.cFileName;
+    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    if (!is_temporary_name(name)) continue;
+    if (ticks(now_time) < ticks(data.ftLastWriteTime) + stale) continue;
+    ::DeleteFileW((folder + L"\\" + name).c_str());
+  } while (::FindNextFileW(search, &data));
+  ::FindClose(search);
+}
+
 // A name beside `target` that no other writer (thread or process) picks at the same moment.
 std::wstring temporary_name(const std::wstring& target) {
   static std::atomic<unsigned> counter{0};
@@ -181,13 +227,33 @@ FileResult<void> put_in_place(const std::wstring& temp, const std::wstring& targ
   return {};
 }
 
-// The temporary file is made by `fill` and then put in place; a failure at any step removes it.
+// Gives the finished temporary file a name that nothing has yet; `exists` when something has.
+FileResult<void> put_as_new(const std::wstring& temp, const std::wstring& target) {
+  if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+  const DWORD code = ::GetLastError();
+  FileFailure failure = failure_of(code);
+  failure.exists = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+  return std::unexpected(std::move(failure));
+}
+
+// The temporary file is made by `fill` and then put in place (with `only_new`, at the path itself
+// and only under a free name); a failure at any step removes it.
 template <typename Fill>
-FileResult<void> replace_file(const std::filesystem::path& path, Fill fill) {
-  const std::wstring target = final_path(path.wstring());
+FileResult<void> replace_file(const std::filesystem::path& path, Fill fill, bool only_new = false) {
+  const std::wstring target = only_new ? path.wstring() : final_path(path.wstring());
+  if (only_new) {
+    auto found = find_entry(target);
+    if (!found) return std::unexpected(failure_of(found.error()));
+    if (found->has_value()) {
+      FileFailure taken = failure_of(ERROR_FILE_EXISTS);
+      taken.exists = true;
+      return std::unexpected(std::move(taken));
+    }
+  }
+  remove_stale_temporaries(target);
   const std::wstring temp = temporary_name(target);
   FileResult<void> outcome = fill(temp);
-  if (outcome) outcome = put_in_place(temp, target);
+  if (outcome) outcome = only_new ? put_as_new(temp, target) : put_in_place(temp, target);
   if (!outcome) ::DeleteFileW(temp.c_str());
   return outcome;
 }
@@ -259,22 +325,53 @@ class WindowsFileSystem final : public FileSystem {
     return {};
   }
 
-  // Written like any other file, so the copy is flushed before it takes the name; a hidden file's
-  // copy is hidden too, as a plain copy would be.
   FileResult<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
                              FileAccess) override {
+    return copy(from, to, /*only_new=*/false);
+  }
+
+  FileResult<void> copy_to_new_file(const std::filesystem::path& from,
+                                    const std::filesystem::path& to, FileAccess) override {
+    return copy(from, to, /*only_new=*/true);
+  }
+
+  FileResult<std::vector<std::filesystem::path>> list_folder(
+      const std::filesystem::path& folder) override {
+    std::vector<std::filesystem::path> names;
+    WIN32_FIND_DATAW data{};
+    HANDLE search = ::FindFirstFileW((folder.wstring() + L"\\*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) {
+      const DWORD code = ::GetLastError();
+      if (means_missing(code)) return names;
+      return std::unexpected(failure_of(code));
+    }
+    do {
+      const std::wstring name = data.cFileName;
+      if (name != L"." && name != L"..") names.emplace_back(name);
+    } while (::FindNextFileW(search, &data));
+    ::FindClose(search);
+    return names;
+  }
+
+  // Written like any other file, so the copy is flushed before it takes the name; a hidden file's
+  // copy is hidden too, as a plain copy would be.
+  FileResult<void> copy(const std::filesystem::path& from, const std::filesystem::path& to,
+                        bool only_new) {
     auto content = read_file(from);
     if (!content) return std::unexpected(content.error());
     if (!*content) return std::unexpected(failure_of(ERROR_FILE_NOT_FOUND));
     const DWORD source = ::GetFileAttributesW(from.wstring().c_str());
     const bool hidden = source != INVALID_FILE_ATTRIBUTES && (source & FILE_ATTRIBUTE_HIDDEN);
-    return replace_file(to, [&](const std::wstring& temp) -> FileResult<void> {
-      auto written = write_new_file(temp, **content);
-      if (written && hidden && !::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_HIDDEN)) {
-        return std::unexpected(failure_of(::GetLastError()));
-      }
-      return written;
-    });
+    return replace_file(
+        to,
+        [&](const std::wstring& temp) -> FileResult<void> {
+          auto written = write_new_file(temp, **content);
+          if (written && hidden && !::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_HIDDEN)) {
+            return std::unexpected(failure_of(::GetLastError()));
+          }
+          return written;
+        },
+        only_new);
   }
 
   FileResult<EntryKind> entry_kind(const std::filesystem::path& path, bool follow_links) override {

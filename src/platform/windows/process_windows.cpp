@@ -9,6 +9,7 @@
 
 #include "platform/environment.h"
 #include "platform/process.h"
+#include "platform/windows/program_search.h"
 #include "platform/windows/wide_text.h"
 
 namespace qv::platform {
@@ -99,6 +100,12 @@ class InheritList {
   bool ok_ = false;
 };
 
+void set_kill_on_close(HANDLE job, bool kill) {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = kill ? JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE : 0;
+  ::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
+
 // A watched child starts in a job object of its own (suspended until it is in), so descendants
 // whose parent has already exited can still be found when the tree is killed; taskkill only
 // follows living parent links. Detached children are left out of any job.
@@ -177,15 +184,29 @@ std::expected<Started, OsError> spawn(const ChildRequest& request, bool in_job) 
     flags |= EXTENDED_STARTUPINFO_PRESENT;
   }
 
+  auto program = windows::program_to_start(request.program);
+  if (!program) return std::unexpected(program.error());
+  const std::wstring program_path = program->wstring();
   std::wstring command_line =
-      windows::to_wide(windows_command_line(request.program, request.arguments));
+      windows::to_wide(windows_command_line(windows::from_wide(program_path), request.arguments));
   const std::wstring folder = windows::to_wide(request.working_folder);
   Handle job(in_job ? ::CreateJobObjectW(nullptr, nullptr) : nullptr);
-  if (job.valid()) flags |= CREATE_SUSPENDED;
+  if (job.valid()) {
+    flags |= CREATE_SUSPENDED;
+    // While the child runs, its tree ends with this process: an app closed during an install
+    // leaves no installer running on without its time limit, to meet a second one started by the
+    // next try. Lifted once the child has ended (see WindowsChild::collect), so what a finished
+    // child started (an app its installer opened) is not ended with us.
+    set_kill_on_close(job.get(), true);
+  }
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, redirect ? TRUE : FALSE,
-                        flags, nullptr, folder.empty() ? nullptr : folder.c_str(),
-                        &startup.StartupInfo, &info)) {
+  // The file is named, so CreateProcessW does no search of its own; a batch file still needs its
+  // interpreter found by the system.
+  const bool batch = program->extension() == L".cmd" || program->extension() == L".bat" ||
+                     program->extension() == L".CMD" || program->extension() == L".BAT";
+  if (!::CreateProcessW(batch ? nullptr : program_path.c_str(), command_line.data(), nullptr,
+                        nullptr, redirect ? TRUE : FALSE, flags, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &info)) {
     return std::unexpected(os_error(::GetLastError()));
   }
   if (job.valid()) {
@@ -266,6 +287,8 @@ class WindowsChild final : public Child {
     if (!::GetExitCodeProcess(process_.get(), &code)) {
       return std::unexpected(os_error(::GetLastError()));
     }
+    // Ended: what it left running is no longer ours to end when the app goes.
+    if (job_.valid()) set_kill_on_close(job_.get(), false);
     // Exit codes are unsigned 32-bit values (0xC0000005...); the wider store keeps -1 free to
     // mean "still running".
     exit_code_.store(static_cast<std::int64_t>(code));

@@ -520,10 +520,11 @@ static_assert(ICoreWebView2WebMessageReceivedEventHandlerSlots::count == 4);
 // name and parameters are those documented by the open-source loader OpenWebView2Loader
 // (github.com/jchv/OpenWebView2Loader) and used by the built-in loader of webview/webview
 // (github.com/webview/webview): a flag the loader passes as true, the runtime kind (0 for an
-// installed runtime), the user data folder, an options object or null, and the completion
-// handler.
+// installed runtime, 1 for a fixed-version one), the user data folder, an options object or
+// null, and the completion handler.
 inline constexpr char kCreateEnvironmentExport[] = "CreateWebViewEnvironmentWithOptionsInternal";
 inline constexpr int kInstalledRuntime = 0;
+inline constexpr int kFixedVersionRuntime = 1;
 using CreateEnvironmentFunction = HRESULT(STDMETHODCALLTYPE*)(
     bool, int runtime_kind, PCWSTR user_data_folder, IUnknown* environment_options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);

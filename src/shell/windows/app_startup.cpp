@@ -16,8 +16,12 @@ int report_failure(const BrandProfile& brand, const StartupServices& services,
 
 int run_app(const BrandProfile& brand, const StartupServices& services) {
   auto runtime = services.find_runtime();
-  if (!runtime)
-    return report_failure(brand, services, runtime.error(), runtime_missing_notice(brand.app_name));
+  if (!runtime) {
+    const bool outdated = runtime.error().problem == platform::windows::WebView2Problem::outdated;
+    return report_failure(brand, services, runtime.error().reason,
+                          outdated ? runtime_outdated_notice(brand.app_name)
+                                   : runtime_missing_notice(brand.app_name));
+  }
 
   // The profile goes to the user's local application data, never beside the executable: users
   // keep the exe in Downloads, and a folder there is neither private nor lasting.
@@ -29,6 +33,7 @@ int run_app(const BrandProfile& brand, const StartupServices& services) {
   }
   WebView2WindowOptions options;
   options.client_dll = runtime->client_dll;
+  options.fixed_version_runtime = runtime->fixed_version;
   options.user_data_folder =
       dirs->local_app_data / platform::path_from_utf8(brand.app_name) / "WebView2";
 

@@ -16,7 +16,9 @@
 namespace qv::shell {
 
 struct StartupServices {
-  std::function<std::expected<platform::windows::WebView2Runtime, std::string>()> find_runtime;
+  std::function<
+      std::expected<platform::windows::WebView2Runtime, platform::windows::WebView2Unavailable>()>
+      find_runtime;
   std::function<std::expected<int, std::string>(const WebView2WindowOptions&)> run_window;
   // One line, with its line break, for the error stream.
   std::function<void(std::string_view)> write_error;

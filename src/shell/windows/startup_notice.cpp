@@ -16,6 +16,16 @@ StartupNotice runtime_missing_notice(std::string_view app_name) {
           true};
 }
 
+StartupNotice runtime_outdated_notice(std::string_view app_name) {
+  const std::string app(app_name);
+  return {app,
+          "O Microsoft Edge WebView2 Runtime deste computador é antigo demais para abrir o " + app +
+              ". Atualizá-lo é gratuito.\n\nQuer abrir a página de download da Microsoft agora? "
+              "Depois de atualizar, abra o " +
+              app + " de novo.",
+          true};
+}
+
 StartupNotice runtime_failed_notice(std::string_view app_name) {
   const std::string app(app_name);
   return {app,

@@ -21,6 +21,8 @@ struct StartupNotice {
 
 // No usable WebView2 Runtime on this computer.
 StartupNotice runtime_missing_notice(std::string_view app_name);
+// A runtime is installed but older than the window needs.
+StartupNotice runtime_outdated_notice(std::string_view app_name);
 // The runtime was found but the window could not be started with it.
 StartupNotice runtime_failed_notice(std::string_view app_name);
 // Anything else that keeps the window from opening (no user profile folder).

@@ -1,6 +1,8 @@
 #include "shell/windows/webview2_window.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/windows/wide_text.h"
 #include "shell/page_origin.h"
@@ -8,6 +10,7 @@
 #include "shell/windows/webview2_callback.h"
 #include "shell/windows/webview2_geometry.h"
 #include "shell/windows/webview2_shell.h"
+#include "shell/windows/window_theme.h"
 
 namespace qv::shell {
 namespace {
@@ -18,6 +21,13 @@ using platform::windows::to_wide;
 using namespace webview2;
 
 constexpr wchar_t kWindowClass[] = L"QuorvaneSetupWindow";
+
+struct EnvironmentRequest {
+  CreateEnvironmentFunction create = nullptr;
+  int runtime_kind = kInstalledRuntime;
+  std::wstring user_data_folder;
+  int attempts_left = 1;
+};
 
 std::string hresult_text(const char* what, HRESULT result) {
   return std::string(what) + ": " + error_text(static_cast<DWORD>(result));
@@ -78,9 +88,21 @@ HRESULT on_controller(WebView2Shell& shell, HRESULT result, ICoreWebView2Control
   return S_OK;
 }
 
-HRESULT on_environment(WebView2Shell& shell, HRESULT result,
+// Asks the runtime for an environment; its answer comes to on_environment.
+HRESULT request_environment(WebView2Shell& shell, const EnvironmentRequest& request);
+
+HRESULT on_environment(WebView2Shell& shell, const EnvironmentRequest& request, HRESULT result,
                        ICoreWebView2Environment* environment) {
   if (FAILED(result) || environment == nullptr) {
+    // A first failure is often passing (a browser process of the same profile still ending):
+    // the loaders ask once more before giving up.
+    if (request.attempts_left > 0) {
+      EnvironmentRequest again = request;
+      --again.attempts_left;
+      const HRESULT started = request_environment(shell, again);
+      if (SUCCEEDED(started)) return S_OK;
+      result = started;
+    }
     fail(shell, hresult_text("the WebView2 environment could not be created",
                              FAILED(result) ? result : E_FAIL));
     return S_OK;
@@ -95,6 +117,16 @@ HRESULT on_environment(WebView2Shell& shell, HRESULT result,
           .get());
   if (FAILED(result)) fail(shell, hresult_text("the web view could not be created", result));
   return S_OK;
+}
+
+HRESULT request_environment(WebView2Shell& shell, const EnvironmentRequest& request) {
+  return request.create(
+      true, request.runtime_kind, request.user_data_folder.c_str(), nullptr,
+      WebView2Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::create(
+          [&shell, request](HRESULT result, ICoreWebView2Environment* environment) {
+            return on_environment(shell, request, result, environment);
+          })
+          .get());
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -125,6 +157,13 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       fit_view_to_window(*shell);
       return 0;
     }
+    case WM_SETTINGCHANGE:
+      // The user switched between light and dark app mode.
+      if (lparam != 0 &&
+          std::wstring_view(reinterpret_cast<const wchar_t*>(lparam)) == L"ImmersiveColorSet") {
+        follow_system_theme(window);
+      }
+      return DefWindowProcW(window, message, wparam, lparam);
     case WM_ACTIVATE:
       if (LOWORD(wparam) != WA_INACTIVE && shell->controller) {
         shell->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
@@ -165,7 +204,10 @@ HWND create_window(WebView2Shell& shell) {
       CreateWindowExW(kWindowExStyle, kWindowClass, to_wide(shell.brand.app_name).c_str(),
                       kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                       nullptr, nullptr, instance, &shell);
-  if (window != nullptr) size_for_initial_client(window);
+  if (window != nullptr) {
+    follow_system_theme(window);
+    size_for_initial_client(window);
+  }
   return window;
 }
 
@@ -190,7 +232,10 @@ std::expected<int, std::string> run_webview2_window(const WebView2WindowOptions&
     return std::unexpected(hresult_text("COM could not be initialised", apartment.result()));
   }
   // The runtime stays loaded until the process ends: its threads may outlive the window.
-  const HMODULE client = LoadLibraryW(options.client_dll.wstring().c_str());
+  // Its own folder for the libraries it needs, then the system's; never the executable's folder.
+  const HMODULE client =
+      LoadLibraryExW(options.client_dll.wstring().c_str(), nullptr,
+                     LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (client == nullptr) {
     return std::unexpected("the WebView2 runtime " + options.client_dll.string() +
                            " could not be loaded: " + error_text(GetLastError()));
@@ -209,13 +254,10 @@ std::expected<int, std::string> run_webview2_window(const WebView2WindowOptions&
   }
   shell->main_thread.attach(shell->window);
 
-  const HRESULT started = create_environment(
-      true, kInstalledRuntime, options.user_data_folder.wstring().c_str(), nullptr,
-      WebView2Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::create(
-          [shell = shell.get()](HRESULT result, ICoreWebView2Environment* environment) {
-            return on_environment(*shell, result, environment);
-          })
-          .get());
+  const EnvironmentRequest request{
+      create_environment, options.fixed_version_runtime ? kFixedVersionRuntime : kInstalledRuntime,
+      options.user_data_folder.wstring(), 1};
+  const HRESULT started = request_environment(*shell, request);
   if (FAILED(started))
     fail(*shell, hresult_text("the WebView2 environment could not be created", started));
 

@@ -128,13 +128,19 @@ expect_file() { # PATH EXPECTED-FILE
   fi
 }
 # The arguments of every call of PROGRAM on the simulated machine, one JSON array per line.
+# What the product puts before every -Command script (UTF-8 output), as src/system/powershell.h.
+ps_preamble='try{[Console]::OutputEncoding=[Text.UTF8Encoding]::new($false)}catch{};'
+# A -Command script without the preamble; one that lacks it is marked so a comparison fails.
+ps_script() { # SCRIPT
+  if [[ $1 == "$ps_preamble"* ]]; then printf '%s\n' "${1#"$ps_preamble"}"; else printf 'NO PREAMBLE: %s\n' "$1"; fi
+}
 calls_of() { # PROGRAM
   [[ -f "$calls" ]] || return 0
   jq -c --arg p "$1" 'select(.program == $p) | .argv' "$calls"
 }
 # How many timestamped backups of FILE lie next to it.
 backups_of() { # FILE
-  (cd "$(dirname "$1")" && ls -1 | grep -c "^$(basename "$1")\.bak-[0-9]\{8\}-[0-9]\{6\}$" || true)
+  (cd "$(dirname "$1")" && ls -1 | grep -c "^$(basename "$1")\.bak-[0-9]\{8\}-[0-9]\{6\}\(-[0-9]\+\)\?$" || true)
 }
 
 end_suite() { # NAME

@@ -32,10 +32,11 @@ const machine = { rejected: 'Configurado, mas a chave parou', trial_ended: 'Conf
 
 test('the main pane follows the key status', async () => {
   const cases = [
-    ['ok', 'Sua chave está ativa', ['Verificar de novo', 'Abrir painel', 'Colar outra chave', 'Criar outra conta']],
-    ['offline', 'Não consegui conferir a chave', ['Abrir painel', 'Tentar de novo', 'Colar outra chave', 'Criar outra conta']],
-    ['rejected', 'O Quorvane recusou esta chave', ['Verificar de novo', 'Abrir painel', 'Usar outra chave', 'Criar outra conta']],
-    ['trial_ended', 'O teste grátis acabou', ['Já assinei, verificar', 'Assinar', 'Colar outra chave']],
+    // The other account's buttons in the body, then the status's own in the foot that stays in view.
+    ['ok', 'Sua chave está ativa', ['Colar outra chave', 'Criar outra conta', 'Verificar de novo', 'Abrir painel']],
+    ['offline', 'Não consegui conferir a chave', ['Colar outra chave', 'Criar outra conta', 'Abrir painel', 'Tentar de novo']],
+    ['rejected', 'O Quorvane recusou esta chave', ['Criar outra conta', 'Verificar de novo', 'Abrir painel', 'Usar outra chave']],
+    ['trial_ended', 'O teste grátis acabou', ['Colar outra chave', 'Já assinei, verificar', 'Assinar']],
   ];
   for (const [status, title, buttons] of cases) {
     const { page, context } = await openAccount({ key_status: { resolve: { status, key_masked: 'sk-****abcd' } } });

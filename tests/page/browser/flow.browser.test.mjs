@@ -26,7 +26,7 @@ after(async () => {
 function paneTexts(page) {
   return page.locator('.detail').evaluate((detail) => ({
     phase: detail.getAttribute('data-phase'),
-    title: detail.querySelector('.detail__pane > h2')?.textContent ?? '',
+    title: detail.querySelector('.pane__scroll > h2')?.textContent ?? '',
     rail: [...detail.querySelectorAll('.rail__item')].map(
       (item) => `${item.querySelector('.rail__label')?.firstChild?.textContent}:${item.className.replace(/.*rail__item--/, '')}`,
     ),
@@ -80,7 +80,7 @@ describe('the main journey', () => {
 
       await page.getByRole('button', { name: 'Instalar e configurar' }).click();
       await waitPhase(page, 'installing');
-      assert.equal(await page.locator('.detail__pane > h2').innerText(), 'Instalando o Claude Code…');
+      assert.equal(await page.locator('.pane__scroll > h2').innerText(), 'Instalando o Claude Code…');
       assert.equal(await page.locator('.flow__progress').innerText(), 'Aguardando o instalador oficial…');
       assert.equal(await page.locator('.linkbtn--back').isDisabled(), true, 'no way back while installing');
       await page.keyboard.press('Escape');

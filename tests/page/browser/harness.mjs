@@ -169,6 +169,16 @@ const AXE_SOURCE = readFile(fileURLToPath(new URL('../../../node_modules/axe-cor
 /** Serious and critical accessibility findings on the page as it is now. */
 export async function axeFindings(page) {
   if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: await AXE_SOURCE });
+  // A screen that is still entering is drawn half transparent: its contrast is only judged once the
+  // entry has ended (looping animations, such as progress, never end and are not waited for).
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getComputedTiming().iterations !== Infinity)
+        .map((a) => a.finished.catch(() => undefined)),
+    ),
+  );
   const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
   return results.violations
     .filter((v) => v.impact === 'serious' || v.impact === 'critical')

@@ -90,12 +90,14 @@ describe('entering a route', () => {
           window.__qvPage.navigate(next);
           for (let frame = 0; frame < 2; frame += 1) await new Promise((resolve) => requestAnimationFrame(resolve));
           const screen = document.querySelector('.screen');
+          // What is below the top bar slides in; the top bar, the same on every screen, stays put.
           return {
             entering: screen.classList.contains('screen--enter'),
-            animation: getComputedStyle(screen).animationName,
+            animation: getComputedStyle(screen.querySelector(':scope > :not(.topbar)')).animationName,
+            bar: getComputedStyle(screen.querySelector(':scope > .topbar')).animationName,
           };
         }, route);
-        assert.deepEqual(shown, { entering: true, animation: 'screen-enter' }, JSON.stringify(route));
+        assert.deepEqual(shown, { entering: true, animation: 'screen-enter', bar: 'none' }, JSON.stringify(route));
       }
     } finally {
       await context.close();

@@ -101,13 +101,13 @@ test('the demo machine in the window: paste a key, install Claude Code, test, re
 
       const card = '//*[contains(@class, "card") and @data-target="claude_cli"]';
       await click('Instalar e configurar', card);
-      await until(async () => (await text('.detail__pane > h2')) === 'O Claude Code não está instalado', 'the missing pane');
+      await until(async () => (await text('.pane__scroll > h2')) === 'O Claude Code não está instalado', 'the missing pane');
       await click('Instalar e configurar', '//*[contains(@class, "detail__pane")]');
       await until(async () => (await text('.flow__progress')) === 'Instalando', 'the installer progress');
       await until(async () => /^0 min [1-9]/.test((await text('.flow__elapsed')) ?? ''), 'the elapsed counter');
       await screenshot('installing');
-      await until(async () => (await text('.detail__pane > h2')) === 'Claude Code pronto para usar', 'Claude Code ready');
-      const done = await session.execute('return [...document.querySelectorAll(".flow__done li")].map((li) => li.textContent)');
+      await until(async () => (await text('.pane__scroll > h2')) === 'Claude Code pronto para usar', 'Claude Code ready');
+      const done = await session.execute('return [...document.querySelectorAll(".flow__done li")].map((li) => li.title || li.textContent)');
       assert.match(done[0], /^Configuração gravada em .*settings\.json$/);
       assert.ok(done.includes('Chave testada: funcionando'), done.join(' | '));
       await screenshot('claude-code-ready');

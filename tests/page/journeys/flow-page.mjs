@@ -88,12 +88,13 @@ export const waitPhase = (page, phase, timeout = 60000) => page.waitForSelector(
 /** The flow's pane as the user reads it: title, rail, banner, lists, warnings and buttons. */
 export function paneTexts(page) {
   return page.locator('.detail').evaluate((detail) => ({
-    title: detail.querySelector('.detail__pane > h2')?.textContent ?? '',
+    title: detail.querySelector('.pane__scroll > h2')?.textContent ?? '',
     rail: [...detail.querySelectorAll('.rail__item')].map(
       (item) => `${item.querySelector('.rail__label')?.firstChild?.textContent}:${item.className.replace(/.*rail__item--/, '')}`,
     ),
     banner: detail.querySelector('.banner')?.textContent ?? null,
-    lists: [...detail.querySelectorAll('.flow__done li, .flow__kept li')].map((li) => li.textContent),
+    // A shortened path reads whole on hover: the line as the title holds it.
+    lists: [...detail.querySelectorAll('.flow__done li, .flow__kept li')].map((li) => li.title || li.textContent),
     warnings: [...detail.querySelectorAll('.flow__warnings li')].map((li) => li.textContent),
     buttons: [...detail.querySelectorAll('.actions button')].map((b) => b.textContent),
     text: /** @type {HTMLElement} */ (detail).innerText,

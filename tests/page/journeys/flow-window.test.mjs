@@ -72,8 +72,8 @@ async function screenshot(name) {
   await writeFile(path.join(dir, `flow-window-${name}.png`), await window.session.screenshot());
 }
 
-const paneTitle = () => window.session.execute('return document.querySelector(".detail__pane > h2")?.textContent ?? ""');
-const doneList = () => window.session.execute('return [...document.querySelectorAll(".flow__done li")].map((li) => li.textContent)');
+const paneTitle = () => window.session.execute('return document.querySelector(".pane__scroll > h2")?.textContent ?? ""');
+const doneList = () => window.session.execute('return [...document.querySelectorAll(".flow__done li")].map((li) => li.title || li.textContent)');
 
 test('Claude Code from missing to open, in the window', async () => {
   const { session } = window;

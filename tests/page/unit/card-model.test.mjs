@@ -5,6 +5,7 @@ import { BASE_TABLES } from '../../../ui/assets/catalogue/catalogue.js';
 import { toolCardModel } from '../../../ui/assets/home/card-model.js';
 
 const MANAGE = { key: 'action.manage', intent: 'manage' };
+const PASTE = { key: 'card.account.link.paste', intent: 'paste' };
 const REASON = { key: 'action.openFailedReason', intent: 'open_error' };
 const WAIT = ['dotted', 'plain', 'status.checking', 'action.wait', 'wait', null, true];
 
@@ -38,7 +39,8 @@ const TABLE = [
   [['vantrel_incomplete', 'none', 'idle', 'rejected'], ['warn', 'error', 'status.incomplete', 'action.manage', 'manage', null, false]],
   // 5: by status
   [['not_installed', 'usable', 'idle', 'unknown'], ['empty', 'plain', 'status.notInstalled', 'action.installAndConfigure', 'open_detail', null, false]],
-  [['not_installed', 'none', 'opened', 'unknown'], ['lock', 'plain', 'status.notInstalledNeedsKey', 'action.getKey', 'get_key', null, false]],
+  // Beside the sign-up, the way for a user who already has a key.
+  [['not_installed', 'none', 'opened', 'unknown'], ['lock', 'plain', 'status.notInstalledNeedsKey', 'action.getKey', 'get_key', PASTE, false]],
   [['not_installed', 'blocked', 'idle', 'unknown'], ['lock', 'plain', 'status.notInstalledNeedsActiveKey', 'action.fixKey', 'fix_key', null, false]],
   [['not_installed', 'unreadable', 'idle', 'unknown'], ['lock', 'plain', 'status.notInstalledNeedsActiveKey', 'action.fixKey', 'fix_key', null, false]],
   [['installed', 'usable', 'idle', 'unknown'], ['half', 'plain', 'status.installedNotConfigured', 'action.configure', 'open_detail', MANAGE, false]],

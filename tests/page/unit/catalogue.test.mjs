@@ -20,7 +20,8 @@ const placeholders = (text) => [...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m
 const WJ = '\u2060';
 
 test('every language has exactly the listed keys with the same placeholders', () => {
-  assert.equal(keyList.length, 305);
+  // The catalogue's 305 texts, the support chat's greeting and the wait for an answer.
+  assert.equal(keyList.length, 307);
   const built = buildCatalogue(brand);
   for (const [language, table] of Object.entries(BASE_TABLES)) {
     assert.deepEqual(Object.keys(table), keyList, `${language} keys`);

@@ -80,7 +80,6 @@ TEST(NativeText, EveryKeyIsInEveryCatalogueWithTheNativeWordsAndPlaceholders) {
 TEST(NativeText, EveryErrorKindTravelsAsACatalogueKeyWithItsValues) {
   std::vector<SetupError> errors{
       SetupError::io("C:\\Users\\ana\\.claude\\settings.json", "Access is denied."),
-      SetupError::io("C:\\x\\settings.json", NativeText(TextCode::detail_not_utf8)),
       SetupError::of(ErrorKind::invalid_key, NativeText(TextCode::key_empty)),
       SetupError::of(ErrorKind::install_failed, NativeText(TextCode::detail_install_log,
                                                            {{"lines", "a | b"}, {"log", "q.log"}})),

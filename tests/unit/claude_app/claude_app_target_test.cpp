@@ -1,14 +1,21 @@
 #include "targets/claude_app.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "app_profile.h"
 #include "platform/file_system.h"
+#include "system/random_uuid.h"
 #include "system/state_file.h"
 #include "targets/claude_app_library.h"
+#include "targets/claude_cli.h"
+#include "targets/record_recovery.h"
 #include "unit/system/fault_file_system.h"
 
 namespace qv {
@@ -458,6 +465,149 @@ TEST_F(ClaudeAppTargetTest, AConfigureThatFailsAfterWritingTheEntryLeavesNothing
                 .value(),
             std::nullopt);
   EXPECT_EQ(profile_.library_files().count("id-" + std::to_string(ids_) + ".json"), 0u);
+}
+
+// The record is lost: the entry applied before ours comes back from the newest backup of the index
+// without our entry applied; without one, ours goes and the warning says so.
+TEST_F(ClaudeAppTargetTest, WithoutARecordTheEarlierEntryComesFromTheBackups) {
+  const fs::path state_path = SetupState(UserDirs{profile_.home(), profile_.local()}).path();
+  for (const bool user_library : {true, false}) {
+    SCOPED_TRACE(user_library);
+    fs::remove_all(profile_.library());
+    fs::remove_all(state_path.parent_path());
+    if (user_library) put_user_library();
+    auto target = make_target();
+    auto configured = target.configure("sk-key", sink_);
+    ASSERT_TRUE(configured.has_value()) << configured.error().message();
+    AppProfile::put(state_path, "[]");
+
+    ::testing::internal::CaptureStderr();
+    auto removed = target.unconfigure(sink_);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(removed.has_value()) << removed.error().message();
+    ASSERT_EQ(removed->backups.size(), 1u);
+    if (user_library) {
+      EXPECT_EQ(removed->warnings,
+                std::vector<std::string>{recovered_from_backup_warning(configured->backups[0])});
+      EXPECT_EQ(nlohmann::json::parse(read_file(profile_.index())),
+                nlohmann::json::parse(kUserIndex));
+    } else {
+      EXPECT_EQ(removed->warnings,
+                std::vector<std::string>{not_recovered_warning(removed->backups[0])});
+      EXPECT_EQ(read_file(profile_.index()), "{\n  \"entries\": []\n}\n");
+    }
+    EXPECT_EQ(read_file(state_path), "[]") << "an unreadable state file is never overwritten";
+  }
+}
+
+// The index is written before the files it no longer lists are deleted: a file that cannot be
+// deleted then does not make the change a failure, but the user is told where the key stayed.
+TEST_F(ClaudeAppTargetTest, AnEntryFileThatCannotBeDeletedIsAWarningNotAFailure) {
+  put_user_library();
+  auto target = make_target();
+  ASSERT_TRUE(target.configure("sk-first", sink_).has_value());
+  const std::string old_entry = platform::display_path(profile_.entry("id-1"));
+  const auto warning = entry_not_deleted_warning(old_entry, "Permission denied");
+
+  {
+    testing::FaultFileSystem faulty;
+    faulty.fail(testing::FileOp::remove_entry, profile_.entry("id-1"), "Permission denied", true);
+    const platform::ScopedFileSystem scoped(faulty);
+    const auto again = target.configure("sk-second", sink_);
+    ASSERT_TRUE(again.has_value()) << again.error().message();
+    EXPECT_EQ(again->warnings, std::vector<std::string>{warning});
+    EXPECT_EQ(again->files,
+              (std::vector<std::string>{platform::display_path(profile_.entry("id-2")),
+                                        platform::display_path(profile_.index())}));
+  }
+  EXPECT_EQ(applied_entry_id(Json::parse(read_file(profile_.index()))), "id-2");
+  EXPECT_TRUE(fs::exists(profile_.entry("id-1")));
+
+  testing::FaultFileSystem faulty;
+  faulty.fail(testing::FileOp::remove_entry, profile_.entry("id-2"), "Permission denied", true);
+  const platform::ScopedFileSystem scoped(faulty);
+  const auto removed = target.unconfigure(sink_);
+  ASSERT_TRUE(removed.has_value()) << removed.error().message();
+  EXPECT_EQ(removed->warnings,
+            std::vector<std::string>{entry_not_deleted_warning(
+                platform::display_path(profile_.entry("id-2")), "Permission denied")});
+  EXPECT_EQ(nlohmann::json::parse(read_file(profile_.index())), nlohmann::json::parse(kUserIndex))
+      << "the user's entry is applied again";
+  EXPECT_EQ(SetupState(UserDirs{profile_.home(), profile_.local()})
+                .take_state_record(TargetId::claude_app)
+                .value(),
+            std::nullopt);
+}
+
+// Two copies of the app configuring and removing both Claude targets at once: every change of the
+// library and the state file is whole, so no entry file is left unlisted and the user gets their
+// own configuration back in the end.
+TEST_F(ClaudeAppTargetTest, TwoProcessesConfiguringAtOnceLeaveNoEntryBehind) {
+  put_user_library();
+  const std::string user_settings = "{\"env\": {\"ANTHROPIC_MODEL\": \"mine\"}}\n";
+  AppProfile::put(profile_.settings(), user_settings);
+  constexpr int kRounds = 5;
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int process = 0; process < 2; ++process) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(go[1]);
+      [[maybe_unused]] const auto told = ::write(ready[1], "r", 1);
+      char byte = 0;
+      [[maybe_unused]] const auto started = ::read(go[0], &byte, 1);  // all start together
+      ProcessTiming timing;
+      timing.captured_wait = std::chrono::seconds(5);
+      ClaudeAppTarget app(
+          BrandProfile::compiled_in(),
+          [] {
+            return ClaudeRemoteConfig{kBaseUrl, Json::object(), std::nullopt};
+          },
+          random_uuid_v4, timing);
+      ClaudeCliTarget cli(BrandProfile::compiled_in(), [] {
+        return ClaudeRemoteConfig{BrandProfile::compiled_in().gateway_base_url, Json::object(),
+                                  std::nullopt};
+      });
+      NullSink sink;
+      int failures = 0;
+      for (int round = 0; round < kRounds; ++round) {
+        failures += !cli.configure("sk-same-key", sink).has_value();
+        failures += !app.configure("sk-same-key", sink).has_value();
+        failures += !cli.unconfigure(sink).has_value();
+        failures += !app.unconfigure(sink).has_value();
+      }
+      ::_exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  }
+  ::close(go[1]);  // starts both
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an operation failed";
+  }
+  ::close(ready[0]);
+
+  auto files = profile_.library_files();
+  std::erase_if(files,
+                [](const auto& file) { return file.first.find(".bak-") != std::string::npos; });
+  ASSERT_EQ(files.count("_meta.json"), 1u);
+  EXPECT_EQ(nlohmann::json::parse(files["_meta.json"]), nlohmann::json::parse(kUserIndex));
+  files.erase("_meta.json");
+  EXPECT_EQ(files, (std::map<std::string, std::string>{{"user-1.json", kUserEntry},
+                                                       {"user-2.json", kUserEntry}}))
+      << "no entry file of ours is left";
+  EXPECT_EQ(nlohmann::json::parse(read_file(profile_.settings())),
+            nlohmann::json::parse(user_settings));
 }
 
 TEST_F(ClaudeAppTargetTest, TheEntryFileIsPrivateAndTheIndexKeepsItsMode) {

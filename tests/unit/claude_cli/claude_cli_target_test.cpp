@@ -7,6 +7,8 @@
 #include "support/sandbox_profile.h"
 #include "system/ordered_object.h"
 #include "system/settings_json.h"
+#include "system/state_file.h"
+#include "targets/record_recovery.h"
 #include "unit/system/fault_file_system.h"
 
 namespace qv {
@@ -459,6 +461,57 @@ TEST_F(ClaudeCliTargetTest, AFailedWriteLeavesTheSettingsAndTheRecordAsTheyWere)
               SetupError::io(display(profile_.settings()), "No space left on device"));
     EXPECT_EQ(SandboxProfile::read(profile_.settings()), settings);
     EXPECT_EQ(SandboxProfile::read(profile_.state()), state);
+  }
+}
+
+// The record is lost and no backup shows the file before our configuration (there was no file):
+// only what is provably ours goes, and the warning names the copy of the file before removal.
+TEST_F(ClaudeCliTargetTest, WithoutRecordOrEarlierBackupOnlyWhatIsOursGoesWithAWarning) {
+  ASSERT_TRUE(target_.configure("sk-live-1234", sink_));
+  auto settings = Json::parse(*SandboxProfile::read(profile_.settings()));
+  settings["env"]["HTTP_PROXY"] = "http://proxy.local:3128";  // the user's, added afterwards
+  SandboxProfile::write(profile_.settings(), render_settings_json(settings));
+  SandboxProfile::write(profile_.state(), std::string(64, '\0'));
+
+  ::testing::internal::CaptureStderr();
+  auto removed = target_.unconfigure(sink_);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(removed) << removed.error().message();
+  ASSERT_EQ(removed->backups.size(), 1u);
+  EXPECT_EQ(removed->warnings,
+            std::vector<std::string>{not_recovered_warning(removed->backups[0])});
+  // The document's model name holding the built-in value went; one with its own value stayed.
+  EXPECT_EQ(SandboxProfile::read(profile_.settings()),
+            "{\n"
+            "  \"env\": {\n"
+            "    \"HTTP_PROXY\": \"http://proxy.local:3128\",\n"
+            "    \"ANTHROPIC_SMALL_FAST_MODEL\": 5\n"
+            "  }\n"
+            "}\n");
+  EXPECT_EQ(SandboxProfile::read(removed->backups[0]), render_settings_json(settings));
+}
+
+// On a nearly full disk the backup just made can take the last free pages, so that putting the
+// record back fails too: the backup (a copy of the untouched file) gives them back.
+TEST_F(ClaudeCliTargetTest, OnAFullDiskAFailedConfigureStillTakesItsRecordBack) {
+  const std::string settings = "{\"env\": {\"ANTHROPIC_MODEL\": \"mine\"}}\n";
+  SandboxProfile::write(profile_.settings(), settings);
+  testing::FaultFileSystem faulty;
+  faulty.fail(testing::FileOp::write, profile_.settings(), "No space left on device");
+  // Writes: the record, the settings file, then the first try at taking the record back.
+  faulty.fail_nth(testing::FileOp::write, 3, "No space left on device");
+  const platform::ScopedFileSystem scoped(faulty);
+  auto report = target_.configure("sk-live-1234", sink_);
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error(),
+            SetupError::io(display(profile_.settings()), "No space left on device"));
+  EXPECT_EQ(SandboxProfile::read(profile_.settings()), settings);
+  EXPECT_EQ(SetupState(UserDirs{profile_.home(), profile_.local()})
+                .take_state_record(TargetId::claude_cli)
+                .value(),
+            std::nullopt);
+  for (const auto& entry : std::filesystem::directory_iterator(profile_.settings().parent_path())) {
+    EXPECT_EQ(entry.path().filename(), "settings.json") << "nothing else left beside it";
   }
 }
 

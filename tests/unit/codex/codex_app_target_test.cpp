@@ -8,6 +8,7 @@
 
 #include "bridge/json.h"
 #include "support/toml_fixtures.h"
+#include "system/powershell.h"
 #include "targets/codex_app.h"
 #include "targets/codex_profile.h"
 #include "unit/codex/codex_sandbox.h"
@@ -407,9 +408,10 @@ TEST(CodexAppTarget, OpensTheStartMenuEntryThroughTheShell) {
   const auto scripts = box.calls_of("powershell.exe");
   ASSERT_FALSE(scripts.empty());
   EXPECT_EQ(scripts.back().back().get<std::string>(),
-            "$id=(Get-StartApps | Where-Object { $_.AppID -like 'OpenAI.Codex_*!App' } | "
-            "Select-Object -First 1).AppID; if ($id) { Start-Process -FilePath 'explorer.exe' "
-            "-ArgumentList \"shell:AppsFolder\\$id\"; 'yes' } else { 'no' }");
+            std::string(kPowerShellPreamble) +
+                "$id=(Get-StartApps | Where-Object { $_.AppID -like 'OpenAI.Codex_*!App' } | "
+                "Select-Object -First 1).AppID; if ($id) { Start-Process -FilePath 'explorer.exe' "
+                "-ArgumentList \"shell:AppsFolder\\$id\"; 'yes' } else { 'no' }");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <set>
@@ -421,6 +422,72 @@ TEST(LinuxFileSystem, ClassifiesRefusedDeletionsAsDeniedOrBusy) {
   const auto other = files.create_directories(dir / "blocker" / "sub");
   ASSERT_FALSE(other.has_value());
   EXPECT_FALSE(other.error().denied_or_busy) << other.error().text;
+}
+
+// A kill between creating the temporary file and renaming it leaves it behind, hidden, holding a
+// copy of the user's file; the next write in that folder takes it away, but never one still being
+// written, nor anything that is not ours.
+TEST(LinuxFileSystem, AWriteRemovesOurStaleTemporaryFilesFromItsFolder) {
+  TempDir dir;
+  auto& files = system_file_system();
+  const auto stale = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  struct Entry {
+    const char* name;
+    bool old;
+    bool removed;
+  };
+  const Entry entries[] = {
+      {".settings.json.bak-20260314-093005.tmp-AbC123", true, true},
+      {".settings.json.tmp-Zz9999", true, true},
+      {".state.json.tmp-q1w2e3", false, false},    // a write under way
+      {".notes.tmp-abc", true, false},             // not a name of ours
+      {"settings.json.tmp-AbC123", true, false},   // not hidden
+      {".settings.json.tmp-AbC12!", true, false},  // not from mkostemp
+  };
+  for (const Entry& e : entries) {
+    write_file(dir / e.name, "{\"user\": \"old content\"}");
+    if (e.old) fs::last_write_time(dir / e.name, stale);
+  }
+  fs::create_directories(dir / ".folder.tmp-AbC123");
+  fs::last_write_time(dir / ".folder.tmp-AbC123", stale);
+  fs::create_directories(dir / "sub");
+  write_file(dir / "sub" / ".settings.json.tmp-AbC123", "elsewhere");
+  fs::last_write_time(dir / "sub" / ".settings.json.tmp-AbC123", stale);
+
+  ASSERT_TRUE(files.write_file(dir / "settings.json", "{}\n", FileAccess::keep).has_value());
+  for (const Entry& e : entries) EXPECT_EQ(fs::exists(dir / e.name), !e.removed) << e.name;
+  EXPECT_TRUE(fs::exists(dir / ".folder.tmp-AbC123"));
+  EXPECT_TRUE(fs::exists(dir / "sub" / ".settings.json.tmp-AbC123")) << "another folder";
+}
+
+TEST(LinuxFileSystem, ACopyToANewFileTakesOnlyAFreeName) {
+  TempDir dir;
+  auto& files = system_file_system();
+  write_file(dir / "settings.json", "{\"mine\": 1}");
+  write_file(dir / "taken", "earlier backup");
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
+
+  for (const char* name : {"taken", "dangling"}) {
+    SCOPED_TRACE(name);
+    const auto before = names_in(dir.path());
+    const auto copied = files.copy_to_new_file(dir / "settings.json", dir / name, FileAccess::keep);
+    ASSERT_FALSE(copied.has_value());
+    EXPECT_TRUE(copied.error().exists);
+    EXPECT_EQ(names_in(dir.path()), before) << "no temporary file left";
+  }
+  EXPECT_EQ(read_file(dir / "taken"), "earlier backup");
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+
+  ASSERT_TRUE(files.copy_to_new_file(dir / "settings.json", dir / "free", FileAccess::user_only));
+  EXPECT_EQ(read_file(dir / "free"), "{\"mine\": 1}");
+  EXPECT_EQ(mode_of(dir / "free"), 0600u);
+
+  auto listed = files.list_folder(dir.path());
+  ASSERT_TRUE(listed.has_value());
+  std::set<std::string> names;
+  for (const auto& name : *listed) names.insert(name.string());
+  EXPECT_EQ(names, names_in(dir.path()));
+  EXPECT_TRUE(files.list_folder(dir / "missing").value().empty());
 }
 
 TEST(LinuxFileSystem, ShowsPathsAsTheyAre) {

@@ -22,7 +22,7 @@ constexpr ProcessTiming kQuick{.install_limit = 5s,
 TEST(PowerShellWords, FixedArgumentListsAndQuoting) {
   EXPECT_EQ(powershell_args("a 'b'; c"),
             (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
-                                      "-Command", "a 'b'; c"}));
+                                      "-Command", std::string(kPowerShellPreamble) + "a 'b'; c"}));
   EXPECT_EQ(
       cmd_args({"npm", "uninstall", "-g", "@anthropic-ai/claude-code"}),
       (std::vector<std::string>{"/C", "npm", "uninstall", "-g", "@anthropic-ai/claude-code"}));
@@ -152,9 +152,9 @@ TEST(AppScripts, CloseRestartAndStart) {
   auto started = start_app(start_packaged_fragment("Claude_1!Claude"), kQuick);
   ASSERT_TRUE(started.has_value());
   const auto calls = machine.calls();
-  EXPECT_EQ(
-      calls.back()["argv"][5],
-      "Start-Process -FilePath 'explorer.exe' -ArgumentList 'shell:AppsFolder\\Claude_1!Claude'");
+  EXPECT_EQ(calls.back()["argv"][5], std::string(kPowerShellPreamble) +
+                                         "Start-Process -FilePath 'explorer.exe' -ArgumentList "
+                                         "'shell:AppsFolder\\Claude_1!Claude'");
   EXPECT_EQ(read_text(machine.state() / "started.txt"), "exe " + exe + "\napp Claude_1!Claude\n");
 
   // A failing close comes back for the caller to report as a warning.

@@ -2,6 +2,7 @@
 
 #include "recording_sink.h"
 #include "system/package_channels.h"
+#include "system/powershell.h"
 #include "toolbox_machine.h"
 
 namespace qv {
@@ -36,10 +37,12 @@ TEST(InstallScript, RunsThePreambleAndTheOfficialScriptThroughPowerShell) {
   EXPECT_EQ(calls[0]["program"], "powershell.exe");
   EXPECT_EQ(
       argv_of(calls[0]),
-      (Args{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
-            "$ProgressPreference='SilentlyContinue';[Net.ServicePointManager]::SecurityProtocol="
-            "[Net.SecurityProtocolType]::Tls12;irm " +
-                address + " | iex"}));
+      (Args{
+          "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
+          std::string(kPowerShellPreamble) +
+              "$ProgressPreference='SilentlyContinue';[Net.ServicePointManager]::SecurityProtocol="
+              "[Net.SecurityProtocolType]::Tls12;irm " +
+              address + " | iex"}));
   EXPECT_TRUE(fs::is_regular_file(machine.home() / ".local" / "bin" / "claude.exe"));
   EXPECT_TRUE(machine.temp_files().empty());
 
@@ -165,6 +168,17 @@ TEST(UninstallFailures, AreClassifiedByNeedlesIgnoringCaseInUseFirst) {
       {"Elevation required", ErrorKind::needs_admin},
       {"HRESULT 0x80070005", ErrorKind::needs_admin},
       {"this operation requires admin", ErrorKind::needs_admin},
+      // A Portuguese Windows words its messages in Portuguese: the error ids decide.
+      {"Falha na remo\u00e7\u00e3o com HRESULT: 0x80073D02, o pacote est\u00e1 em uso",
+       ErrorKind::in_use},
+      {"Falha na desinstala\u00e7\u00e3o: 0x8A150101 : O aplicativo est\u00e1 em "
+       "execu\u00e7\u00e3o",
+       ErrorKind::in_use},
+      {"O processo n\u00e3o pode acessar o arquivo (0x80070020)", ErrorKind::in_use},
+      {"Acesso negado. (Exce\u00e7\u00e3o de HRESULT: 0x80070005 (E_ACCESSDENIED))",
+       ErrorKind::needs_admin},
+      {"A opera\u00e7\u00e3o solicitada requer eleva\u00e7\u00e3o: 0x800702E4",
+       ErrorKind::needs_admin},
       {"Something else went wrong (C:\\t\\x.log)", ErrorKind::failed},
       {" (C:\\t\\x.log)", ErrorKind::failed},
   };
@@ -269,7 +283,8 @@ TEST(AppxRemove, RemovesThePackageThroughPowerShell) {
   const auto calls = machine.calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(argv_of(calls[0]).back(),
-            "Get-AppxPackage -Name 'Claude' | Remove-AppxPackage -ErrorAction Stop");
+            std::string(kPowerShellPreamble) +
+                "Get-AppxPackage -Name 'Claude' | Remove-AppxPackage -ErrorAction Stop");
 
   machine.scenario(
       "appx-remove",

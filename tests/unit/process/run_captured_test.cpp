@@ -91,8 +91,9 @@ TEST(AskPowerShellYesNo, IsTrueOnlyForExactlyYesAfterTrimming) {
     const auto calls = machine.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0]["argv"].get<std::vector<std::string>>(),
-              (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-ExecutionPolicy",
-                                        "Bypass", "-Command", "Write-Output 'question'"}));
+              (std::vector<std::string>{
+                  "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
+                  std::string(kPowerShellPreamble) + "Write-Output 'question'"}));
   }
 }
 

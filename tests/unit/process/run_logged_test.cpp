@@ -64,7 +64,10 @@ TEST(RunLogged, FailureQuotesTheLastFiveNonBlankLinesAndKeepsTheLog) {
        "i=1; while [ $i -le 1000 ]; do echo line$i; [ $((i % 7)) = 0 ] && echo '   '; "
        "i=$((i+1)); done; echo; exit 1",
        "line996 | line997 | line998 | line999 | line1000"},
-      {"not UTF-8 counts as empty", "printf 'bad \\377 byte\\n'; exit 1", ""},
+      // A console program's own code page (OEM on Windows, Latin-1 here): read, not dropped.
+      {"not UTF-8 is read through the console's code page",
+       "printf 'acesso negado: m\\242dulo \\377 em uso\\n'; exit 1",
+       "acesso negado: m\u00a2dulo \u00ff em uso"},
       {"stdin is empty", "read x; echo read=$?; exit 4", "read=1"},
       {"killed by a signal", "echo before; kill -9 $$", "before"},
   };

@@ -65,6 +65,22 @@ TEST(OpenInTerminal, UsesWindowsTerminalWhenFound) {
   EXPECT_EQ(terminals[0]["command"], "claude");
 }
 
+// Windows Terminal installed from the Store lies in WindowsApps, which need not be on PATH: it is
+// started by the path where it was found.
+TEST(OpenInTerminal, StartsWindowsTerminalWhereItWasFound) {
+  ToolboxMachine machine(Args{"powershell.exe"});
+  const fs::path apps = machine.local_app_data() / "Microsoft" / "WindowsApps";
+  fs::create_directories(apps);
+  fs::create_symlink(testing::toolbox_dir() / "wt.exe", apps / "wt.exe");
+  auto method = open_in_terminal(machine.home(), machine.local_app_data(), "claude");
+  ASSERT_TRUE(method.has_value()) << method.error().message();
+  EXPECT_EQ(*method, OpenMethod::windows_terminal);
+  wait_for(machine.state() / "terminals.jsonl");
+  const auto calls = machine.calls();
+  ASSERT_GE(calls.size(), 1u);
+  EXPECT_EQ(calls[0]["program"], "wt.exe");
+}
+
 TEST(OpenInTerminal, FallsBackToANewPowerShellConsoleInTheHomeFolder) {
   ToolboxMachine machine(Args{"powershell.exe"});
   auto method = open_in_terminal(machine.home(), machine.local_app_data(), "claude");
@@ -89,7 +105,8 @@ TEST(OpenInTerminal, StartFailureIsOpenFailed) {
               "Não foi possível abrir a ferramenta: No such file or directory");
   }
   {
-    // wt found only in WindowsApps but not startable by name: the start fails, no fallback.
+    // wt found only in WindowsApps, started by that path, but not a program: the start fails, no
+    // fallback.
     ToolboxMachine machine(Args{"powershell.exe"});
     write_text(machine.local_app_data() / "Microsoft" / "WindowsApps" / "wt.exe", "x");
     auto method = open_in_terminal(machine.home(), machine.local_app_data(), "claude");

@@ -1,5 +1,8 @@
 #include "system/backup.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "fault_file_system.h"
@@ -36,12 +39,69 @@ TEST(BackupFile, CopiesAnExistingFileBesideIt) {
   EXPECT_EQ(*backup, dir / "settings.json.bak-20260314-093005");
   EXPECT_EQ(read_file(**backup), bytes);
   EXPECT_EQ(read_file(dir / "settings.json"), bytes);
+}
 
-  // Within the same second the later copy replaces the earlier one.
-  put_file(dir / "settings.json", "{\"second\":true}");
-  ASSERT_TRUE(backup_file(dir / "settings.json", at, platform::system_file_system()).has_value());
-  EXPECT_EQ(read_file(dir / "settings.json.bak-20260314-093005"), "{\"second\":true}");
-  EXPECT_EQ(list_tree(dir.path()).size(), 2u);
+TEST(BackupFile, BackupsWithinOneSecondNeverReplaceOneAnother) {
+  TempDir dir;
+  const platform::LocalTime at{2026, 3, 14, 9, 30, 5};
+  const fs::path file = dir / "settings.json";
+  // Something already holding the next name, even a dangling link, is passed over too.
+  fs::create_symlink(dir / "nowhere", dir / "settings.json.bak-20260314-093005-3");
+  const std::vector<std::pair<std::string, std::string>> rounds = {
+      {"{\"user\":true}", "settings.json.bak-20260314-093005"},
+      {"{\"ours\":1}", "settings.json.bak-20260314-093005-2"},
+      {"{\"ours\":2}", "settings.json.bak-20260314-093005-4"},
+  };
+  for (const auto& [content, name] : rounds) {
+    SCOPED_TRACE(name);
+    put_file(file, content);
+    const auto backup = backup_file(file, at, platform::system_file_system());
+    ASSERT_TRUE(backup.has_value() && backup->has_value());
+    EXPECT_EQ(**backup, dir / name);
+  }
+  for (const auto& [content, name] : rounds) EXPECT_EQ(read_file(dir / name), content);
+  EXPECT_TRUE(fs::is_symlink(dir / "settings.json.bak-20260314-093005-3"));
+
+  // Newest first: by the time in the name, then by counter; other files are not backups.
+  put_file(dir / "settings.json.bak-20260314-093004", "older");
+  put_file(dir / "settings.json.bak-20260315-000000", "newer");
+  put_file(dir / "settings.json.bak-2026", "not a stamp");
+  put_file(dir / "other.json.bak-20260316-000000", "another file's");
+  const auto listed = list_backups(file);
+  ASSERT_TRUE(listed.has_value());
+  std::vector<std::string> names;
+  for (const auto& path : *listed) names.push_back(path.filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "settings.json.bak-20260315-000000", "settings.json.bak-20260314-093005-4",
+                       "settings.json.bak-20260314-093005-3", "settings.json.bak-20260314-093005-2",
+                       "settings.json.bak-20260314-093005", "settings.json.bak-20260314-093004"}));
+}
+
+TEST(BackupFile, TwoProcessesBackingUpInOneSecondKeepBothCopies) {
+  TempDir dir;
+  const platform::LocalTime at{2026, 3, 14, 9, 30, 5};
+  put_file(dir / "settings.json", "{}");
+  constexpr int kEach = 20;
+  std::vector<pid_t> children;
+  for (int process = 0; process < 2; ++process) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int made = 0;
+      for (int i = 0; i < kEach; ++i) {
+        auto backup = backup_file(dir / "settings.json", at, platform::system_file_system());
+        if (backup && *backup) ++made;
+      }
+      ::_exit(made == kEach ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(list_backups(dir / "settings.json").value().size(), 2u * kEach);
 }
 
 TEST(BackupFile, UsesTheCurrentLocalTime) {

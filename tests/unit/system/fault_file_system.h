@@ -45,7 +45,8 @@ enum class FileOp {
   entry_kind,
   remove_entry,
   remove_tree,
-  lock
+  lock,
+  list
 };
 
 class FaultFileSystem final : public platform::FileSystem {
@@ -80,6 +81,17 @@ class FaultFileSystem final : public platform::FileSystem {
     changes_.push_back("copy " + from.string());
     if (auto f = fault(FileOp::copy, from)) return std::unexpected(*f);
     return real().copy_file(from, to, access);
+  }
+  // Fails as `copy` does, so a test that breaks backups breaks them whichever copy makes them.
+  platform::FileResult<void> copy_to_new_file(const fs::path& from, const fs::path& to,
+                                              platform::FileAccess access) override {
+    changes_.push_back("copy " + from.string());
+    if (auto f = fault(FileOp::copy, from)) return std::unexpected(*f);
+    return real().copy_to_new_file(from, to, access);
+  }
+  platform::FileResult<std::vector<fs::path>> list_folder(const fs::path& folder) override {
+    if (auto f = fault(FileOp::list, folder)) return std::unexpected(*f);
+    return real().list_folder(folder);
   }
   platform::FileResult<platform::EntryKind> entry_kind(const fs::path& path,
                                                        bool follow_links) override {
@@ -130,7 +142,7 @@ class FaultFileSystem final : public platform::FileSystem {
 
   std::vector<Fault> faults_;
   std::vector<CountedFault> counted_;
-  std::array<int, 8> calls_{};
+  std::array<int, 9> calls_{};
   std::vector<std::string> changes_;
 };
 

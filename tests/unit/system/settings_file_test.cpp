@@ -34,21 +34,26 @@ TEST(ReadOptionalText, ReturnsTheExactContentOrNothing) {
   EXPECT_EQ(read_optional_text(dir / "no-folder" / "missing.json").value(), std::nullopt);
 }
 
-TEST(ReadOptionalText, FailsWithIoForAnythingButReadableUtf8) {
+TEST(ReadOptionalText, TextThatIsNotUtf8IsInvalidExistingOtherFailuresIo) {
   TempDir dir;
   fs::create_directories(dir / "folder.json");
   const std::vector<std::pair<const char*, std::string>> invalid_utf8 = {
-      {"stray byte", "{\"a\":\"\xff\"}"},        {"overlong form", "{\"a\":\"\xC0\x80\"}"},
-      {"surrogate", "{\"a\":\"\xED\xA0\x80\"}"}, {"above U+10FFFF", "{\"a\":\"\xF4\x90\x80\x80\"}"},
-      {"truncated at the end", "{}\xE2\x82"},    {"Latin-1 text", "{\"a\":\"caf\xE9\"}"},
+      {"stray byte", "{\"a\":\"\xff\"}"},
+      {"overlong form", "{\"a\":\"\xC0\x80\"}"},
+      {"surrogate", "{\"a\":\"\xED\xA0\x80\"}"},
+      {"above U+10FFFF", "{\"a\":\"\xF4\x90\x80\x80\"}"},
+      {"truncated at the end", "{}\xE2\x82"},
+      {"Latin-1 text", "{\"a\":\"caf\xE9\"}"},
+      {"UTF-16 LE with its mark", std::string("\xFF\xFE{\0}\0", 6)},
+      {"UTF-16 BE with its mark", std::string("\xFE\xFF\0{\0}", 6)},
   };
   for (const auto& [name, bytes] : invalid_utf8) {
     SCOPED_TRACE(name);
     put_file(dir / "bad.json", bytes);
     const auto read = read_optional_text(dir / "bad.json");
     ASSERT_FALSE(read.has_value());
-    EXPECT_EQ(read.error().message(),
-              io_message(dir / "bad.json", "o conteúdo não é UTF-8 válido"));
+    EXPECT_EQ(read.error().kind(), ErrorKind::invalid_existing);
+    EXPECT_EQ(read.error().detail(), (dir / "bad.json").string());
   }
 
   const auto folder = read_optional_text(dir / "folder.json");
@@ -135,7 +140,11 @@ TEST(SaveSettingsObject, BadExistingFilesAreLeftExactlyAsTheyWere) {
       {"null", [](auto& p, auto&) { put_file(p, "null"); }, ErrorKind::invalid_existing},
       {"too deep", [](auto& p, auto&) { put_file(p, std::string(100'000, '[')); },
        ErrorKind::invalid_existing},
-      {"invalid UTF-8", [](auto& p, auto&) { put_file(p, "{\"a\":\"\xff\"}"); }, ErrorKind::io},
+      {"invalid UTF-8", [](auto& p, auto&) { put_file(p, "{\"a\":\"\xff\"}"); },
+       ErrorKind::invalid_existing},
+      {"UTF-16 with its mark",
+       [](auto& p, auto&) { put_file(p, std::string("\xFF\xFE{\0}\0", 6)); },
+       ErrorKind::invalid_existing},
       {"a folder", [](auto& p, auto&) { fs::create_directories(p / "inner"); }, ErrorKind::io},
       {"unreadable",
        [](auto& p, FaultFileSystem& faulty) {

@@ -139,6 +139,75 @@ TEST(SetupState, UnreadableContentIsReportedAndTreatedAsEmpty) {
   }
 }
 
+// Damage as a power cut or a full disk leaves it: the file's bytes are kept aside before the next
+// change writes a new one, and a record that was in them counts as lost, not as absent.
+TEST(SetupState, AnUnreadableFileIsSetAsideBeforeAChangeNeverOverwritten) {
+  const std::string whole =
+      R"({"claude_cli":{"previous":{"ANTHROPIC_MODEL":"mine"},"written":[]}})";
+  const std::vector<std::pair<const char*, std::string>> contents = {
+      {"NUL tail", whole + std::string(512, '\0')},
+      {"cut in half", whole.substr(0, whole.size() / 2)},
+      {"all NULs", std::string(512, '\0')},
+      {"an array", "[]"},
+      {"not UTF-8", "{\"a\":\"\xC3\"}"},
+  };
+  for (const auto& [name, content] : contents) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const SetupState state(dirs_in(dir));
+    put_file(state.path(), content);
+
+    ::testing::internal::CaptureStderr();
+    const auto lost = state.look_up_state_record(TargetId::claude_cli);
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_EQ(lost->record, std::nullopt);
+    EXPECT_TRUE(lost->lost);
+    ASSERT_TRUE(state.remove_state_record(TargetId::claude_cli).has_value());
+    EXPECT_EQ(read_file(state.path()), content) << "removing leaves the file as it is";
+
+    ASSERT_TRUE(
+        state.put_state_record(TargetId::claude_app, Json::parse(R"({"previous_applied_id":"x"})"))
+            .has_value());
+    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(state.path()),
+              "{\n  \"claude_app\": {\n    \"previous_applied_id\": \"x\"\n  }\n}\n");
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(state.path().parent_path())) {
+      if (entry.path().filename().string().starts_with("state.json.unreadable-")) {
+        aside.push_back(entry.path());
+      }
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(read_file(aside[0]), content);
+    EXPECT_EQ(aside[0].filename().string().size(),
+              std::string("state.json.unreadable-").size() + 15);
+    EXPECT_NE(diagnostics.find(std::string(kSetAsideStateLine) + aside[0].string() + "\n"),
+              std::string::npos)
+        << diagnostics;
+
+    // The new file reads again; a record missing from it may have been in the one set aside.
+    const auto after = state.look_up_state_record(TargetId::claude_cli);
+    EXPECT_EQ(after->record, std::nullopt);
+    EXPECT_TRUE(after->lost);
+    const auto kept = state.look_up_state_record(TargetId::claude_app);
+    EXPECT_EQ(kept->record, Json::parse(R"({"previous_applied_id":"x"})"));
+    EXPECT_FALSE(kept->lost);
+  }
+
+  // When the copy cannot be made, nothing is written.
+  TempDir dir;
+  FaultFileSystem faulty;
+  const SetupState state(dirs_in(dir), faulty);
+  put_file(state.path(), "[]");
+  faulty.fail(FileOp::copy, state.path(), "No space left on device");
+  ::testing::internal::CaptureStderr();
+  const auto put = state.put_state_record(TargetId::claude_cli, Json::object());
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(put.has_value());
+  EXPECT_EQ(put.error(), SetupError::io(state.path().string(), "No space left on device"));
+  EXPECT_EQ(read_file(state.path()), "[]");
+}
+
 // A state file nested `depth` levels deep whose claude_cli record keeps a previous value.
 std::string state_nested(std::size_t depth) {
   const std::size_t value_depth = depth - 3;
@@ -186,10 +255,6 @@ TEST(SetupState, ReadFailuresAreIoAndWriteNothing) {
   EXPECT_EQ(state.put_state_record(TargetId::claude_cli, Json::object()).error(), expected);
   EXPECT_EQ(state.remove_state_record(TargetId::claude_cli).error(), expected);
   EXPECT_TRUE(faulty.changes().empty());
-
-  put_file(dir / "bad" / "Quorvane Setup" / "state.json", "{\"a\":\"\xC3\"}");
-  const SetupState bad_utf8(UserDirs{dir / "home", dir / "bad"});
-  EXPECT_EQ(bad_utf8.take_state_record(TargetId::claude_cli).error().kind(), ErrorKind::io);
 }
 
 TEST(SetupState, AChangeWaitsForAnotherHolderOfTheLockThenFailsAsIo) {

@@ -102,8 +102,11 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
                             " user-data=" + utf8(user_data_folder));
   if (handler == nullptr) return E_POINTER;
   auto done = ComRef<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(handler);
-  later([done] {
-    if (failing("environment")) {
+  static int calls = 0;
+  const bool fail_this_one =
+      failing("environment") || (failing("environment-once") && ++calls == 1);
+  later([done, fail_this_one] {
+    if (fail_this_one) {
       done->Invoke(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr);
       return;
     }

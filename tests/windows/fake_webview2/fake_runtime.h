@@ -5,8 +5,9 @@
 // the page's side once the window navigates: resource requests, a foreign navigation, new-window
 // requests, and web messages, then resizes the window and closes it.
 //
-// QV_FAKE_WEBVIEW2_FAIL=environment makes environment creation fail, =controller makes the
-// controller's. QV_FAKE_WEBVIEW2_HOLD_MS keeps the window open that much longer at the end.
+// QV_FAKE_WEBVIEW2_FAIL=environment makes environment creation fail, =environment-once only its
+// first time in this process, =controller makes the controller's. QV_FAKE_WEBVIEW2_HOLD_MS keeps
+// the window open that much longer at the end.
 
 #include <windows.h>
 

@@ -6,6 +6,11 @@
 //   tree PID_FILE         starts "sleep 60" as its own child, writes that child's id to
 //                         PID_FILE, then sleeps 60 seconds
 //   exit CODE             exits with CODE
+//   leave PID_FILE        starts "sleep 60" through the platform's watched children, writes its
+//                         id to PID_FILE and ends at once without waiting for it (as the app ends
+//                         when a task still runs at closing)
+//   spawn PID_FILE        starts "sleep 60" as its own child, writes that child's id to PID_FILE
+//                         and exits with code 0 (an installer that opens the app it installed)
 #include <windows.h>
 // After windows.h, which declares the types it uses.
 #include <shellapi.h>
@@ -25,6 +30,23 @@ using qv::platform::windows::to_wide;
 void write_all(HANDLE stream, const std::string& text) {
   DWORD written = 0;
   ::WriteFile(stream, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+void write_pid(const std::string& pid_file, DWORD pid) {
+  HANDLE file = ::CreateFileW(to_wide(pid_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  write_all(file, std::to_string(pid) + "\n");  // the line's end marks it whole
+  ::CloseHandle(file);
+}
+
+int leave_child(const std::wstring& self, const std::string& pid_file) {
+  qv::platform::ChildRequest request;
+  request.program = from_wide(self);
+  request.arguments = {"sleep", "60"};
+  auto child = qv::platform::start_child(request);
+  if (!child) return 2;
+  write_pid(pid_file, static_cast<DWORD>((*child)->id()));
+  ::ExitProcess(0);  // no destructors: the child object is never told
 }
 
 int start_tree(const std::wstring& self, const std::string& pid_file) {
@@ -76,5 +98,23 @@ int main() {
     return start_tree(self, from_wide(args[2]));
   }
   if (mode == L"exit" && args.size() == 3) return std::stoi(args[2]);
+  if ((mode == L"leave" || mode == L"spawn") && args.size() == 3) {
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (mode == L"leave") return leave_child(self, from_wide(args[2]));
+    const std::string line = qv::platform::windows_command_line(from_wide(self), {"sleep", "60"});
+    std::wstring command = to_wide(line);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                          nullptr, nullptr, &startup, &info)) {
+      return 2;
+    }
+    write_pid(from_wide(args[2]), info.dwProcessId);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    return 0;
+  }
   return 64;
 }

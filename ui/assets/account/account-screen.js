@@ -5,6 +5,8 @@ import { toolCardModel } from '../home/card-model.js';
 import { announcer, banner, progressIndicator, statusLine } from '../shell/blocks.js';
 import { confirmDialog, copyDetails, restartConfirmation } from '../shell/dialog.js';
 import { h } from '../shell/dom.js';
+import { glyph } from '../shell/glyphs.js';
+import { captureView, paneFoot, restoreView, scrollPane } from '../shell/pane.js';
 import { errorWords, failureText, normalizeError } from '../shell/errors.js';
 import { isConfiguredByUs, keyAccess } from '../shell/state.js';
 import { accountStatusLine } from './account-card.js';
@@ -29,11 +31,21 @@ import { appsToRestart, signOutNotice } from './sign-out.js';
  * @param {'secondary' | 'primary' | 'danger'} tone
  * @param {string} text
  * @param {() => void} onClick
- * @param {boolean} [disabled]
+ * @param {{ disabled?: boolean, external?: boolean }} [options] external: leaves for the browser
  */
-function button(page, tone, text, onClick, disabled = false) {
-  return h('button', { type: 'button', class: `btn btn--${tone}`, disabled: disabled || page.state.busy, onClick }, text);
+function button(page, tone, text, onClick, { disabled = false, external = false } = {}) {
+  return h(
+    'button',
+    { type: 'button', class: `btn btn--${tone}`, disabled: disabled || page.state.busy, onClick },
+    text,
+    external && glyph('external'),
+  );
 }
+
+/**
+ * What a pane shows: its title, the body that scrolls and the foot that stays in view.
+ * @typedef {{ title: string, body: import('../shell/dom.js').Child[], foot: import('../shell/dom.js').Child }} AccountPane
+ */
 
 /**
  * The time of the last check, hours and minutes with two digits each.
@@ -165,27 +177,30 @@ export function accountScreen(page) {
     const t = (/** @type {string} */ key) => page.t(key);
     switch (status) {
       case 'ok':
-        return [button(page, 'secondary', t('account.recheck'), check), button(page, 'primary', t('account.openPanel'), panel)];
+        return [button(page, 'secondary', t('account.recheck'), check), button(page, 'primary', t('account.openPanel'), panel, { external: true })];
       case 'trial_ended':
         return [
           button(page, 'secondary', t('account.subscribed'), check),
-          button(page, 'primary', t('card.account.action.subscribe'), () => page.openExternal(ctx.brand.pricingUrl)),
+          button(page, 'primary', t('card.account.action.subscribe'), () => page.openExternal(ctx.brand.pricingUrl), { external: true }),
         ];
       case 'rejected':
         return [
           button(page, 'secondary', t('account.recheck'), check),
-          button(page, 'secondary', t('account.openPanel'), panel),
+          button(page, 'secondary', t('account.openPanel'), panel, { external: true }),
           button(page, 'primary', t('card.account.action.useOther'), paste),
         ];
       case 'offline':
-        return [button(page, 'secondary', t('account.openPanel'), panel), button(page, 'primary', t('action.retry'), check)];
+        return [button(page, 'secondary', t('account.openPanel'), panel, { external: true }), button(page, 'primary', t('action.retry'), check)];
       case 'unreadable':
         return [
           button(page, 'secondary', t('card.account.link.pasteAgain'), paste),
           button(page, 'primary', t('action.retry'), check),
         ];
       case 'none':
-        return [button(page, 'secondary', t('account.other.paste'), paste), button(page, 'primary', t('card.account.action.new'), signup)];
+        return [
+          button(page, 'secondary', t('account.other.paste'), paste),
+          button(page, 'primary', t('card.account.action.new'), signup, { external: true }),
+        ];
       case 'checking':
         return [];
     }
@@ -203,7 +218,7 @@ export function accountScreen(page) {
               'div',
               { class: 'inline-links' },
               status !== 'rejected' && button(page, 'secondary', page.t('account.other.paste'), paste),
-              status !== 'trial_ended' && button(page, 'secondary', page.t('account.other.signup'), signup),
+              status !== 'trial_ended' && button(page, 'secondary', page.t('account.other.signup'), signup, { external: true }),
             ),
           ]
         : [];
@@ -211,31 +226,41 @@ export function accountScreen(page) {
       const model = toolCardModel({ status: page.state.detect[id], access, open: 'idle', verdict: page.state.diskKey[id].verdict });
       return h('li', { 'data-target': id }, `${page.toolName(id)}: ${page.t(model.statusKey)}`);
     });
-    return [
-      h('h2', { class: 'pane__title' }, page.t(`account.${status}.title`)),
-      h('p', { class: 'pane__body' }, page.t(`account.${status}.body`)),
-      foundKeyNotice(),
-      h('div', { class: 'inline-links' }, ...statusButtons(status)),
-      ...other,
-      h('h3', { class: 'pane__subtitle' }, page.t('account.machine.title')),
-      h('ul', { class: 'account__machine' }, ...machine),
-      h(
-        'div',
-        { class: 'actions' },
-        configured().length > 0 &&
+    const links = [
+      configured().length > 0 &&
           h(
             'button',
             { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => void confirmRemoveAll() },
             page.t('account.removeAll'),
           ),
-        account.masked &&
-          h(
-            'button',
-            { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => switchTo({ name: 'sign_out_confirm' }) },
-            page.t('account.signOut'),
-          ),
-      ),
+      account.masked &&
+        h(
+          'button',
+          {
+            type: 'button',
+            class: 'linkbtn',
+            disabled: page.state.busy,
+            onClick: () => switchTo({ name: 'sign_out_confirm' }),
+          },
+          page.t('account.signOut'),
+        ),
     ];
+    const buttons = statusButtons(status);
+    // The status's own buttons and the account's links stay in view; the rest scrolls.
+    return {
+      title: page.t(`account.${status}.title`),
+      body: [
+        h('p', { class: 'pane__body' }, page.t(`account.${status}.body`)),
+        foundKeyNotice(),
+        ...other,
+        h('h3', { class: 'pane__subtitle' }, page.t('account.machine.title')),
+        h('ul', { class: 'account__machine' }, ...machine),
+      ],
+      foot:
+        buttons.length > 0 || links.some(Boolean)
+          ? paneFoot(links.some(Boolean) && h('div', { class: 'actions__links' }, ...links), ...buttons)
+          : null,
+    };
   }
 
   function removeAllPane() {
@@ -258,48 +283,47 @@ export function accountScreen(page) {
         failed && h('span', { class: 'removal__error' }, page.native(removal.errors[id] ?? '')),
       );
     });
-    return [
-      h('h2', { class: 'pane__title' }, title),
-      h('ul', { class: 'removal__rows' }, ...rows),
-      view.removing && progressIndicator(page, page.t('removeAll.title')),
-      !view.removing &&
-        h('div', { class: 'actions' }, button(page, 'primary', page.t('flow.back'), () => switchTo({ name: 'main' }))),
-    ];
+    return {
+      title,
+      body: [h('ul', { class: 'removal__rows' }, ...rows), view.removing && progressIndicator(page, page.t('removeAll.title'))],
+      foot: view.removing ? null : paneFoot(button(page, 'primary', page.t('flow.back'), () => switchTo({ name: 'main' }))),
+    };
   }
 
   function signOutConfirmPane() {
     const n = configured().length;
-    return [
-      h('h2', { class: 'pane__title' }, page.t('signOut.title')),
-      h('p', { class: 'pane__body' }, page.t('signOut.body', { masked: page.state.account.masked ?? '' })),
-      n > 0 && banner(n === 1 ? page.t('signOut.targets.one') : page.t('signOut.targets', { n }), 'warn'),
-      h(
-        'div',
-        { class: 'actions' },
+    // With tools configured, leaving their files as they are is the safer of the two ways out:
+    // it stands as the usual choice, and only the removal keeps the danger colour.
+    return {
+      title: page.t('signOut.title'),
+      body: [
+        h('p', { class: 'pane__body' }, page.t('signOut.body', { masked: page.state.account.masked ?? '' })),
+        n > 0 && banner(n === 1 ? page.t('signOut.targets.one') : page.t('signOut.targets', { n }), 'warn'),
+      ],
+      foot: paneFoot(
         button(page, 'secondary', page.t('signOut.cancel'), () => switchTo({ name: 'main' })),
         n > 0 && button(page, 'danger', page.t('signOut.confirmAndRemove'), () => void signOut(true)),
-        button(page, 'danger', page.t('signOut.confirm'), () => void signOut(false)),
+        button(page, n > 0 ? 'primary' : 'danger', page.t('signOut.confirm'), () => void signOut(false)),
       ),
-    ];
+    };
   }
 
   /** @param {{ remove: boolean, error: string }} failed */
   function signOutErrorPane({ remove, error }) {
-    return [
-      h('h2', { class: 'pane__title' }, page.t('signOut.title')),
-      banner(page.t('signOut.error')),
-      h(
-        'div',
-        { class: 'actions' },
+    return {
+      title: page.t('signOut.title'),
+      body: [banner(page.t('signOut.error'))],
+      foot: paneFoot(
         button(page, 'secondary', page.t('flow.back'), () => switchTo({ name: 'main' })),
         button(page, 'secondary', page.t('flow.error.copyDetails'), () => {
           void copyDetails(page, { action: 'sign_out', message: error }).catch(() => {});
         }),
         button(page, 'primary', page.t('action.retry'), () => void signOut(remove)),
       ),
-    ];
+    };
   }
 
+  /** @returns {AccountPane} */
   function paneContent() {
     switch (mode.name) {
       case 'main':
@@ -309,7 +333,7 @@ export function accountScreen(page) {
       case 'sign_out_confirm':
         return signOutConfirmPane();
       case 'sign_out_running':
-        return [h('h2', { class: 'pane__title' }, page.t('signOut.running')), progressIndicator(page, page.t('signOut.running'))];
+        return { title: page.t('signOut.running'), body: [progressIndicator(page, page.t('signOut.running'))], foot: null };
       case 'sign_out_error':
         return signOutErrorPane(mode);
     }
@@ -318,8 +342,9 @@ export function accountScreen(page) {
   function repaint() {
     const { account } = page.state;
     const line = accountStatusLine(account.status);
-    const content = paneContent();
-    const title = content[0] instanceof HTMLElement ? (content[0].textContent ?? '') : '';
+    const pane = paneContent();
+    const kept = captureView(element, element.getAttribute('data-mode') ?? '');
+    element.setAttribute('data-mode', mode.name);
     element.replaceChildren(
       h(
         'div',
@@ -334,9 +359,13 @@ export function accountScreen(page) {
             account.status !== 'checking' &&
             h('p', { class: 'pane__hint' }, page.t('account.checkedAt', { time: checkedAtText(page.language, account.checkedAt) })),
         ),
-        h('section', { class: 'detail__pane' }, announcer(title), ...content),
+        scrollPane(
+          {},
+          { head: [announcer(pane.title)], body: [h('h2', { class: 'pane__title' }, pane.title), ...pane.body], foot: pane.foot },
+        ),
       ),
     );
+    restoreView(element, kept, mode.name);
   }
 
   void checkStoredKeyIfDue(ctx);

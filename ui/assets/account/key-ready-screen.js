@@ -4,6 +4,7 @@ import { joinAfterFirstHyphen } from '../catalogue/catalogue.js';
 import { banner } from '../shell/blocks.js';
 import { restartConfirmation } from '../shell/dialog.js';
 import { h } from '../shell/dom.js';
+import { captureView, paneFoot, restoreView, scrollPane } from '../shell/pane.js';
 import { failureText } from '../shell/errors.js';
 import { rekeyView } from './rekey-model.js';
 
@@ -137,24 +138,30 @@ export function keyReadyScreen(page, route) {
           { type: 'button', class: 'btn btn--primary', onClick: () => page.ctx.store.goHome() },
           page.t('signup.key.chooseTool'),
         );
+    // The screen repaints on every change of the page: the reader keeps their place.
+    const kept = captureView(element, 'key_ready');
     element.replaceChildren(
-      h(
-        'section',
-        { class: 'detail__pane detail__pane--solo', 'aria-live': 'polite', 'aria-labelledby': TITLE_ID },
-        h('h1', { id: TITLE_ID, class: 'pane__title pane__title--big' }, page.t('signup.key.title')),
-        h(
-          'div',
-          { class: 'keyplate keyplate--issued', role: 'group', 'aria-label': page.t('signup.key.label') },
-          h('span', { class: 'keyplate__mask' }, plateText),
-          h('span', { class: 'keyplate__ink', 'aria-hidden': 'true' }, plateText),
-        ),
-        h('p', { class: 'pane__hint' }, page.t('signup.key.hidden')),
-        h('p', { class: 'pane__body' }, page.t('signup.key.savedNoEmail')),
-        untested && banner(page.t('paste.untested'), 'warn'),
-        rekeyBlock(),
-        h('div', { class: 'actions' }, next),
+      scrollPane(
+        { class: 'detail__pane--solo', 'aria-live': 'polite', 'aria-labelledby': TITLE_ID },
+        {
+          body: [
+            h('h1', { id: TITLE_ID, class: 'pane__title pane__title--big' }, page.t('signup.key.title')),
+            h(
+              'div',
+              { class: 'keyplate keyplate--issued', role: 'group', 'aria-label': page.t('signup.key.label') },
+              h('span', { class: 'keyplate__mask' }, plateText),
+              h('span', { class: 'keyplate__ink', 'aria-hidden': 'true' }, plateText),
+            ),
+            h('p', { class: 'pane__hint' }, page.t('signup.key.hidden')),
+            h('p', { class: 'pane__body' }, page.t('signup.key.savedNoEmail')),
+            untested && banner(page.t('paste.untested'), 'warn'),
+            rekeyBlock(),
+          ],
+          foot: paneFoot(next),
+        },
       ),
     );
+    restoreView(element, kept, 'key_ready');
   }
 
   repaint();

@@ -2,6 +2,7 @@
 import { banner } from '../shell/blocks.js';
 import { UiTimings } from '../shell/constants.js';
 import { h } from '../shell/dom.js';
+import { paneFoot, scrollPane } from '../shell/pane.js';
 import { checkPastedKey, submitPastedKey } from './paste-key.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
@@ -89,32 +90,33 @@ export function pasteScreen(page, route) {
       ? h('p', { id: NOTE_ID, class: 'field__error' }, error)
       : h('p', { id: NOTE_ID, class: 'field__help' }, page.t('paste.help'));
     element.replaceChildren(
-      h(
-        'section',
-        { class: 'detail__pane detail__pane--solo', 'aria-live': 'polite', 'aria-labelledby': TITLE_ID },
-        h('h1', { id: TITLE_ID, class: 'pane__title pane__title--big' }, page.t('paste.title')),
-        h(
-          'div',
-          { class: 'field' },
-          h('label', { class: 'field__label', for: INPUT_ID }, page.t('paste.label')),
-          h('div', { class: 'field__row' }, input, toggle),
-          note,
-        ),
-        testing && banner(page.t('paste.testing'), 'warn'),
-        h(
-          'div',
-          { class: 'actions' },
-          h(
-            'button',
-            { type: 'button', class: 'btn btn--secondary', disabled: testing, onClick: () => page.ctx.store.goHome() },
-            page.t('flow.back'),
+      scrollPane(
+        { class: 'detail__pane--solo', 'aria-live': 'polite', 'aria-labelledby': TITLE_ID },
+        {
+          body: [
+            h('h1', { id: TITLE_ID, class: 'pane__title pane__title--big' }, page.t('paste.title')),
+            h(
+              'div',
+              { class: 'field' },
+              h('label', { class: 'field__label', for: INPUT_ID }, page.t('paste.label')),
+              h('div', { class: 'field__row' }, input, toggle),
+              note,
+            ),
+            testing && banner(page.t('paste.testing'), 'warn'),
+          ],
+          foot: paneFoot(
+            h(
+              'button',
+              { type: 'button', class: 'btn btn--secondary', disabled: testing, onClick: () => page.ctx.store.goHome() },
+              page.t('flow.back'),
+            ),
+            h(
+              'button',
+              { type: 'button', class: 'btn btn--primary', disabled: testing, onClick: () => void submit() },
+              page.t('paste.submit'),
+            ),
           ),
-          h(
-            'button',
-            { type: 'button', class: 'btn btn--primary', disabled: testing, onClick: () => void submit() },
-            page.t('paste.submit'),
-          ),
-        ),
+        },
       ),
     );
     page.ctx.setTimer(() => {

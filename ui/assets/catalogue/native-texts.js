@@ -140,11 +140,6 @@ export const NATIVE_TEXTS = Object.freeze({
     es: 'La tarea en segundo plano se interrumpió',
   },
   'native.detail.installLog': { 'pt-BR': '{lines} ({log})', en: '{lines} ({log})', es: '{lines} ({log})' },
-  'native.detail.notUtf8': {
-    'pt-BR': 'o conteúdo não é UTF-8 válido',
-    en: "the content isn't valid UTF-8",
-    es: 'el contenido no es UTF-8 válido',
-  },
   'native.key.empty': {
     'pt-BR': 'A chave está vazia',
     en: 'The key is empty',

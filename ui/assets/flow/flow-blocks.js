@@ -3,6 +3,10 @@
 import { banner, codeBlock } from '../shell/blocks.js';
 import { OpenCommands } from '../shell/constants.js';
 import { h } from '../shell/dom.js';
+import { glyph } from '../shell/glyphs.js';
+import { copyDetails } from '../shell/dialog.js';
+import { paneFoot } from '../shell/pane.js';
+import { shortPath } from '../shell/paths.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
 /** @typedef {import('./tool-flow.js').ToolFlow} ToolFlow */
@@ -26,10 +30,16 @@ import { h } from '../shell/dom.js';
  * @param {'primary' | 'secondary'} tone
  * @param {string} text
  * @param {() => unknown} onClick
- * @param {{ disabled?: boolean, id?: string }} [options]
+ * @param {{ disabled?: boolean, id?: string, external?: boolean }} [options] external: the button
+ *   leaves for the browser, and says so with its glyph
  */
-export function button(tone, text, onClick, { disabled = false, id } = {}) {
-  return h('button', { type: 'button', class: `btn btn--${tone}`, disabled, id, onClick: () => void onClick() }, text);
+export function button(tone, text, onClick, { disabled = false, id, external = false } = {}) {
+  return h(
+    'button',
+    { type: 'button', class: `btn btn--${tone}`, disabled, id, onClick: () => void onClick() },
+    text,
+    external && glyph('external'),
+  );
 }
 
 /** @param {PaneContext} p */
@@ -56,7 +66,7 @@ export function writeButton(p, label, action) {
     case 'usable':
       return button('primary', label, action, { disabled: page.state.busy });
     case 'none':
-      return button('primary', p.t('action.getKey'), () => page.openExternal(page.ctx.brand.signupPageUrl));
+      return button('primary', p.t('action.getKey'), () => page.openExternal(page.ctx.brand.signupPageUrl), { external: true });
     default:
       return button('primary', p.t('action.fixKey'), () => page.navigate({ name: 'account' }));
   }
@@ -79,9 +89,12 @@ export function manageLinks(p, { remove }) {
   ];
 }
 
-/** @param {...import('../shell/dom.js').Child} buttons */
+/**
+ * The pane's foot: it stays in view while the body scrolls.
+ * @param {...import('../shell/dom.js').Child} buttons
+ */
 export function actions(...buttons) {
-  return h('div', { class: 'actions' }, ...buttons);
+  return paneFoot(...buttons);
 }
 
 /** @param {PaneContext} p */
@@ -162,13 +175,60 @@ export function warningsBlock(p, warnings) {
 }
 
 /**
+ * A line that names a path: shown with the path shortened in the middle, the whole line kept
+ * for hovering and for the details.
+ * @typedef {{ text: string, full: string }} PathLine
+ */
+
+/**
  * @param {PaneContext} p
- * @param {string[]} lines
+ * @param {string} key a text with `{path}`
+ * @param {string} path
+ * @returns {PathLine}
+ */
+export function pathLine(p, key, path) {
+  return { text: p.t(key, { path: shortPath(path) }), full: p.t(key, { path }) };
+}
+
+/**
+ * A list of lines; those whose path was shortened show it whole on hover, and a disclosure
+ * holds every line whole, to read or to copy.
+ * @param {PaneContext} p
+ * @param {(string | PathLine)[]} lines
+ * @param {string} className
+ */
+export function pathList(p, lines, className) {
+  const items = lines.map((line) => (typeof line === 'string' ? { text: line, full: line } : line));
+  const shortened = items.some((item) => item.text !== item.full);
+  const whole = items.map((item) => item.full).join('\n');
+  return [
+    h(
+      'ul',
+      { class: `done-list ${className}` },
+      ...items.map((item) => h('li', { title: item.text === item.full ? null : item.full }, item.text)),
+    ),
+    shortened &&
+      h(
+        'details',
+        { class: 'details' },
+        h('summary', {}, p.t('flow.error.details')),
+        h('pre', { class: 'details__pre' }, whole),
+        h(
+          'div',
+          { class: 'inline-links' },
+          button('secondary', p.t('flow.error.copyDetails'), () =>
+            copyDetails(p.page, { target: p.flow.id, paths: whole }).catch(() => {}),
+          ),
+        ),
+      ),
+  ];
+}
+
+/**
+ * @param {PaneContext} p
+ * @param {(string | PathLine)[]} lines
  */
 export function whatWasDone(p, lines) {
   if (lines.length === 0) return [];
-  return [
-    h('h3', { class: 'next__title' }, p.t('flow.done.whatWasDone')),
-    h('ul', { class: 'done-list flow__done' }, ...lines.map((line) => h('li', {}, line))),
-  ];
+  return [h('h3', { class: 'next__title' }, p.t('flow.done.whatWasDone')), ...pathList(p, lines, 'flow__done')];
 }

@@ -3,7 +3,7 @@ import { banner } from '../shell/blocks.js';
 import { copyDetails } from '../shell/dialog.js';
 import { WINDOWS_APPS_SETTINGS } from '../shell/constants.js';
 import { h } from '../shell/dom.js';
-import { actions, backButton, button } from './flow-blocks.js';
+import { actions, backButton, button, pathLine, pathList } from './flow-blocks.js';
 
 /** @typedef {import('./flow-blocks.js').PaneContext} PaneContext */
 /** @typedef {import('./flow-state.js').FlowError} FlowError */
@@ -58,11 +58,11 @@ function stepActions(p, error) {
     return [copyButton(p, error), windows('secondary')];
   }
   if (error.kind === 'no_key') {
-    return [button('primary', p.t('action.getKey'), () => page.openExternal(page.ctx.brand.signupPageUrl))];
+    return [button('primary', p.t('action.getKey'), () => page.openExternal(page.ctx.brand.signupPageUrl), { external: true })];
   }
   if (error.keyRejected) {
     return [
-      button('secondary', p.t('flow.error.openPanel'), () => page.openExternal(page.ctx.brand.loginPageUrl)),
+      button('secondary', p.t('flow.error.openPanel'), () => page.openExternal(page.ctx.brand.loginPageUrl), { external: true }),
       button('primary', p.t('flow.error.pasteOther'), () => page.navigate({ name: 'paste', origin: /** @type {any} */ (flow.id) })),
     ];
   }
@@ -90,8 +90,9 @@ export function errorPane(p) {
     title: p.t(errorTitleKey(error)),
     content: [
       banner(errorBannerText(p, error)),
-      error.leftovers.length > 0 &&
-        h('ul', { class: 'done-list flow__kept' }, ...error.leftovers.map((path) => h('li', {}, p.t('uninstall.done.kept', { path })))),
+      ...(error.leftovers.length > 0
+        ? pathList(p, error.leftovers.map((path) => pathLine(p, 'uninstall.done.kept', path)), 'flow__kept')
+        : []),
       h(
         'details',
         { class: 'details' },
@@ -102,7 +103,7 @@ export function errorPane(p) {
     buttons: actions(
       backButton(p),
       !uninstalling && copyButton(p, error),
-      !uninstalling && button('secondary', p.t('flow.error.manualGuide'), () => p.page.openSetupPage()),
+      !uninstalling && button('secondary', p.t('flow.error.manualGuide'), () => p.page.openSetupPage(), { external: true }),
       ...stepActions(p, error),
     ),
   };

@@ -1,6 +1,6 @@
 // The content of each phase's pane: its title, its content and its row of buttons.
 import { checkedAtText } from '../account/account-screen.js';
-import { banner, codeBlock, progressIndicator } from '../shell/blocks.js';
+import { banner, codeBlock, progressIndicator, statusLine } from '../shell/blocks.js';
 import { copyDetails } from '../shell/dialog.js';
 import { OpenCommands } from '../shell/constants.js';
 import { h } from '../shell/dom.js';
@@ -15,6 +15,7 @@ import {
   homeButton,
   manageLinks,
   nextStep,
+  pathLine,
   warningsBlock,
   whatWasDone,
   writeButton,
@@ -116,6 +117,29 @@ function writePane(p) {
   }
 }
 
+/**
+ * What the last press of "Abrir" or "Testar de novo" did, at the start of the foot: the opening
+ * as the home card shows it (for as long as the card does), else the time of a test the user
+ * asked for.
+ * @param {PaneContext} p
+ */
+function lastActionStatus(p) {
+  const { page, flow } = p;
+  const open = page.state.open[flow.id];
+  const at = (/** @type {Parameters<typeof statusLine>} */ ...args) => {
+    const line = statusLine(...args);
+    line.classList.add('flow__feedback');
+    return line;
+  };
+  if (flow.state.opening || open === 'opening') return at('dotted', p.t('status.opening'), 'plain');
+  if (open === 'opened') return at('check', p.t('status.opened'), 'ok');
+  const { testedAt, retesting, phase } = flow.state;
+  if (phase === 'done' && retesting && testedAt !== null) {
+    return at('check', p.t('flow.configured.lastTest', { time: checkedAtText(page.language, testedAt) }), 'ok');
+  }
+  return null;
+}
+
 /** @param {PaneContext} p */
 function openButton(p) {
   return button('primary', p.t('action.open'), () => p.flow.openNow(), { disabled: p.flow.state.opening });
@@ -136,12 +160,12 @@ function configuredPane(p) {
             ...links,
             backButton(p),
             button('secondary', p.t('account.subscribed'), () => flow.recheckWrittenKey()),
-            button('primary', p.t('card.account.action.subscribe'), () => page.openExternal(page.ctx.brand.pricingUrl)),
+            button('primary', p.t('card.account.action.subscribe'), () => page.openExternal(page.ctx.brand.pricingUrl), { external: true }),
           )
         : actions(
             ...links,
             backButton(p),
-            button('secondary', p.t('card.account.action.new'), () => page.openExternal(page.ctx.brand.signupPageUrl)),
+            button('secondary', p.t('card.account.action.new'), () => page.openExternal(page.ctx.brand.signupPageUrl), { external: true }),
             button('primary', p.t('flow.error.pasteOther'), () => page.navigate({ name: 'paste', origin: /** @type {any} */ (flow.id) })),
           ),
     };
@@ -154,6 +178,7 @@ function configuredPane(p) {
   let buttons;
   if (view.access === 'usable') {
     buttons = actions(
+      lastActionStatus(p),
       ...links,
       backButton(p),
       button('secondary', p.t('flow.reconfigure'), () => flow.configure(), { disabled: page.state.busy }),
@@ -163,7 +188,7 @@ function configuredPane(p) {
   } else if (view.access === 'blocked') {
     buttons = actions(...links, backButton(p), button('primary', p.t('action.fixKey'), () => page.navigate({ name: 'account' })));
   } else {
-    buttons = actions(...links, backButton(p), openButton(p));
+    buttons = actions(lastActionStatus(p), ...links, backButton(p), openButton(p));
   }
   return {
     title,
@@ -183,9 +208,10 @@ function configuredPane(p) {
  */
 function doneLines(p, tested) {
   const report = p.flow.state.report;
+  /** @type {(string | import('./flow-blocks.js').PathLine)[]} */
   const lines = [
-    ...(report?.files ?? []).map((path) => p.t('flow.done.fileWritten', { path })),
-    ...(report?.backups ?? []).map((path) => p.t('flow.done.backup', { path })),
+    ...(report?.files ?? []).map((path) => pathLine(p, 'flow.done.fileWritten', path)),
+    ...(report?.backups ?? []).map((path) => pathLine(p, 'flow.done.backup', path)),
   ];
   if (tested) lines.push(p.t('flow.done.keyOk'));
   return lines;
@@ -194,6 +220,7 @@ function doneLines(p, tested) {
 /** @param {PaneContext} p */
 function doneButtons(p) {
   return actions(
+    lastActionStatus(p),
     homeButton(p),
     button('secondary', p.t('flow.done.retest'), () => p.flow.test(false), { disabled: p.page.state.busy }),
     openButton(p),
@@ -224,8 +251,8 @@ function trialEndedPane(p) {
     content: [banner(p.t('flow.trialEnded.body'), 'warn')],
     buttons: actions(
       backButton(p),
-      button('secondary', p.t('flow.error.openPanel'), () => page.openExternal(page.ctx.brand.loginPageUrl)),
-      button('primary', p.t('card.account.action.subscribe'), () => page.openExternal(page.ctx.brand.pricingUrl)),
+      button('secondary', p.t('flow.error.openPanel'), () => page.openExternal(page.ctx.brand.loginPageUrl), { external: true }),
+      button('primary', p.t('card.account.action.subscribe'), () => page.openExternal(page.ctx.brand.pricingUrl), { external: true }),
     ),
   };
 }
@@ -260,8 +287,8 @@ function openErrorPane(p) {
 function removedPane(p) {
   const report = p.flow.state.removeReport;
   const lines = [
-    ...(report?.files ?? []).map((path) => p.t('remove.done.file', { path })),
-    ...(report?.backups ?? []).map((path) => p.t('remove.done.backup', { path })),
+    ...(report?.files ?? []).map((path) => pathLine(p, 'remove.done.file', path)),
+    ...(report?.backups ?? []).map((path) => pathLine(p, 'remove.done.backup', path)),
   ];
   return {
     title: p.t(report && !report.changed ? 'remove.done.nothing' : 'remove.done.title'),
@@ -284,7 +311,7 @@ function uninstalledPane(p) {
   const { state } = p.flow;
   return {
     title: p.t(state.absent ? 'uninstall.done.absent' : 'uninstall.done.title'),
-    content: whatWasDone(p, state.leftovers.map((path) => p.t('uninstall.done.kept', { path }))),
+    content: whatWasDone(p, state.leftovers.map((path) => pathLine(p, 'uninstall.done.kept', path))),
     buttons: actions(homeButton(p, 'primary')),
   };
 }

@@ -3,6 +3,7 @@
 import { announcer, rail } from '../shell/blocks.js';
 import { confirmDialog, restartConfirmation } from '../shell/dialog.js';
 import { h } from '../shell/dom.js';
+import { captureView, restoreView, scrollPane } from '../shell/pane.js';
 import { flowView } from './flow-derived.js';
 import { elapsedText, paneFor } from './flow-panes.js';
 import { railModel } from './flow-rails.js';
@@ -86,6 +87,8 @@ export function toolFlowScreen(page, route) {
     const p = paneContext();
     const pane = paneFor(p);
     const model = railModel(flow.state, p.view.keyVerified);
+    const key = flow.state.phase;
+    const kept = captureView(element, element.firstElementChild?.getAttribute('data-phase') ?? '');
     element.replaceChildren(
       h(
         'div',
@@ -101,9 +104,13 @@ export function toolFlowScreen(page, route) {
             model.steps.map((step) => ({ label: t(step.key), state: step.state })),
           ),
         ),
-        h('section', { class: 'detail__pane' }, announcer(pane.title), h('h2', { class: 'pane__title' }, pane.title), ...pane.content, pane.buttons),
+        scrollPane(
+          {},
+          { head: [announcer(pane.title)], body: [h('h2', { class: 'pane__title' }, pane.title), ...pane.content], foot: pane.buttons },
+        ),
       ),
     );
+    restoreView(element, kept, key);
   }
 
   /** Only the texts that change while a long operation runs. */

@@ -335,6 +335,8 @@ export class ToolFlow {
     this.dispatch({ type: 'open_started' });
     const ok = await openTarget(this.ctx, this.id);
     this.dispatch({ type: 'open_settled', ok });
+    // The pane shows "opened" as long as the home card does; then it is drawn without it.
+    if (ok) this.ctx.setTimer(() => !this.disposed && this.hooks.paint('full'), UiTimings.openFeedbackMs);
   }
 
   /** Removes this application's configuration from the tool (after its confirmation). */

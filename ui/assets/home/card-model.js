@@ -4,7 +4,7 @@ import { diskKeyJudged, isConfiguredByUs } from '../shell/state.js';
 
 /** @typedef {'dotted' | 'empty' | 'half' | 'check' | 'lock' | 'warn'} Glyph */
 /** @typedef {'plain' | 'ok' | 'error'} Tone */
-/** @typedef {'wait' | 'retry' | 'get_key' | 'fix_key' | 'subscribe' | 'open_detail' | 'manage' | 'open' | 'open_error'} CardIntent */
+/** @typedef {'wait' | 'retry' | 'get_key' | 'paste' | 'fix_key' | 'subscribe' | 'open_detail' | 'manage' | 'open' | 'open_error'} CardIntent */
 
 /**
  * @typedef {object} CardModel
@@ -26,6 +26,8 @@ import { diskKeyJudged, isConfiguredByUs } from '../shell/state.js';
  */
 
 const MANAGE = Object.freeze({ key: 'action.manage', intent: /** @type {CardIntent} */ ('manage') });
+// Beside the sign-up, for whoever already has a key: it leads to pasting it, then back here.
+const PASTE = Object.freeze({ key: 'card.account.link.paste', intent: /** @type {CardIntent} */ ('paste') });
 
 /**
  * @param {Glyph} glyph @param {Tone} tone @param {string} statusKey @param {string} actionKey
@@ -68,7 +70,7 @@ export function toolCardModel({ status, access, open, verdict }) {
   switch (status) {
     case 'not_installed':
       if (usable) return card('empty', 'plain', 'status.notInstalled', 'action.installAndConfigure', 'open_detail', null);
-      if (access === 'none') return card('lock', 'plain', 'status.notInstalledNeedsKey', 'action.getKey', 'get_key', null);
+      if (access === 'none') return card('lock', 'plain', 'status.notInstalledNeedsKey', 'action.getKey', 'get_key', PASTE);
       return card('lock', 'plain', 'status.notInstalledNeedsActiveKey', 'action.fixKey', 'fix_key', null);
     case 'installed':
       if (usable) return card('half', 'plain', 'status.installedNotConfigured', 'action.configure', 'open_detail', MANAGE);

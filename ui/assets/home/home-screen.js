@@ -1,7 +1,9 @@
 // The home screen: the account card, one card per shown tool, other tools and the contact strip.
 import { accountCard } from '../account/account-card-view.js';
 import { statusLine } from '../shell/blocks.js';
+import { supportChatUrl } from '../shell/brand.js';
 import { h } from '../shell/dom.js';
+import { watchOverflow } from '../shell/pane.js';
 import { glyph, whatsappGlyph } from '../shell/glyphs.js';
 import { keyAccess } from '../shell/state.js';
 import { topbar } from '../shell/topbar.js';
@@ -27,6 +29,9 @@ function act(page, id, intent) {
     case 'get_key':
       page.openExternal(page.ctx.brand.signupPageUrl);
       return;
+    case 'paste':
+      page.navigate({ name: 'paste', origin: target });
+      return;
     case 'fix_key':
       page.navigate({ name: 'account' });
       return;
@@ -45,6 +50,9 @@ function act(page, id, intent) {
       return;
   }
 }
+
+/** @type {ReadonlySet<CardIntent>} */
+const LEAVES_FOR_BROWSER = new Set(['get_key', 'subscribe']);
 
 /**
  * @param {Page} page
@@ -79,6 +87,7 @@ export function toolCard(page, id) {
           onClick: () => act(page, id, model.intent),
         },
         page.t(model.actionKey),
+        LEAVES_FOR_BROWSER.has(model.intent) && glyph('external'),
       ),
       model.link &&
         h(
@@ -132,7 +141,7 @@ function contactStrip(page) {
       {
         type: 'button',
         class: 'btn btn--secondary btn--compact',
-        onClick: () => page.openExternal(page.ctx.brand.whatsappUrl),
+        onClick: () => page.openExternal(supportChatUrl(page.ctx.brand, page.t('contact.message'))),
       },
       page.t('contact.action'),
       glyph('external'),
@@ -147,20 +156,22 @@ export function homeScreen(page) {
     'div',
     { class: 'screen screen--home' },
     topbar(page, { back: false }),
-    h(
-      'div',
-      { class: 'home' },
-      h('h1', { class: 'home__heading' }, page.t('home.heading')),
-      notice
-        ? h('div', { class: 'notice home__notice', role: 'alert' }, h('p', {}, page.t(notice.key, notice.params))) : h('p', { class: 'home__sub' }, page.t('home.subheading')),
+    watchOverflow(
       h(
         'div',
-        { class: 'grid' },
-        accountCard(page),
-        ...page.ctx.brand.toolIds.map((id) => toolCard(page, id)),
-        othersCard(page),
+        { class: 'home' },
+        h('h1', { class: 'home__heading' }, page.t('home.heading')),
+        notice
+          ? h('div', { class: 'notice home__notice', role: 'alert' }, h('p', {}, page.t(notice.key, notice.params))) : h('p', { class: 'home__sub' }, page.t('home.subheading')),
+        h(
+          'div',
+          { class: 'grid' },
+          accountCard(page),
+          ...page.ctx.brand.toolIds.map((id) => toolCard(page, id)),
+          othersCard(page),
+        ),
+        contactStrip(page),
       ),
-      contactStrip(page),
     ),
   );
 }

@@ -24,6 +24,8 @@ export function progressIndicator(page, label) {
     { class: 'progress', role: 'progressbar', 'aria-label': label },
     h('div', { class: 'progress__bar' }),
     h('span', { class: 'progress__text' }, page.t('flow.installing.inProgress')),
+    // Shown instead of the moving bar while a question waits for the user's answer.
+    h('span', { class: 'progress__asking' }, page.t('flow.installing.waitingAnswer')),
   );
 }
 

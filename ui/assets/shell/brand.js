@@ -16,7 +16,7 @@
  * @property {string} id
  * @property {string} name
  * @property {string} siteOrigin
- * @property {string} whatsappUrl
+ * @property {string} whatsappUrl the support chat, without a greeting (see `supportChatUrl`)
  * @property {readonly TargetId[]} toolIds
  * @property {string} signupPageUrl
  * @property {string} loginPageUrl
@@ -25,8 +25,6 @@
  * @property {string} ptArticle
  * @property {Readonly<Record<string, Readonly<Record<string, string>>>>} messages
  */
-
-const SUPPORT_GREETING = 'Oi%21%20Vim%20pelo%20Quorvane%20Setup%20e%20preciso%20de%20ajuda.';
 
 /**
  * @param {PageDeployment} deployment
@@ -38,7 +36,7 @@ export function makePageBrand(deployment) {
     id: 'quorvane',
     name: 'Quorvane',
     siteOrigin,
-    whatsappUrl: `${deployment.whatsappOrigin.replace(/\/+$/, '')}/${deployment.supportPhone}?text=${SUPPORT_GREETING}`,
+    whatsappUrl: `${deployment.whatsappOrigin.replace(/\/+$/, '')}/${deployment.supportPhone}`,
     toolIds: Object.freeze(/** @type {TargetId[]} */ (['claude_cli', 'claude_app'])),
     signupPageUrl: `${siteOrigin}/cadastro.html`,
     loginPageUrl: `${siteOrigin}/login.html`,
@@ -82,4 +80,15 @@ export function makePageBrand(deployment) {
 /** @param {PageBrandProfile} brand */
 export function languagePreferenceKey(brand) {
   return `${brand.id}-setup.language`;
+}
+
+/**
+ * The support chat with a greeting filled in, in the page's language. Every character that is
+ * not plainly safe in an address is escaped, "!" included.
+ * @param {PageBrandProfile} brand
+ * @param {string} greeting
+ */
+export function supportChatUrl(brand, greeting) {
+  const text = encodeURIComponent(greeting).replace(/[!'()*]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`);
+  return `${brand.whatsappUrl}?text=${text}`;
 }

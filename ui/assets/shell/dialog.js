@@ -37,10 +37,13 @@ export function confirmDialog(page, texts) {
     dialog.addEventListener('close', () => {
       dialog.remove();
       page.openDialogs -= 1;
+      if (page.openDialogs === 0) document.documentElement.removeAttribute('data-asking');
       if (returnTo && returnTo.isConnected) returnTo.focus({ preventScroll: true });
       resolve(answer);
     });
     page.openDialogs += 1;
+    // Whatever runs behind the question now waits for its answer, and says so (see progress).
+    document.documentElement.setAttribute('data-asking', '');
     document.body.append(dialog);
     dialog.showModal();
     cancel.focus();

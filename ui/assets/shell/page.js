@@ -194,7 +194,9 @@ export class Page {
     let screen;
     if (this.controller) {
       if (languageChanged || this.controller.reactive) this.controller.repaint();
-      screen = h('div', { class: 'screen' }, topbar(this, { back: true }), this.controller.element);
+      // Built beside the controller's element, which joins the screen only when it is new.
+      screen = h('div', { class: 'screen' }, topbar(this, { back: true }));
+      if (routeChanged || !this.root.firstElementChild) screen.append(this.controller.element);
     } else {
       screen = homeScreen(this);
     }
@@ -204,9 +206,20 @@ export class Page {
       this.root.replaceChildren(screen);
     } else {
       // The screen element stays for the whole route, so that later renders (the first one often
-      // follows in the same task) never cut or drop its entry slide.
+      // follows in the same task) never cut or drop its entry slide. A controller's element stays
+      // in the document too (taken out, it would lose where its pane was scrolled to); home is
+      // rebuilt, at the place it was scrolled to.
       shown.className = screen.className;
-      shown.replaceChildren(...screen.childNodes);
+      const homeScroll = shown.querySelector('.home')?.scrollTop ?? 0;
+      if (this.controller) {
+        for (const node of [...shown.childNodes]) if (node !== this.controller.element) node.remove();
+        shown.prepend(...[...screen.childNodes].filter((node) => node !== this.controller?.element));
+        if (this.controller.element.parentNode !== shown) shown.append(this.controller.element);
+      } else {
+        shown.replaceChildren(...screen.childNodes);
+        const home = shown.querySelector('.home');
+        if (home && homeScroll) home.scrollTop = homeScroll;
+      }
     }
     if (!routeChanged && focused) restoreFocus(this.root, focused);
   }

@@ -37,8 +37,9 @@ export function topbar(page, { back }) {
   select.addEventListener('change', () => page.setLanguage(/** @type {import('./constants.js').Language} */ (select.value)));
   const help = h(
     'button',
-    { type: 'button', class: 'linkbtn', onClick: () => page.openSetupPage() },
+    { type: 'button', class: 'linkbtn linkbtn--external', onClick: () => page.openSetupPage() },
     page.t('header.help'),
+    glyph('external'),
   );
   return h(
     'header',
