@@ -19,7 +19,7 @@ const Command* CommandTable::find(std::string_view name) const {
 
 Rejection interrupted_work_rejection() {
   return Rejection::from(
-      SetupError::of(ErrorKind::install_failed, "A tarefa em segundo plano foi interrompida"));
+      SetupError::of(ErrorKind::install_failed, NativeText(TextCode::detail_interrupted)));
 }
 
 }  // namespace qv

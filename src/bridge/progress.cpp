@@ -12,12 +12,21 @@ std::string_view to_string(ProgressStep step) {
   return kNames.at(static_cast<std::size_t>(step));
 }
 
+ProgressEvent ProgressEvent::of(TargetId target, ProgressStep step, NativeText text,
+                                std::optional<std::uint64_t> elapsed_secs) {
+  std::string message = text.portuguese();
+  return ProgressEvent{target, step, std::move(message), elapsed_secs, std::move(text)};
+}
+
 nlohmann::ordered_json ProgressEvent::to_json() const {
   nlohmann::ordered_json out;
   out["target"] = std::string(to_string(target));
   out["step"] = std::string(to_string(step));
   out["message"] = message;
   out["elapsed_secs"] = elapsed_secs ? nlohmann::ordered_json(*elapsed_secs) : nullptr;
+  const Json words = text ? text->to_json() : Json{{"code", nullptr}, {"params", Json::object()}};
+  out["code"] = words.at("code");
+  out["params"] = words.at("params");
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "brand/target_id.h"
+#include "bridge/native_text.h"
 
 namespace qv {
 
@@ -35,7 +36,13 @@ struct ProgressEvent {
   ProgressStep step;
   std::string message;
   std::optional<std::uint64_t> elapsed_secs;
+  std::optional<NativeText> text{};  // the message's key; none for the empty message
 
+  // An event whose status text is `text`, in Portuguese and as its key.
+  static ProgressEvent of(TargetId target, ProgressStep step, NativeText text,
+                          std::optional<std::uint64_t> elapsed_secs = std::nullopt);
+
+  // {"target", "step", "message", "elapsed_secs", "code", "params"}; code null without a text.
   nlohmann::ordered_json to_json() const;
   friend bool operator==(const ProgressEvent&, const ProgressEvent&) = default;
 };
@@ -64,9 +71,11 @@ class ProgressSink {
   virtual void emit(const ProgressEvent& event) = 0;
   virtual std::expected<void, std::string> open_url(const std::string& address) = 0;
 
-  void emit(TargetId target, ProgressStep step, std::string message = {},
+  // An event with the empty status text.
+  void emit(TargetId target, ProgressStep step) { emit(ProgressEvent{target, step, {}, {}, {}}); }
+  void emit(TargetId target, ProgressStep step, NativeText text,
             std::optional<std::uint64_t> elapsed_secs = std::nullopt) {
-    emit(ProgressEvent{target, step, std::move(message), elapsed_secs});
+    emit(ProgressEvent::of(target, step, std::move(text), elapsed_secs));
   }
 };
 

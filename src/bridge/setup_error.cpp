@@ -5,36 +5,25 @@
 namespace qv {
 namespace {
 
-struct KindInfo {
-  std::string_view name;
-  std::string_view text;
+constexpr std::array<std::string_view, kErrorKindCount> kNames{
+    "io",
+    "invalid_existing",
+    "invalid_remote_config",
+    "install_failed",
+    "install_timeout",
+    "unsupported",
+    "keystore",
+    "registry",
+    "no_key",
+    "invalid_key",
+    "paths",
+    "probe",
+    "not_installed",
+    "needs_admin",
+    "in_use",
+    "failed",
+    "open_failed",
 };
-
-constexpr std::array<KindInfo, kErrorKindCount> kKinds{{
-    {"io", "Falha ao acessar o arquivo"},
-    {"invalid_existing",
-     "O arquivo existente não é válido e não foi alterado. Corrija ou renomeie o arquivo e tente "
-     "de novo"},
-    {"invalid_remote_config", "A configuração baixada está incompleta"},
-    {"install_failed", "A instalação falhou"},
-    {"install_timeout", "A instalação excedeu o tempo limite e foi interrompida"},
-    {"unsupported", "Esta operação só está disponível no Windows"},
-    {"keystore", "Falha ao acessar o Gerenciador de Credenciais do Windows"},
-    {"registry", "Falha ao gravar a variável de ambiente do usuário"},
-    {"no_key", "Nenhuma chave Quorvane salva. Crie a conta ou cole sua chave"},
-    {"invalid_key", ""},
-    {"paths", "Não foi possível localizar a pasta do usuário"},
-    {"probe", "Falha ao preparar a verificação da chave"},
-    {"not_installed", "A ferramenta não está instalada"},
-    {"needs_admin",
-     "A desinstalação exige permissão de administrador. Execute o Quorvane Setup como "
-     "administrador ou remova pelo Windows"},
-    {"in_use", "A ferramenta está em uso. Feche-a por completo e tente de novo"},
-    {"failed", "A desinstalação falhou"},
-    {"open_failed", "Não foi possível abrir a ferramenta"},
-}};
-
-const KindInfo& info(ErrorKind kind) { return kKinds.at(static_cast<std::size_t>(kind)); }
 
 // Kinds whose message is the fixed text alone, whatever detail a caller attached.
 bool text_alone(ErrorKind kind) {
@@ -52,16 +41,55 @@ bool text_alone(ErrorKind kind) {
   }
 }
 
+// The kind's text alone: the kinds' keys follow the enumeration order.
+TextCode alone_code(ErrorKind kind) {
+  return static_cast<TextCode>(kind);
+}
+
+// The kind's text, ": " and the detail.
+TextCode detail_code(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::invalid_existing:
+      return TextCode::error_invalid_existing_detail;
+    case ErrorKind::invalid_remote_config:
+      return TextCode::error_invalid_remote_config_detail;
+    case ErrorKind::keystore:
+      return TextCode::error_keystore_detail;
+    case ErrorKind::registry:
+      return TextCode::error_registry_detail;
+    case ErrorKind::probe:
+      return TextCode::error_probe_detail;
+    case ErrorKind::failed:
+      return TextCode::error_failed_detail;
+    case ErrorKind::open_failed:
+      return TextCode::error_open_failed_detail;
+    default:
+      return TextCode::error_install_failed_detail;
+  }
+}
+
+Json value_of(const SetupError::Detail& detail) {
+  if (const auto* text = std::get_if<NativeText>(&detail)) return text->to_json();
+  if (const auto* plain = std::get_if<std::string>(&detail)) return *plain;
+  return "";
+}
+
 }  // namespace
 
-std::string_view to_string(ErrorKind kind) { return info(kind).name; }
-std::string_view kind_text(ErrorKind kind) { return info(kind).text; }
+std::string_view to_string(ErrorKind kind) {
+  return kNames.at(static_cast<std::size_t>(kind));
+}
 
 bool carries_leftovers(ErrorKind kind) {
   return kind == ErrorKind::needs_admin || kind == ErrorKind::in_use || kind == ErrorKind::failed;
 }
 
 SetupError SetupError::of(ErrorKind kind, std::string detail) {
+  if (detail.empty()) return SetupError(kind, std::monostate{}, {});
+  return SetupError(kind, std::move(detail), {});
+}
+
+SetupError SetupError::of(ErrorKind kind, NativeText detail) {
   return SetupError(kind, std::move(detail), {});
 }
 
@@ -69,19 +97,41 @@ SetupError SetupError::io(std::string path, std::string system_text) {
   return SetupError(ErrorKind::io, std::move(system_text), std::move(path));
 }
 
+SetupError SetupError::io(std::string path, NativeText reason) {
+  return SetupError(ErrorKind::io, std::move(reason), std::move(path));
+}
+
+std::string SetupError::detail() const {
+  return portuguese_of(value_of(detail_));
+}
+
+NativeText SetupError::text() const {
+  if (kind_ == ErrorKind::io) {
+    return NativeText(TextCode::error_io, {{"path", path_}, {"system", value_of(detail_)}});
+  }
+  if (kind_ == ErrorKind::invalid_key) {
+    if (const auto* text = std::get_if<NativeText>(&detail_)) return *text;
+    return NativeText(TextCode::error_invalid_key, {{"detail", value_of(detail_)}});
+  }
+  if (text_alone(kind_) || std::holds_alternative<std::monostate>(detail_)) {
+    return NativeText(alone_code(kind_));
+  }
+  return NativeText(detail_code(kind_), {{"detail", value_of(detail_)}});
+}
+
 std::string SetupError::message() const {
-  const std::string text(kind_text(kind_));
-  if (kind_ == ErrorKind::invalid_key) return detail_;
-  if (kind_ == ErrorKind::io) return text + ": " + path_ + " (" + detail_ + ")";
-  if (text_alone(kind_) || detail_.empty()) return text;
-  return text + ": " + detail_;
+  return text().portuguese();
 }
 
 nlohmann::ordered_json SetupError::to_json() const {
+  const NativeText wording = text();
+  const Json words = wording.to_json();
   nlohmann::ordered_json out;
   out["kind"] = std::string(to_string(kind_));
-  out["message"] = message();
+  out["message"] = wording.portuguese();
   if (carries_leftovers(kind_)) out["leftovers"] = leftovers_;
+  out["code"] = words.at("code");
+  out["params"] = words.at("params");
   return out;
 }
 

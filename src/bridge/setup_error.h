@@ -6,9 +6,12 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "bridge/native_text.h"
 
 namespace qv {
 
@@ -35,37 +38,44 @@ enum class ErrorKind : std::uint8_t {
 inline constexpr int kErrorKindCount = 17;
 
 std::string_view to_string(ErrorKind kind);
-// The kind's fixed Portuguese text; empty for `invalid_key`, whose message is the detail alone.
-std::string_view kind_text(ErrorKind kind);
 // Kinds whose bridge record always carries `leftovers`.
 bool carries_leftovers(ErrorKind kind);
 
 class SetupError {
  public:
+  // What a detail may be: a plain value (a path, a name, a system's own message) or a sentence
+  // of our own.
+  using Detail = std::variant<std::monostate, std::string, NativeText>;
+
   // A kind whose message is its fixed text alone (or text + detail when a detail is given).
   static SetupError of(ErrorKind kind, std::string detail = {});
+  static SetupError of(ErrorKind kind, NativeText detail);
   // `io` failure: "Falha ao acessar o arquivo: PATH (SYSTEM TEXT)".
   static SetupError io(std::string path, std::string system_text);
+  static SetupError io(std::string path, NativeText reason);
 
   ErrorKind kind() const { return kind_; }
-  const std::string& detail() const { return detail_; }
+  // The detail in Portuguese (for io: the system text); empty when there is none.
+  std::string detail() const;
   const std::vector<std::string>& leftovers() const { return leftovers_; }
   void set_leftovers(std::vector<std::string> paths) { leftovers_ = std::move(paths); }
 
+  // The message as a catalogue key and its values.
+  NativeText text() const;
   // The composed, ready-to-show Portuguese sentence.
   std::string message() const;
-  // {"kind", "message", "leftovers"?} in that order.
+  // {"kind", "message", "leftovers"?, "code", "params"} in that order.
   nlohmann::ordered_json to_json() const;
 
   friend bool operator==(const SetupError&, const SetupError&) = default;
 
  private:
-  SetupError(ErrorKind kind, std::string detail, std::string path)
+  SetupError(ErrorKind kind, Detail detail, std::string path)
       : kind_(kind), detail_(std::move(detail)), path_(std::move(path)) {}
 
   ErrorKind kind_;
-  std::string detail_;  // for io: the system error text
-  std::string path_;    // io only
+  Detail detail_;     // for io: the system error text
+  std::string path_;  // io only
   std::vector<std::string> leftovers_;
 };
 
@@ -75,6 +85,10 @@ using Result = std::expected<T, SetupError>;
 using Status = Result<void>;
 
 inline std::unexpected<SetupError> fail(ErrorKind kind, std::string detail = {}) {
+  return std::unexpected(SetupError::of(kind, std::move(detail)));
+}
+
+inline std::unexpected<SetupError> fail(ErrorKind kind, NativeText detail) {
   return std::unexpected(SetupError::of(kind, std::move(detail)));
 }
 

@@ -9,11 +9,15 @@ namespace {
 
 KeyStatus status_of(ProbeVerdict verdict) {
   switch (verdict) {
-    case ProbeVerdict::accepted: return KeyStatus::ok;
-    case ProbeVerdict::trial_ended: return KeyStatus::trial_ended;
-    case ProbeVerdict::rejected: return KeyStatus::rejected;
+    case ProbeVerdict::accepted:
+      return KeyStatus::ok;
+    case ProbeVerdict::trial_ended:
+      return KeyStatus::trial_ended;
+    case ProbeVerdict::rejected:
+      return KeyStatus::rejected;
     case ProbeVerdict::unreachable:
-    case ProbeVerdict::other: return KeyStatus::offline;
+    case ProbeVerdict::other:
+      return KeyStatus::offline;
   }
   return KeyStatus::offline;
 }
@@ -27,11 +31,16 @@ ProbeMode mode_for(TargetId id) {
 
 std::string_view to_string(KeyStatus status) {
   switch (status) {
-    case KeyStatus::ok: return "ok";
-    case KeyStatus::trial_ended: return "trial_ended";
-    case KeyStatus::rejected: return "rejected";
-    case KeyStatus::offline: return "offline";
-    case KeyStatus::none: return "none";
+    case KeyStatus::ok:
+      return "ok";
+    case KeyStatus::trial_ended:
+      return "trial_ended";
+    case KeyStatus::rejected:
+      return "rejected";
+    case KeyStatus::offline:
+      return "offline";
+    case KeyStatus::none:
+      return "none";
   }
   return "none";
 }
@@ -111,14 +120,13 @@ Result<std::string> adopt_disk_key(ToolTarget& target, KeyStore& keys, const Key
   auto stored = keys.load_key();
   if (!stored) return std::unexpected(stored.error());
   if (*stored) {
-    return fail(ErrorKind::invalid_key, "Já existe uma chave guardada neste computador");
+    return fail(ErrorKind::invalid_key, NativeText(TextCode::key_already_stored));
   }
   if (!state->key) return fail(ErrorKind::no_key);
   auto status = key_status_of(state->key, probe);
   if (!status) return std::unexpected(status.error());
   if (status->status != KeyStatus::ok) {
-    return fail(ErrorKind::invalid_key,
-                "A chave encontrada nas ferramentas não está ativa, então não foi guardada");
+    return fail(ErrorKind::invalid_key, NativeText(TextCode::key_found_inactive));
   }
   // The tool's key is taken exactly as the tool holds it.
   if (auto saved = keys.save_key(*state->key); !saved) return std::unexpected(saved.error());
@@ -203,27 +211,26 @@ void register_key_commands(CommandTable& table, const TargetRegistry& targets) {
                        });
   }));
   table.add(key_command("key_status", [=](const ArgReader&, CommandContext& context) {
-    return answer_with(key_status(system_key_store(), gateway_prober(context.brand)),
-                       report_json);
+    return answer_with(key_status(system_key_store(), gateway_prober(context.brand)), report_json);
   }));
   table.add(key_command("probe_candidate_key", [=](const ArgReader& args, CommandContext& context) {
     auto key = args.text("apiKey");
     if (!key) return CommandOutcome(std::unexpected(Rejection::plain(key.error())));
     return answer_with(probe_candidate_key(*key, gateway_prober(context.brand)), report_json);
   }));
-  table.add(key_command("probe_disk_key", [=, &targets](const ArgReader& args,
-                                                        CommandContext& context) {
-    auto target = target_argument(args.command(), args.raw(), context.brand, targets);
-    if (!target) return CommandOutcome(std::unexpected(target.error()));
-    return answer_with(probe_disk_key(**target, gateway_prober(context.brand)), report_json);
-  }));
-  table.add(key_command("adopt_disk_key", [=, &targets](const ArgReader& args,
-                                                        CommandContext& context) {
-    auto target = target_argument(args.command(), args.raw(), context.brand, targets);
-    if (!target) return CommandOutcome(std::unexpected(target.error()));
-    return answer_with(adopt_disk_key(**target, system_key_store(), gateway_prober(context.brand)),
-                       text_json);
-  }));
+  table.add(
+      key_command("probe_disk_key", [=, &targets](const ArgReader& args, CommandContext& context) {
+        auto target = target_argument(args.command(), args.raw(), context.brand, targets);
+        if (!target) return CommandOutcome(std::unexpected(target.error()));
+        return answer_with(probe_disk_key(**target, gateway_prober(context.brand)), report_json);
+      }));
+  table.add(
+      key_command("adopt_disk_key", [=, &targets](const ArgReader& args, CommandContext& context) {
+        auto target = target_argument(args.command(), args.raw(), context.brand, targets);
+        if (!target) return CommandOutcome(std::unexpected(target.error()));
+        return answer_with(
+            adopt_disk_key(**target, system_key_store(), gateway_prober(context.brand)), text_json);
+      }));
   table.add(key_command("probe_key", [](const ArgReader& args, CommandContext& context) {
     auto id = args.target("id", context.brand);
     if (!id) return CommandOutcome(std::unexpected(Rejection::plain(id.error())));

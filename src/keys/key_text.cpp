@@ -8,9 +8,9 @@ namespace qv {
 
 Result<std::string> check_key(std::string_view text) {
   const std::string_view key = utf8::trim_white_space(text);
-  if (key.empty()) return fail(ErrorKind::invalid_key, std::string(kEmptyKeyText));
+  if (key.empty()) return fail(ErrorKind::invalid_key, NativeText(TextCode::key_empty));
   if (key.find_first_of("<>") != std::string_view::npos) {
-    return fail(ErrorKind::invalid_key, std::string(kExampleKeyText));
+    return fail(ErrorKind::invalid_key, NativeText(TextCode::key_example));
   }
   return std::string(key);
 }

@@ -8,10 +8,6 @@
 
 namespace qv {
 
-inline constexpr std::string_view kEmptyKeyText = "A chave está vazia";
-inline constexpr std::string_view kExampleKeyText =
-    "Essa chave é um exemplo. Cole a chave real que começa com sk-";
-
 // The key without surrounding white space (any Unicode White_Space character), or `invalid_key`
 // when nothing is left or the text still looks like a documentation placeholder ("<...>").
 Result<std::string> check_key(std::string_view text);

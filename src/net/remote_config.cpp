@@ -16,8 +16,8 @@ bool is_provider_char(char c) {
   return std::isalnum(byte) != 0 || c == '-' || c == '_';
 }
 
-std::string built_in_warning(const SetupError& error) {
-  return std::string(kBuiltInConfigWarning) + " (" + error.message() + ")";
+NativeText built_in_warning(const SetupError& error) {
+  return NativeText(TextCode::warning_built_in_config, {{"error", error.text().to_json()}});
 }
 
 Result<Json> read_env(const Json& document) {

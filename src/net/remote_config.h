@@ -17,7 +17,7 @@ namespace qv {
 struct ClaudeRemoteConfig {
   std::string base_url;  // no trailing "/"
   Json env = Json::object();
-  std::optional<std::string> warning;  // only with the built-in values
+  std::optional<NativeText> warning;  // only with the built-in values
 };
 
 struct CodexRemoteConfig {
@@ -26,14 +26,11 @@ struct CodexRemoteConfig {
   std::string model;
   std::string wire_api;
   std::string env_key;
-  std::optional<std::string> warning;  // only with the built-in values
+  std::optional<NativeText> warning;  // only with the built-in values
 };
 
 // How long a document download may wait for the reply, and again for its body.
 inline constexpr net::Millis kRemoteDocumentTimeout{30'000};
-
-inline constexpr std::string_view kBuiltInConfigWarning =
-    "Não foi possível baixar a configuração do site; usada a configuração embutida";
 
 // The parsed document (any JSON value), or `invalid_remote_config` with the HTTP client's or the
 // parser's text. Replies 400 to 599 are failures.

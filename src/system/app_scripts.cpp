@@ -63,16 +63,14 @@ bool app_running(std::string_view process, std::string_view excluded, const Proc
   return answer && *answer;
 }
 
-std::expected<void, std::string> close_app(TargetId target, std::string_view label,
-                                           std::string_view process, std::string_view excluded,
-                                           const ProcessTiming& timing) {
+Status close_app(TargetId target, std::string_view label, std::string_view process,
+                 std::string_view excluded, const ProcessTiming& timing) {
   return run_powershell_logged(target, label, close_script(process, excluded, 2), timing);
 }
 
-std::expected<void, std::string> restart_app(TargetId target, std::string_view label,
-                                             std::string_view process, std::string_view excluded,
-                                             std::string_view start_fragment,
-                                             const ProcessTiming& timing) {
+Status restart_app(TargetId target, std::string_view label, std::string_view process,
+                   std::string_view excluded, std::string_view start_fragment,
+                   const ProcessTiming& timing) {
   return run_powershell_logged(
       target, label, close_script(process, excluded, 2) + std::string(start_fragment), timing);
 }

@@ -48,15 +48,13 @@ std::string standalone(std::string_view fragment);
 // Whether a process of that name runs outside `excluded`; any failure counts as not running.
 bool app_running(std::string_view process, std::string_view excluded,
                  const ProcessTiming& timing = kProductTiming);
-// Closes the app (waiting 2 seconds); a failure comes back as warning text.
-std::expected<void, std::string> close_app(TargetId target, std::string_view label,
-                                           std::string_view process, std::string_view excluded,
-                                           const ProcessTiming& timing = kProductTiming);
+// Closes the app (waiting 2 seconds); callers turn a failure into a warning.
+Status close_app(TargetId target, std::string_view label, std::string_view process,
+                 std::string_view excluded, const ProcessTiming& timing = kProductTiming);
 // Closes the app and runs one start fragment in the same script.
-std::expected<void, std::string> restart_app(TargetId target, std::string_view label,
-                                             std::string_view process, std::string_view excluded,
-                                             std::string_view start_fragment,
-                                             const ProcessTiming& timing = kProductTiming);
+Status restart_app(TargetId target, std::string_view label, std::string_view process,
+                   std::string_view excluded, std::string_view start_fragment,
+                   const ProcessTiming& timing = kProductTiming);
 // Runs one start fragment alone; the captured output on success.
 Result<std::string> start_app(std::string_view start_fragment,
                               const ProcessTiming& timing = kProductTiming);

@@ -19,8 +19,8 @@ class UninstallProgress final : public ProgressSink {
   using ProgressSink::emit;
   void emit(const ProgressEvent& event) override {
     if (event.step != ProgressStep::installing) return outer_.emit(event);
-    outer_.emit(ProgressEvent{event.target, ProgressStep::uninstalling,
-                              std::string(kUninstallingMessage), event.elapsed_secs});
+    outer_.emit(ProgressEvent::of(event.target, ProgressStep::uninstalling,
+                                  NativeText(TextCode::progress_uninstalling), event.elapsed_secs));
   }
   std::expected<void, std::string> open_url(const std::string& address) override {
     return outer_.open_url(address);
@@ -123,13 +123,13 @@ Result<InstallReport> install_package(const PackageInstall& package, ProgressSin
       report.status = InstallStatus::installed;
       return report;
     }
-    report.warnings.push_back(installed.error().message());
+    report.warn(installed.error().text());
   }
-  sink.emit(package.target, ProgressStep::opened_page, std::string(kOpeningPageMessage));
+  sink.emit(package.target, ProgressStep::opened_page, NativeText(TextCode::progress_opening_page));
   auto opened = sink.open_url(package.page);
   if (!opened) return fail(ErrorKind::install_failed, opened.error());
   report.status = InstallStatus::opened_page;
-  report.warnings.emplace_back(kOpenedPageWarning);
+  report.warn(NativeText(TextCode::warning_opened_page));
   return report;
 }
 

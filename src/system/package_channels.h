@@ -27,11 +27,6 @@ inline constexpr std::string_view kInstallScriptPreamble =
 inline constexpr std::string_view kAppxRemoveTemplate =
     "Get-AppxPackage -Name '{name}' | Remove-AppxPackage -ErrorAction Stop";
 
-inline constexpr std::string_view kUninstallingMessage = "Desinstalando";
-inline constexpr std::string_view kOpeningPageMessage = "Abrindo a página oficial de instalação";
-inline constexpr std::string_view kOpenedPageWarning =
-    "Instalação automática indisponível; página oficial aberta no navegador";
-
 // The preamble, then "irm ADDRESS | iex".
 std::string install_script_command(std::string_view address);
 

@@ -60,9 +60,8 @@ Result<bool> ask_powershell_yes_no(std::string_view script, const ProcessTiming&
   return trim(*output) == "yes";
 }
 
-std::expected<void, std::string> run_powershell_logged(TargetId target, std::string_view label,
-                                                       std::string_view script,
-                                                       const ProcessTiming& timing) {
+Status run_powershell_logged(TargetId target, std::string_view label, std::string_view script,
+                             const ProcessTiming& timing) {
   ProcessCommand process;
   process.label = std::string(label);
   process.program = std::string(kPowerShell);
@@ -70,9 +69,7 @@ std::expected<void, std::string> run_powershell_logged(TargetId target, std::str
   process.time_limit = timing.script_limit;
   process.target = target;
   IgnoringSink ignoring;
-  auto done = run_logged(process, ignoring, timing);
-  if (!done) return std::unexpected(done.error().message());
-  return {};
+  return run_logged(process, ignoring, timing);
 }
 
 }  // namespace qv

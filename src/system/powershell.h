@@ -36,10 +36,9 @@ std::string ps_quote(std::string_view value);
 Result<bool> ask_powershell_yes_no(std::string_view script,
                                    const ProcessTiming& timing = kProductTiming);
 
-// Runs a script with a log and the script limit, ignoring progress. A failure comes back as the
-// complete message text, for callers that report it as a warning.
-std::expected<void, std::string> run_powershell_logged(
-    TargetId target, std::string_view label, std::string_view script,
-    const ProcessTiming& timing = kProductTiming);
+// Runs a script with a log and the script limit, ignoring progress. Callers report a failure as a
+// warning.
+Status run_powershell_logged(TargetId target, std::string_view label, std::string_view script,
+                             const ProcessTiming& timing = kProductTiming);
 
 }  // namespace qv

@@ -69,7 +69,7 @@ std::string log_file_path(std::string_view label) {
                                 platform::path_from_utf8(name));
 }
 
-std::string log_failure_detail(std::string_view log_text, const std::string& log_path) {
+NativeText log_failure_detail(std::string_view log_text, const std::string& log_path) {
   std::deque<std::string_view> last;
   std::size_t start = 0;
   while (start < log_text.size()) {
@@ -83,12 +83,12 @@ std::string log_failure_detail(std::string_view log_text, const std::string& log
     }
     start = end + 1;
   }
-  std::string detail;
+  std::string lines;
   for (std::size_t i = 0; i < last.size(); ++i) {
-    if (i > 0) detail += " | ";
-    detail += last[i];
+    if (i > 0) lines += " | ";
+    lines += last[i];
   }
-  return detail + " (" + log_path + ")";
+  return NativeText(TextCode::detail_install_log, {{"lines", lines}, {"log", log_path}});
 }
 
 Status run_logged(const ProcessCommand& process, ProgressSink& sink, const ProcessTiming& timing) {
@@ -125,7 +125,7 @@ Status run_logged(const ProcessCommand& process, ProgressSink& sink, const Proce
     if (now - last_tick >= timing.tick_interval) {
       last_tick = now;
       const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - started);
-      sink.emit(process.target, ProgressStep::installing, "Instalando",
+      sink.emit(process.target, ProgressStep::installing, NativeText(TextCode::progress_installing),
                 static_cast<std::uint64_t>(elapsed.count()));
     }
     std::this_thread::sleep_for(timing.poll_interval);

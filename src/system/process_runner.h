@@ -57,6 +57,6 @@ std::string log_file_path(std::string_view label);
 
 // The failure detail of a logged run from its log text: the last five non-blank lines joined by
 // " | ", a space, and the log path in parentheses.
-std::string log_failure_detail(std::string_view log_text, const std::string& log_path);
+NativeText log_failure_detail(std::string_view log_text, const std::string& log_path);
 
 }  // namespace qv

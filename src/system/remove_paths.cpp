@@ -6,7 +6,7 @@ namespace {
 SetupError removal_error(const std::filesystem::path& path, const platform::FileFailure& failure) {
   if (failure.denied_or_busy) return SetupError::of(ErrorKind::in_use);
   return SetupError::of(ErrorKind::failed,
-                        SetupError::io(platform::display_path(path), failure.text).message());
+                        SetupError::io(platform::display_path(path), failure.text).text());
 }
 
 }  // namespace

@@ -21,8 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr TargetId kTarget = TargetId::claude_app;
-constexpr std::string_view kClaudeAppStillInstalledDetail =
-    "A ferramenta continua instalada depois da desinstalação";
 
 struct Library {
   fs::path folder;
@@ -180,7 +178,7 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
   report.files = {platform::display_path(*entry_file), platform::display_path(library->index_path)};
   report.files.insert(report.files.end(), deleted.begin(), deleted.end());
   report.backups = backups_of(*backup);
-  if (remote.warning) report.warnings.push_back(*remote.warning);
+  if (remote.warning) report.warn(*remote.warning);
   report.restart_required = claude_app_running(*dirs, timing_);
   return report;
 }
@@ -251,10 +249,10 @@ Result<InstallReport> ClaudeAppTarget::install(ProgressSink& progress) {
   auto installed = claude_app_installation(*dirs, timing_);
   if (!installed) return std::unexpected(std::move(installed.error()));
   if (*installed == InstallState::installed) {
-    return InstallReport{InstallStatus::already_installed, {}};
+    return InstallReport{.status = InstallStatus::already_installed};
   }
 
-  progress.emit(kTarget, ProgressStep::installing, "Instalando");
+  progress.emit(kTarget, ProgressStep::installing, NativeText(TextCode::progress_installing));
   PackageInstall package;
   package.label = std::string(kClaudeAppInstallLabel);
   package.winget_id = std::string(kClaudeAppWingetId);
@@ -269,7 +267,7 @@ Result<UninstallReport> ClaudeAppTarget::uninstall(ProgressSink& progress) {
   auto installed = claude_app_installation(*dirs, timing_);
   if (!installed) return std::unexpected(std::move(installed.error()));
   if (*installed == InstallState::not_installed) {
-    return UninstallReport{UninstallStatus::already_absent, {}, {}};
+    return UninstallReport{.status = UninstallStatus::already_absent};
   }
 
   auto packaged = claude_app_packaged(timing_);
@@ -284,9 +282,9 @@ Result<UninstallReport> ClaudeAppTarget::uninstall(ProgressSink& progress) {
   auto after = claude_app_installation(*dirs, timing_);
   if (!after) return std::unexpected(std::move(after.error()));
   if (*after == InstallState::installed) {
-    return fail(ErrorKind::failed, std::string(kClaudeAppStillInstalledDetail));
+    return fail(ErrorKind::failed, NativeText(TextCode::detail_still_installed));
   }
-  return UninstallReport{UninstallStatus::uninstalled, {}, {}};
+  return UninstallReport{.status = UninstallStatus::uninstalled};
 }
 
 Result<OpenReport> ClaudeAppTarget::open() {
@@ -302,32 +300,32 @@ Result<OpenReport> ClaudeAppTarget::open() {
   return OpenReport{*packaged ? OpenMethod::shell_app : OpenMethod::executable};
 }
 
-Result<std::vector<std::string>> ClaudeAppTarget::close() {
+Result<std::vector<NativeText>> ClaudeAppTarget::close() {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));
-  std::vector<std::string> warnings;
+  std::vector<NativeText> warnings;
   if (auto closed = close_app(kTarget, kClaudeAppCloseLabel, kClaudeAppProcessName,
                               claude_app_excluded_folder(*dirs), timing_);
       !closed) {
-    warnings.push_back(std::move(closed.error()));
+    warnings.push_back(closed.error().text());
   }
   return warnings;
 }
 
-Result<std::vector<std::string>> ClaudeAppTarget::restart() {
+Result<std::vector<NativeText>> ClaudeAppTarget::restart() {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));
   // A failed package question only means the packaged start is not chosen.
   const bool packaged = claude_app_packaged(timing_).value_or(false);
   const auto fragment = claude_app_start_fragment(packaged, *dirs);
-  std::vector<std::string> warnings;
+  std::vector<NativeText> warnings;
   if (auto restarted =
           restart_app(kTarget, kClaudeAppRestartLabel, kClaudeAppProcessName,
                       claude_app_excluded_folder(*dirs), fragment.value_or(std::string()), timing_);
       !restarted) {
-    warnings.push_back(std::move(restarted.error()));
+    warnings.push_back(restarted.error().text());
   }
-  if (!fragment) warnings.emplace_back(kClaudeAppReopenWarning);
+  if (!fragment) warnings.emplace_back(TextCode::warning_reopen_app);
   return warnings;
 }
 

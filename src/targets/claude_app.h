@@ -19,8 +19,6 @@ inline constexpr std::string_view kClaudeAppInstallLabel = "claude-app";
 inline constexpr std::string_view kClaudeAppUninstallLabel = "claude-app-uninstall";
 inline constexpr std::string_view kClaudeAppCloseLabel = "claude-app-close";
 inline constexpr std::string_view kClaudeAppRestartLabel = "claude-app-restart";
-inline constexpr std::string_view kClaudeAppReopenWarning =
-    "Feche o aplicativo por completo e abra de novo para aplicar a configuração";
 
 class ClaudeAppTarget final : public ToolTarget {
  public:
@@ -41,8 +39,8 @@ class ClaudeAppTarget final : public ToolTarget {
   Result<OpenReport> open() override;
   Result<InstallReport> install(ProgressSink& progress) override;
   Result<ConfigureReport> configure(const std::string& key, ProgressSink& progress) override;
-  Result<std::vector<std::string>> restart() override;
-  Result<std::vector<std::string>> close() override;
+  Result<std::vector<NativeText>> restart() override;
+  Result<std::vector<NativeText>> close() override;
 
  private:
   BrandProfile brand_;

@@ -195,9 +195,9 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
   report.backups = std::move(*backups);
   // Claude Code prefers this variable over the settings' key, so the user must know about it.
   if (platform::environment_variable(kAnthropicApiKeyVariable).has_value()) {
-    report.warnings.emplace_back(kClaudeApiKeyConflictWarning);
+    report.warn(NativeText(TextCode::warning_api_key_conflict));
   }
-  if (remote.warning) report.warnings.push_back(*remote.warning);
+  if (remote.warning) report.warn(*remote.warning);
   return report;
 }
 
@@ -257,9 +257,9 @@ Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
 Result<InstallReport> ClaudeCliTarget::install(ProgressSink& progress) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(dirs.error());
-  if (claude_found(*dirs)) return InstallReport{InstallStatus::already_installed, {}};
+  if (claude_found(*dirs)) return InstallReport{.status = InstallStatus::already_installed};
 
-  progress.emit(kTarget, ProgressStep::installing, "Instalando");
+  progress.emit(kTarget, ProgressStep::installing, NativeText(TextCode::progress_installing));
   if (auto ran = run_install_script(kTarget, "claude", brand_.deployment.claude_install_script_url,
                                     progress);
       !ran) {
@@ -267,14 +267,14 @@ Result<InstallReport> ClaudeCliTarget::install(ProgressSink& progress) {
   }
 
   InstallReport report{InstallStatus::installed, {}};
-  if (!claude_found(*dirs)) report.warnings.emplace_back(kClaudeNotYetFoundWarning);
+  if (!claude_found(*dirs)) report.warn(NativeText(TextCode::warning_not_yet_found));
   return report;
 }
 
 Result<UninstallReport> ClaudeCliTarget::uninstall(ProgressSink& progress) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(dirs.error());
-  if (!claude_found(*dirs)) return UninstallReport{UninstallStatus::already_absent, {}, {}};
+  if (!claude_found(*dirs)) return UninstallReport{.status = UninstallStatus::already_absent};
 
   Status removed =
       is_npm_install(*dirs)
@@ -282,8 +282,9 @@ Result<UninstallReport> ClaudeCliTarget::uninstall(ProgressSink& progress) {
           : remove_paths({native_executable(*dirs), native_data_folder(*dirs)});
   if (!removed) return std::unexpected(removed.error());
 
-  if (claude_found(*dirs)) return fail(ErrorKind::failed, std::string(kStillInstalledDetail));
-  return UninstallReport{UninstallStatus::uninstalled, {}, {}};
+  if (claude_found(*dirs))
+    return fail(ErrorKind::failed, NativeText(TextCode::detail_still_installed));
+  return UninstallReport{.status = UninstallStatus::uninstalled};
 }
 
 Result<OpenReport> ClaudeCliTarget::open() {

@@ -16,13 +16,6 @@ struct ClaudeRemoteConfig;
 inline constexpr std::string_view kClaudeCommand = "claude";
 inline constexpr std::string_view kClaudeNpmPackage = "@anthropic-ai/claude-code";
 inline constexpr std::string_view kAnthropicApiKeyVariable = "ANTHROPIC_API_KEY";
-inline constexpr std::string_view kClaudeApiKeyConflictWarning =
-    "A variável ANTHROPIC_API_KEY está definida e pode conflitar. Remova-a e rode /logout no "
-    "Claude Code";
-inline constexpr std::string_view kClaudeNotYetFoundWarning =
-    "Instalado, mas o comando ainda não foi encontrado. Abra um novo terminal";
-inline constexpr std::string_view kStillInstalledDetail =
-    "A ferramenta continua instalada depois da desinstalação";
 
 class ClaudeCliTarget final : public ToolTarget {
  public:

@@ -23,8 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr TargetId kTarget = TargetId::codex_app;
-constexpr std::string_view kStillInstalledDetail =
-    "A ferramenta continua instalada depois da desinstalação";
 constexpr std::string_view kStartAppsTestTemplate =
     "if (Get-StartApps | Where-Object { $_.AppID -like '{pattern}' }) { 'yes' } else { 'no' }";
 constexpr std::string_view kStartAppsOpenTemplate =
@@ -189,7 +187,7 @@ Result<ConfigureReport> CodexAppTarget::configure(const std::string& key, Progre
   report.changed = true;
   report.files.push_back(shown);
   if (*backup) report.backups.push_back(platform::display_path(**backup));
-  if (remote.warning) report.warnings.push_back(*remote.warning);
+  if (remote.warning) report.warn(*remote.warning);
   return report;
 }
 
@@ -232,7 +230,7 @@ Result<ConfigureReport> CodexAppTarget::unconfigure(ProgressSink&) {
   auto release = release_codex_key_variable(registry_, codex_cli_profile_exists(*dirs));
   if (!release) return std::unexpected(std::move(release.error()));
   if (release->changed) report.changed = true;
-  if (release->warning) report.warnings.push_back(*release->warning);
+  if (release->warning) report.warn(*release->warning);
   return report;
 }
 
@@ -242,10 +240,10 @@ Result<InstallReport> CodexAppTarget::install(ProgressSink& progress) {
   auto state = installation(timing_);
   if (!state) return std::unexpected(std::move(state.error()));
   if (*state == InstallState::installed) {
-    return InstallReport{InstallStatus::already_installed, {}};
+    return InstallReport{.status = InstallStatus::already_installed};
   }
 
-  progress.emit(kTarget, ProgressStep::installing, "Instalando");
+  progress.emit(kTarget, ProgressStep::installing, NativeText(TextCode::progress_installing));
   PackageInstall package;
   package.label = std::string(kCodexAppInstallLabel);
   package.winget_id = std::string(kCodexAppStoreId);
@@ -261,7 +259,7 @@ Result<UninstallReport> CodexAppTarget::uninstall(ProgressSink& progress) {
   auto state = installation(timing_);
   if (!state) return std::unexpected(std::move(state.error()));
   if (*state == InstallState::not_installed) {
-    return UninstallReport{UninstallStatus::already_absent, {}, {}};
+    return UninstallReport{.status = UninstallStatus::already_absent};
   }
 
   auto is_package = packaged(timing_);
@@ -276,9 +274,9 @@ Result<UninstallReport> CodexAppTarget::uninstall(ProgressSink& progress) {
   auto after = installation(timing_);
   if (!after) return std::unexpected(std::move(after.error()));
   if (*after == InstallState::installed) {
-    return fail(ErrorKind::failed, std::string(kStillInstalledDetail));
+    return fail(ErrorKind::failed, NativeText(TextCode::detail_still_installed));
   }
-  return UninstallReport{UninstallStatus::uninstalled, {}, {}};
+  return UninstallReport{.status = UninstallStatus::uninstalled};
 }
 
 Result<OpenReport> CodexAppTarget::open() {

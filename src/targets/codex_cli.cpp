@@ -25,10 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr TargetId kTarget = TargetId::codex_cli;
-constexpr std::string_view kNotYetFoundWarning =
-    "Instalado, mas o comando ainda não foi encontrado. Abra um novo terminal";
-constexpr std::string_view kStillInstalledDetail =
-    "A ferramenta continua instalada depois da desinstalação";
 
 fs::path install_folder(const UserDirs& dirs) {
   return dirs.local_app_data / "Programs" / "OpenAI" / "Codex";
@@ -141,13 +137,14 @@ Result<ConfigureReport> CodexCliTarget::configure(const std::string& key, Progre
   if (!dirs) return std::unexpected(std::move(dirs.error()));
 
   if (codex_found(*dirs)) {
-    progress.emit(kTarget, ProgressStep::installing, std::string(kCodexUpgradingMessage));
+    progress.emit(kTarget, ProgressStep::installing,
+                  NativeText(TextCode::progress_upgrading_codex));
     if (too_old(installed_version(timing_))) {
       if (auto upgraded = upgrade_codex(brand_, progress, timing_); !upgraded) {
         return std::unexpected(std::move(upgraded.error()));
       }
       if (too_old(installed_version(timing_))) {
-        return fail(ErrorKind::install_failed, std::string(kCodexTooOldDetail));
+        return fail(ErrorKind::install_failed, NativeText(TextCode::detail_codex_too_old));
       }
     }
   }
@@ -169,7 +166,7 @@ Result<ConfigureReport> CodexCliTarget::configure(const std::string& key, Progre
   report.changed = true;
   report.files.push_back(platform::display_path(profile));
   if (*backup) report.backups.push_back(platform::display_path(**backup));
-  if (remote.warning) report.warnings.push_back(*remote.warning);
+  if (remote.warning) report.warn(*remote.warning);
   return report;
 }
 
@@ -200,30 +197,30 @@ Result<ConfigureReport> CodexCliTarget::unconfigure(ProgressSink&) {
       registry_, codex_app_gateway_state(config->values, brand_) == GatewayState::ours);
   if (!release) return std::unexpected(std::move(release.error()));
   if (release->changed) report.changed = true;
-  if (release->warning) report.warnings.push_back(*release->warning);
+  if (release->warning) report.warn(*release->warning);
   return report;
 }
 
 Result<InstallReport> CodexCliTarget::install(ProgressSink& progress) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));
-  if (codex_found(*dirs)) return InstallReport{InstallStatus::already_installed, {}};
+  if (codex_found(*dirs)) return InstallReport{.status = InstallStatus::already_installed};
 
-  progress.emit(kTarget, ProgressStep::installing, "Instalando");
+  progress.emit(kTarget, ProgressStep::installing, NativeText(TextCode::progress_installing));
   if (auto ran = run_install_script(kTarget, "codex", brand_.deployment.codex_install_script_url,
                                     progress, timing_);
       !ran) {
     return std::unexpected(std::move(ran.error()));
   }
   InstallReport report{InstallStatus::installed, {}};
-  if (!codex_found(*dirs)) report.warnings.emplace_back(kNotYetFoundWarning);
+  if (!codex_found(*dirs)) report.warn(NativeText(TextCode::warning_not_yet_found));
   return report;
 }
 
 Result<UninstallReport> CodexCliTarget::uninstall(ProgressSink& progress) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));
-  if (!codex_found(*dirs)) return UninstallReport{UninstallStatus::already_absent, {}, {}};
+  if (!codex_found(*dirs)) return UninstallReport{.status = UninstallStatus::already_absent};
 
   // The official copy goes with its folder; only an npm copy alone is left to npm.
   Status removed =
@@ -232,8 +229,9 @@ Result<UninstallReport> CodexCliTarget::uninstall(ProgressSink& progress) {
           : npm_uninstall(kTarget, "codex-npm-uninstall", kCodexNpmPackage, progress, timing_);
   if (!removed) return std::unexpected(std::move(removed.error()));
 
-  if (codex_found(*dirs)) return fail(ErrorKind::failed, std::string(kStillInstalledDetail));
-  return UninstallReport{UninstallStatus::uninstalled, {}, {}};
+  if (codex_found(*dirs))
+    return fail(ErrorKind::failed, NativeText(TextCode::detail_still_installed));
+  return UninstallReport{.status = UninstallStatus::uninstalled};
 }
 
 Result<OpenReport> CodexCliTarget::open() {

@@ -19,9 +19,6 @@ namespace qv {
 
 inline constexpr std::string_view kCodexCommand = "codex";
 inline constexpr std::string_view kCodexNpmPackage = "@openai/codex";
-inline constexpr std::string_view kCodexUpgradingMessage = "Atualizando o Codex CLI";
-inline constexpr std::string_view kCodexTooOldDetail =
-    "O Codex CLI instalado é antigo demais para o perfil da Vantrel e a atualização falhou";
 
 class CodexCliTarget final : public ToolTarget {
  public:

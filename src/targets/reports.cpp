@@ -27,8 +27,8 @@ std::string_view to_string(ConfigurationState value) {
 }
 std::string_view to_string(IncompleteReason value) {
   static constexpr std::array<std::string_view, 5> kNames{
-      "missing_api_key", "missing_api_key_variable", "missing_profile_file",
-      "profile_unreadable", "codex_too_old"};
+      "missing_api_key", "missing_api_key_variable", "missing_profile_file", "profile_unreadable",
+      "codex_too_old"};
   return name_of(kNames, value);
 }
 std::string_view to_string(InstallStatus value) {
@@ -46,6 +46,33 @@ std::string_view to_string(OpenMethod value) {
   return name_of(kNames, value);
 }
 
+Json warning_details_json(const std::vector<NativeText>& details) {
+  Json list = Json::array();
+  for (const auto& detail : details) list.push_back(detail.to_json());
+  return list;
+}
+
+namespace {
+
+// The Portuguese text and its key, side by side in the same order.
+template <typename Report>
+void add_warning(Report& report, NativeText text) {
+  report.warnings.push_back(text.portuguese());
+  report.warning_details.push_back(std::move(text));
+}
+
+}  // namespace
+
+void InstallReport::warn(NativeText text) {
+  add_warning(*this, std::move(text));
+}
+void ConfigureReport::warn(NativeText text) {
+  add_warning(*this, std::move(text));
+}
+void UninstallReport::warn(NativeText text) {
+  add_warning(*this, std::move(text));
+}
+
 Json DetectReport::to_json() const {
   Json out;
   out["install"] = std::string(to_string(install));
@@ -60,6 +87,7 @@ Json InstallReport::to_json() const {
   Json out;
   out["status"] = std::string(to_string(status));
   out["warnings"] = warnings;
+  out["warning_details"] = warning_details_json(warning_details);
   return out;
 }
 
@@ -69,6 +97,7 @@ Json ConfigureReport::to_json() const {
   out["files"] = files;
   out["backups"] = backups;
   out["warnings"] = warnings;
+  out["warning_details"] = warning_details_json(warning_details);
   out["restart_required"] = restart_required;
   return out;
 }
@@ -83,6 +112,7 @@ Json UninstallReport::to_json() const {
   Json out;
   out["status"] = std::string(to_string(status));
   out["warnings"] = warnings;
+  out["warning_details"] = warning_details_json(warning_details);
   out["leftovers"] = leftovers;
   return out;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/json.h"
+#include "bridge/native_text.h"
 
 namespace qv {
 
@@ -47,8 +48,10 @@ struct DetectReport {
 
 struct InstallReport {
   InstallStatus status = InstallStatus::installed;
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings{};
+  std::vector<NativeText> warning_details{};  // the warnings' keys, in the same order
 
+  void warn(NativeText text);
   Json to_json() const;
 };
 
@@ -58,6 +61,9 @@ struct ConfigureReport {
   std::vector<std::string> backups;
   std::vector<std::string> warnings;
   bool restart_required = false;
+  std::vector<NativeText> warning_details;  // the warnings' keys, in the same order
+
+  void warn(NativeText text);
 
   // All five members (unconfigure, sign-out).
   Json to_json() const;
@@ -67,11 +73,17 @@ struct ConfigureReport {
 
 struct UninstallReport {
   UninstallStatus status = UninstallStatus::uninstalled;
-  std::vector<std::string> warnings;
-  std::vector<std::string> leftovers;
+  std::vector<std::string> warnings{};
+  std::vector<std::string> leftovers{};
+  std::vector<NativeText> warning_details{};  // the warnings' keys, in the same order
+
+  void warn(NativeText text);
 
   Json to_json() const;
 };
+
+// The bridge form of warnings' keys: one {"code", "params"} per warning.
+Json warning_details_json(const std::vector<NativeText>& details);
 
 struct OpenReport {
   OpenMethod method = OpenMethod::executable;

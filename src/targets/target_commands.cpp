@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "bridge/args.h"
-#include "keys/key_text.h"
 #include "keys/key_store.h"
+#include "keys/key_text.h"
 #include "system/leftovers.h"
 #include "system/user_dirs.h"
 
@@ -65,7 +65,7 @@ Result<DetectReport> detect_target(ToolTarget& target, KeyStore& keys) {
 Result<InstallReport> install_target(ToolTarget& target, ProgressSink& progress) {
   auto report = target.install(progress);
   if (!report) return report;
-  progress.emit(target.id(), ProgressStep::installed, "Instalação concluída");
+  progress.emit(target.id(), ProgressStep::installed, NativeText(TextCode::progress_installed));
   return report;
 }
 
@@ -91,10 +91,12 @@ Result<ConfigureReport> configure_target(ToolTarget& target, KeyStore& keys,
 }
 
 Result<ConfigureReport> unconfigure_target(ToolTarget& target, ProgressSink& progress) {
-  progress.emit(target.id(), ProgressStep::unconfiguring, "Removendo a configuração da Quorvane");
+  progress.emit(target.id(), ProgressStep::unconfiguring,
+                NativeText(TextCode::progress_unconfiguring));
   auto report = target.unconfigure(progress);
   if (!report) return report;
-  progress.emit(target.id(), ProgressStep::unconfigured, "Configuração removida");
+  progress.emit(target.id(), ProgressStep::unconfigured,
+                NativeText(TextCode::progress_unconfigured));
   return report;
 }
 
@@ -109,7 +111,7 @@ Result<UninstallReport> uninstall_target(ToolTarget& target, ProgressSink& progr
     return std::unexpected(std::move(error));
   }
   report->leftovers = list_leftovers(target.id(), *dirs);
-  progress.emit(target.id(), ProgressStep::uninstalled, "Desinstalação concluída");
+  progress.emit(target.id(), ProgressStep::uninstalled, NativeText(TextCode::progress_uninstalled));
   return report;
 }
 
@@ -123,8 +125,8 @@ std::expected<ToolTarget*, Rejection> target_argument(std::string_view command, 
   // An enabled id whose target is not built in reads like any other unknown id.
   if (target == nullptr) {
     return std::unexpected(Rejection::plain("invalid args `id` for command `" +
-                                            std::string(command) + "`: unknown target: " +
-                                            std::string(to_string(*id))));
+                                            std::string(command) +
+                                            "`: unknown target: " + std::string(to_string(*id))));
   }
   return target;
 }
@@ -152,7 +154,12 @@ CommandOutcome answer_with(const Result<T>& result, ToJson to_json) {
   return to_json(*result);
 }
 
-Json warnings_json(const std::vector<std::string>& warnings) { return Json(warnings); }
+// Closing and restarting answer their warnings the way reports carry them.
+Json warnings_json(const std::vector<NativeText>& warnings) {
+  Json texts = Json::array();
+  for (const auto& warning : warnings) texts.push_back(warning.portuguese());
+  return Json{{"warnings", std::move(texts)}, {"warning_details", warning_details_json(warnings)}};
+}
 
 }  // namespace
 
@@ -162,13 +169,13 @@ void register_target_commands(CommandTable& table, const TargetRegistry& targets
                              return answer_with(detect_target(target, system_key_store()),
                                                 [](const DetectReport& r) { return r.to_json(); });
                            }));
-  table.add(target_command(
-      "install_target", targets, [](ToolTarget& target, const Json&, CommandContext& context) {
-        context.progress.emit(target.id(), ProgressStep::detecting,
-                              "Verificando se já está instalado");
-        return answer_with(install_target(target, context.progress),
-                           [](const InstallReport& r) { return r.to_json(); });
-      }));
+  table.add(target_command("install_target", targets,
+                           [](ToolTarget& target, const Json&, CommandContext& context) {
+                             context.progress.emit(target.id(), ProgressStep::detecting,
+                                                   NativeText(TextCode::progress_detecting));
+                             return answer_with(install_target(target, context.progress),
+                                                [](const InstallReport& r) { return r.to_json(); });
+                           }));
   table.add(target_command(
       "configure_target", targets,
       [](ToolTarget& target, const Json& args, CommandContext& context) -> CommandOutcome {
@@ -184,19 +191,19 @@ void register_target_commands(CommandTable& table, const TargetRegistry& targets
       }));
   table.add(target_command(
       "uninstall_target", targets, [](ToolTarget& target, const Json&, CommandContext& context) {
-        context.progress.emit(target.id(), ProgressStep::uninstalling, "Desinstalando");
+        context.progress.emit(target.id(), ProgressStep::uninstalling,
+                              NativeText(TextCode::progress_uninstalling));
         return answer_with(uninstall_target(target, context.progress),
                            [](const UninstallReport& r) { return r.to_json(); });
       }));
-  table.add(target_command("open_target", targets,
-                           [](ToolTarget& target, const Json&, CommandContext&) {
-                             return answer_with(target.open(),
-                                                [](const OpenReport& r) { return r.to_json(); });
-                           }));
-  table.add(target_command("close_target", targets,
-                           [](ToolTarget& target, const Json&, CommandContext&) {
-                             return answer_with(target.close(), warnings_json);
-                           }));
+  table.add(
+      target_command("open_target", targets, [](ToolTarget& target, const Json&, CommandContext&) {
+        return answer_with(target.open(), [](const OpenReport& r) { return r.to_json(); });
+      }));
+  table.add(
+      target_command("close_target", targets, [](ToolTarget& target, const Json&, CommandContext&) {
+        return answer_with(target.close(), warnings_json);
+      }));
   table.add(target_command("restart_target", targets,
                            [](ToolTarget& target, const Json&, CommandContext&) {
                              return answer_with(target.restart(), warnings_json);

@@ -25,8 +25,8 @@ class ToolTarget {
   virtual Result<InstallReport> install(ProgressSink& progress) = 0;
   virtual Result<ConfigureReport> configure(const std::string& key, ProgressSink& progress) = 0;
   // Only the desktop apps can be restarted or closed.
-  virtual Result<std::vector<std::string>> restart() { return fail(ErrorKind::unsupported); }
-  virtual Result<std::vector<std::string>> close() { return fail(ErrorKind::unsupported); }
+  virtual Result<std::vector<NativeText>> restart() { return fail(ErrorKind::unsupported); }
+  virtual Result<std::vector<NativeText>> close() { return fail(ErrorKind::unsupported); }
 };
 
 }  // namespace qv

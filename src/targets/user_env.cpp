@@ -55,8 +55,8 @@ Result<SharedKeyRelease> release_codex_key_variable(platform::Registry& registry
                                                     bool other_target_uses_it) {
   SharedKeyRelease release;
   if (other_target_uses_it) {
-    release.warning = "A variável " + std::string(kCodexKeyVariable) +
-                      " foi mantida porque outro alvo ainda a usa";
+    release.warning = NativeText(TextCode::warning_key_variable_kept,
+                                 {{"variable", std::string(kCodexKeyVariable)}});
     return release;
   }
   auto deleted = delete_user_env(registry, kCodexKeyVariable);

@@ -27,8 +27,8 @@ Result<bool> delete_user_env(platform::Registry& registry, std::string_view name
 
 // What removing one Codex target's configuration did to the shared key variable.
 struct SharedKeyRelease {
-  bool changed = false;                // the variable existed and was deleted
-  std::optional<std::string> warning;  // set when the variable was kept for the other target
+  bool changed = false;               // the variable existed and was deleted
+  std::optional<NativeText> warning;  // set when the variable was kept for the other target
 };
 
 // Removing one Codex target's configuration keeps the shared variable while the other target

@@ -61,7 +61,7 @@ expect_answer 0 "$not_found"
 call configure_target "{\"id\":\"claude_app\",\"apiKey\":\"  $key_a \"}"
 id=$(own_id)
 is_uuid4 "$id" || fail "entry id $id is not a version-4 UUID"
-expect_answer 0 "{\"files\":[\"$library/$id.json\",\"$index\"],\"backups\":[],\"warnings\":[],\"restart_required\":false}"
+expect_answer 0 "{\"files\":[\"$library/$id.json\",\"$index\"],\"backups\":[],\"warnings\":[],\"warning_details\":[],\"restart_required\":false}"
 expect_eq "events" "$events" '["configuring",""] ["configured",""]'
 expect_file "$index" "$(expected_with fresh-index.json "$id")"
 expect_file "$library/$id.json" "$(expected_with entry.json "$id" "$key_a")"
@@ -70,7 +70,7 @@ call detect_target '{"id":"claude_app"}'
 expect_answer 0 "{\"install\":\"not_installed\",\"configuration\":\"vantrel\",\"disk_key_masked\":\"$masked_a\",\"incomplete_reason\":null}"
 call unconfigure_target '{"id":"claude_app"}'
 backup=$(backups)
-expect_answer 0 "{\"changed\":true,\"files\":[\"$index\",\"$library/$id.json\"],\"backups\":[\"$library/$backup\"],\"warnings\":[],\"restart_required\":false}"
+expect_answer 0 "{\"changed\":true,\"files\":[\"$index\",\"$library/$id.json\"],\"backups\":[\"$library/$backup\"],\"warnings\":[],\"warning_details\":[],\"restart_required\":false}"
 expect_eq "events" "$events" '["unconfiguring","Removendo a configuração da Quorvane"] ["unconfigured","Configuração removida"]'
 expect_eq "index after unconfigure" "$(cat "$index")" $'{\n  "entries": []\n}'
 call detect_target '{"id":"claude_app"}'
@@ -108,7 +108,7 @@ expect_file "$library/user-2.json" "$expected/user-entry.json"
 expect_eq "library files" "$(cd "$library" && ls -1 | grep -v '\.bak-' | paste -sd' ')" "_meta.json user-1.json user-2.json"
 expect_eq "state after unconfigure" "$(cat "$state")" "{}"
 call unconfigure_target '{"id":"claude_app"}'
-expect_answer 0 '{"changed":false,"files":[],"backups":[],"warnings":[],"restart_required":false}'
+expect_answer 0 '{"changed":false,"files":[],"backups":[],"warnings":[],"warning_details":[],"restart_required":false}'
 
 # ---------------------------------------------------------------------------------------------
 new_profile "the previous entry deleted by the user in between"
@@ -185,7 +185,7 @@ expect_eq "restart required" "$(jq -c .restart_required <<<"$out")" true
 # ---------------------------------------------------------------------------------------------
 new_profile "install with winget, then already installed"
 call install_target '{"id":"claude_app"}'
-expect_answer 0 '{"status":"installed","warnings":[]}'
+expect_answer 0 '{"status":"installed","warnings":[],"warning_details":[]}'
 expect_eq "events" "$events" '["detecting","Verificando se já está instalado"] ["installing","Instalando"] ["installed","Instalação concluída"]'
 expect_eq "winget runs" "$(calls_of winget | paste -sd' ')" \
   '["--version"] ["install","--id","Anthropic.Claude","-e","--accept-package-agreements","--accept-source-agreements"]'
@@ -194,13 +194,13 @@ call detect_target '{"id":"claude_app"}'
 expect_answer 0 '{"install":"installed","configuration":"none","disk_key_masked":null,"incomplete_reason":null}'
 : >"$calls"
 call install_target '{"id":"claude_app"}'
-expect_answer 0 '{"status":"already_installed","warnings":[]}'
+expect_answer 0 '{"status":"already_installed","warnings":[],"warning_details":[]}'
 expect_eq "events" "$events" '["detecting","Verificando se já está instalado"] ["installed","Instalação concluída"]'
 expect_eq "nothing run" "$(wc -l <"$calls")" 0
 
 new_profile "install without winget opens the download page" powershell.exe xdg-open
 call install_target '{"id":"claude_app"}'
-expect_answer 0 '{"status":"opened_page","warnings":["Instalação automática indisponível; página oficial aberta no navegador"]}'
+expect_answer 0 '{"status":"opened_page","warnings":["Instalação automática indisponível; página oficial aberta no navegador"],"warning_details":[{"code":"native.warning.openedPage","params":{}}]}'
 expect_eq "events" "$events" '["detecting","Verificando se já está instalado"] ["installing","Instalando"] ["opened_page","Abrindo a página oficial de instalação"] ["installed","Instalação concluída"]'
 expect_eq "page" "$(cat "$profile/machine/opened.txt")" "https://127.0.0.1:47805/claude/download"
 
@@ -214,19 +214,19 @@ new_profile "uninstall with winget"
 install_executable
 echo 'winget Anthropic.Claude $LOCALAPPDATA/AnthropicClaude/claude.exe' >"$profile/machine/catalogue"
 call uninstall_target '{"id":"claude_app"}'
-expect_answer 0 '{"status":"uninstalled","warnings":[],"leftovers":[]}'
+expect_answer 0 '{"status":"uninstalled","warnings":[],"warning_details":[],"leftovers":[]}'
 expect_eq "events" "$events" '["uninstalling","Desinstalando"] ["uninstalled","Desinstalação concluída"]'
 expect_eq "winget runs" "$(calls_of winget | paste -sd' ')" \
   '["--version"] ["uninstall","--id","Anthropic.Claude","-e","--silent","--accept-source-agreements"]'
 call uninstall_target '{"id":"claude_app"}'
-expect_answer 0 '{"status":"already_absent","warnings":[],"leftovers":[]}'
+expect_answer 0 '{"status":"already_absent","warnings":[],"warning_details":[],"leftovers":[]}'
 
 new_profile "uninstall of the AppX package, with data left behind"
 mkdir -p "$profile/machine/appx" "$home/AppData/Roaming/Claude"
 : >"$profile/machine/appx/Claude"
 put_user_library
 call uninstall_target '{"id":"claude_app"}'
-expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"leftovers\":[\"$home/AppData/Roaming/Claude\",\"$library\"]}"
+expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"warning_details\":[],\"leftovers\":[\"$home/AppData/Roaming/Claude\",\"$library\"]}"
 expect_eq "scripts" "$(scripts_run | paste -sd'|')" \
   "$appx_test|$appx_test|Get-AppxPackage -Name 'Claude' | Remove-AppxPackage -ErrorAction Stop|$appx_test"
 [[ ! -e $profile/machine/appx/Claude ]] || fail "the package is still there"
@@ -265,7 +265,7 @@ expect_eq "started" "$(tail -1 "$profile/machine/started.txt")" 'app Claude_pzs8
 expect_eq "open script" "$(scripts_run | tail -1)" \
   "Start-Process -FilePath 'explorer.exe' -ArgumentList 'shell:AppsFolder\\Claude_pzs8sxrjxfjjc!Claude'"
 call restart_target '{"id":"claude_app"}'
-expect_answer 0 '[]'
+expect_answer 0 '{"warnings":[],"warning_details":[]}'
 expect_eq "restarted" "$(tail -1 "$profile/machine/started.txt")" 'app Claude_pzs8sxrjxfjjc!Claude'
 
 # ---------------------------------------------------------------------------------------------
@@ -274,12 +274,12 @@ install_executable
 mkdir -p "$profile/machine/running"
 printf '%s\n' "$home/.local/bin/claude.exe" "$profile/local/AnthropicClaude/claude.exe" >"$profile/machine/running/Claude"
 call close_target '{"id":"claude_app"}'
-expect_answer 0 '[]'
+expect_answer 0 '{"warnings":[],"warning_details":[]}'
 expect_eq "still running" "$(cat "$profile/machine/running/Claude")" "$home/.local/bin/claude.exe"
 expect_eq "close script" "$(scripts_run | tail -1)" \
   "Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { -not \$_.Path -or -not \$_.Path.StartsWith('$home/.local', [StringComparison]::OrdinalIgnoreCase) } | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2"
 call restart_target '{"id":"claude_app"}'
-expect_answer 0 '[]'
+expect_answer 0 '{"warnings":[],"warning_details":[]}'
 expect_eq "restart script" "$(scripts_run | tail -1)" \
   "Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { -not \$_.Path -or -not \$_.Path.StartsWith('$home/.local', [StringComparison]::OrdinalIgnoreCase) } | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2; Start-Process -FilePath '$profile/local/AnthropicClaude/claude.exe'"
 expect_eq "started" "$(cat "$profile/machine/started.txt")" "exe $profile/local/AnthropicClaude/claude.exe"
@@ -288,13 +288,14 @@ new_profile "close and restart problems are warnings"
 echo 'echo "Stop-Process : access denied"; exit 1' >"$profile/machine/scenario/close.sh"
 call close_target '{"id":"claude_app"}'
 expect_eq "exit status" "$rc" 0
-expect_eq "warnings" "$(jq -r 'length' <<<"$out") $(jq -r '.[0]' <<<"$out" | grep -c 'Stop-Process : access denied')" "1 1"
+expect_eq "warnings" "$(jq -r '.warnings | length' <<<"$out") $(jq -r '.warnings[0]' <<<"$out" | grep -c 'Stop-Process : access denied')" "1 1"
+expect_eq "warning keys" "$(jq -r '.warning_details[0].code' <<<"$out")" native.error.install_failed.detail
 call restart_target '{"id":"claude_app"}'
 expect_eq "exit status" "$rc" 0
-expect_eq "warnings" "$(jq -r 'length, .[1]' <<<"$out" | paste -sd'|')" \
-  "2|Feche o aplicativo por completo e abra de novo para aplicar a configuração"
+expect_eq "warnings" "$(jq -r '(.warnings | length), .warnings[1], .warning_details[1].code' <<<"$out" | paste -sd'|')" \
+  "2|Feche o aplicativo por completo e abra de novo para aplicar a configuração|native.warning.reopenApp"
 rm "$profile/machine/scenario/close.sh"
 call restart_target '{"id":"claude_app"}'
-expect_answer 0 '["Feche o aplicativo por completo e abra de novo para aplicar a configuração"]'
+expect_answer 0 '{"warnings":["Feche o aplicativo por completo e abra de novo para aplicar a configuração"],"warning_details":[{"code":"native.warning.reopenApp","params":{}}]}'
 
 end_suite claude_app

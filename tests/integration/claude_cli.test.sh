@@ -30,7 +30,7 @@ masked_a="sk-****1111"
 # ---------------------------------------------------------------------------------------------
 new_profile "install through the official script, then already installed"
 call install_target '{"id":"claude_cli"}'
-expect_answer 0 '{"status":"installed","warnings":[]}'
+expect_answer 0 '{"status":"installed","warnings":[],"warning_details":[]}'
 expect_eq "events" "$events" '["detecting","Verificando se já está instalado"] ["installing","Instalando"] ["installed","Instalação concluída"]'
 expect_eq "programs run" "$(calls_of powershell.exe)" \
   '["-NoProfile","-NonInteractive","-ExecutionPolicy","Bypass","-Command","try{[Console]::OutputEncoding=[Text.UTF8Encoding]::new($false)}catch{};$ProgressPreference='"'"'SilentlyContinue'"'"';[Net.ServicePointManager]::SecurityProtocol=[Net.SecurityProtocolType]::Tls12;irm https://127.0.0.1:47805/claude/install.ps1 | iex"]'
@@ -38,14 +38,14 @@ expect_eq "programs run" "$(calls_of powershell.exe)" \
 call detect_target '{"id":"claude_cli"}'
 expect_answer 0 '{"install":"installed","configuration":"none","disk_key_masked":null,"incomplete_reason":null}'
 call install_target '{"id":"claude_cli"}'
-expect_answer 0 '{"status":"already_installed","warnings":[]}'
+expect_answer 0 '{"status":"already_installed","warnings":[],"warning_details":[]}'
 expect_eq "events" "$events" '["detecting","Verificando se já está instalado"] ["installed","Instalação concluída"]'
 expect_eq "runs" "$(wc -l <"$calls")" "1"
 
 new_profile "installed where the command is not yet found"
 echo 'script */claude/install.ps1 $HOME/Programs/claude/claude.exe' >"$profile/machine/catalogue"
 call install_target '{"id":"claude_cli"}'
-expect_answer 0 '{"status":"installed","warnings":["Instalado, mas o comando ainda não foi encontrado. Abra um novo terminal"]}'
+expect_answer 0 '{"status":"installed","warnings":["Instalado, mas o comando ainda não foi encontrado. Abra um novo terminal"],"warning_details":[{"code":"native.warning.notYetFound","params":{}}]}'
 
 new_profile "install script failing"
 mkdir -p "$profile/machine/scenario"
@@ -58,7 +58,7 @@ expect_eq "events" "$events" '["detecting","Verificando se já está instalado"]
 # ---------------------------------------------------------------------------------------------
 new_profile "configure without a settings file, detect, unconfigure"
 call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"  $key_a \"}"
-expect_answer 0 "{\"files\":[\"$settings\"],\"backups\":[],\"warnings\":[],\"restart_required\":false}"
+expect_answer 0 "{\"files\":[\"$settings\"],\"backups\":[],\"warnings\":[],\"warning_details\":[],\"restart_required\":false}"
 expect_eq "events" "$events" '["configuring",""] ["configured",""]'
 expect_file "$settings" "$(expected_with fresh-settings.json "$key_a")"
 expect_file "$state" "$expected/fresh-state.json"
@@ -66,7 +66,7 @@ call detect_target '{"id":"claude_cli"}'
 expect_answer 0 "{\"install\":\"not_installed\",\"configuration\":\"vantrel\",\"disk_key_masked\":\"$masked_a\",\"incomplete_reason\":null}"
 call unconfigure_target '{"id":"claude_cli"}'
 backup=$(cd "$home/.claude" && ls -1 | grep '^settings\.json\.bak-')
-expect_answer 0 "{\"changed\":true,\"files\":[\"$settings\"],\"backups\":[\"$home/.claude/$backup\"],\"warnings\":[],\"restart_required\":false}"
+expect_answer 0 "{\"changed\":true,\"files\":[\"$settings\"],\"backups\":[\"$home/.claude/$backup\"],\"warnings\":[],\"warning_details\":[],\"restart_required\":false}"
 expect_eq "events" "$events" '["unconfiguring","Removendo a configuração da Quorvane"] ["unconfigured","Configuração removida"]'
 expect_eq "settings after unconfigure" "$(cat "$settings")" "{}"
 expect_eq "state after unconfigure" "$(cat "$state")" "{}"
@@ -95,7 +95,7 @@ expect_eq "exit status" "$rc" 0
 expect_file "$settings" "$expected/user-restored.json"
 expect_eq "state after unconfigure" "$(cat "$state")" "{}"
 call unconfigure_target '{"id":"claude_cli"}'
-expect_answer 0 '{"changed":false,"files":[],"backups":[],"warnings":[],"restart_required":false}'
+expect_answer 0 '{"changed":false,"files":[],"backups":[],"warnings":[],"warning_details":[],"restart_required":false}'
 
 new_profile "detection: another key, an incomplete setup, a tool pointed elsewhere"
 call store_api_key "{\"apiKey\":\"$key_a\"}"
@@ -118,7 +118,7 @@ site_control reset
 ANTHROPIC_API_KEY="" call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"$key_a\"}"
 fallback="Não foi possível baixar a configuração do site; usada a configuração embutida (A configuração baixada está incompleta: HTTP 404)"
 conflict="A variável ANTHROPIC_API_KEY está definida e pode conflitar. Remova-a e rode /logout no Claude Code"
-expect_answer 0 "{\"files\":[\"$settings\"],\"backups\":[],\"warnings\":[\"$conflict\",\"$fallback\"],\"restart_required\":false}"
+expect_answer 0 "{\"files\":[\"$settings\"],\"backups\":[],\"warnings\":[\"$conflict\",\"$fallback\"],\"warning_details\":[{\"code\":\"native.warning.apiKeyConflict\",\"params\":{}},{\"code\":\"native.warning.builtInConfig\",\"params\":{\"error\":{\"code\":\"native.error.invalid_remote_config.detail\",\"params\":{\"detail\":\"HTTP 404\"}}}}],\"restart_required\":false}"
 expect_file "$settings" "$(expected_with builtin-settings.json "$key_a")"
 
 # ---------------------------------------------------------------------------------------------
@@ -128,7 +128,7 @@ for content in '{"env": {"ANTHROPIC_BASE_URL": ' '[]' '{"env": "ANTHROPIC_BASE_U
   printf '%s' "$content" >"$settings"
   call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"$key_a\"}"
   expect_eq "exit status" "$rc" 1
-  expect_eq "rejection" "$out" "{\"kind\":\"invalid_existing\",\"message\":\"O arquivo existente não é válido e não foi alterado. Corrija ou renomeie o arquivo e tente de novo: $settings\"}"
+  expect_eq "rejection" "$out" "{\"kind\":\"invalid_existing\",\"message\":\"O arquivo existente não é válido e não foi alterado. Corrija ou renomeie o arquivo e tente de novo: $settings\",\"code\":\"native.error.invalid_existing.detail\",\"params\":{\"detail\":\"$settings\"}}"
   expect_eq "events" "$events" '["configuring",""]'
   expect_eq "file" "$(cat "$settings")" "$content"
   expect_eq "backups" "$(backups_of "$settings")" 0
@@ -154,22 +154,22 @@ chmod +x "$profile/npm-bin/claude.cmd"
 echo 'echo "npm ERR! code EBUSY" >&2; echo "npm ERR! resource busy or locked" >&2; exit 1' \
   >"$profile/machine/scenario/npm-uninstall.sh"
 call uninstall_target '{"id":"claude_cli"}'
-expect_answer 1 "{\"kind\":\"in_use\",\"message\":\"A ferramenta está em uso. Feche-a por completo e tente de novo\",\"leftovers\":[\"$home/.claude\",\"$home/.claude.json\"]}"
+expect_answer 1 "{\"kind\":\"in_use\",\"message\":\"A ferramenta está em uso. Feche-a por completo e tente de novo\",\"leftovers\":[\"$home/.claude\",\"$home/.claude.json\"],\"code\":\"native.error.in_use\",\"params\":{}}"
 expect_eq "events" "$events" '["uninstalling","Desinstalando"]'
 expect_eq "programs run" "$(calls_of cmd)" '["/C","npm","uninstall","-g","@anthropic-ai/claude-code"]'
 rm "$profile/machine/scenario/npm-uninstall.sh"
 call uninstall_target '{"id":"claude_cli"}'
-expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"leftovers\":[\"$home/.claude\",\"$home/.claude.json\"]}"
+expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"warning_details\":[],\"leftovers\":[\"$home/.claude\",\"$home/.claude.json\"]}"
 expect_eq "events" "$events" '["uninstalling","Desinstalando"] ["uninstalled","Desinstalação concluída"]'
 [[ ! -e $profile/npm-bin/claude.cmd ]] || fail "npm launcher still there"
 call uninstall_target '{"id":"claude_cli"}'
-expect_answer 0 "{\"status\":\"already_absent\",\"warnings\":[],\"leftovers\":[\"$home/.claude\",\"$home/.claude.json\"]}"
+expect_answer 0 "{\"status\":\"already_absent\",\"warnings\":[],\"warning_details\":[],\"leftovers\":[\"$home/.claude\",\"$home/.claude.json\"]}"
 
 new_profile "native install removed, npm launcher still answering"
 call install_target '{"id":"claude_cli"}'
 printf '#!/bin/bash\n' >"$profile/npm-bin/claude.cmd"
 call uninstall_target '{"id":"claude_cli"}'
-expect_answer 1 '{"kind":"failed","message":"A desinstalação falhou: A ferramenta continua instalada depois da desinstalação","leftovers":[]}'
+expect_answer 1 '{"kind":"failed","message":"A desinstalação falhou: A ferramenta continua instalada depois da desinstalação","leftovers":[],"code":"native.error.failed.detail","params":{"detail":{"code":"native.detail.stillInstalled","params":{}}}}'
 [[ ! -e $home/.local/bin/claude.exe && ! -e $home/.local/share/claude ]] || fail "native files left"
 expect_eq "npm runs" "$(calls_of cmd)" ""
 
@@ -193,6 +193,6 @@ expect_eq "terminals" "$(jq -c . "$profile/machine/terminals.jsonl" | paste -sd'
 expect_eq "wt arguments" "$(calls_of wt.exe | jq -c '.[0:5]')" "[\"-d\",\"$home\",\"powershell.exe\",\"-NoExit\",\"-EncodedCommand\"]"
 
 call close_target '{"id":"claude_cli"}'
-expect_answer 1 '{"kind":"unsupported","message":"Esta operação só está disponível no Windows"}'
+expect_answer 1 '{"kind":"unsupported","message":"Esta operação só está disponível no Windows","code":"native.error.unsupported","params":{}}'
 
 end_suite claude_cli

@@ -218,9 +218,9 @@ expect_eq "installs still running" "$(cat "$profile/install-cli.json" "$profile/
 touch "$release"
 wait "$install_cli" "$install_app"
 expect_eq "install claude_cli" "$(cat "$profile/install-cli.json")" \
-  '{"ok":{"status":"installed","warnings":[]}}'
+  '{"ok":{"status":"installed","warnings":[],"warning_details":[]}}'
 expect_eq "install claude_app" "$(cat "$profile/install-app.json")" \
-  '{"ok":{"status":"installed","warnings":[]}}'
+  '{"ok":{"status":"installed","warnings":[],"warning_details":[]}}'
 if grep -q 'Zq9x' "$profile/serve.err"; then fail "a key reached stderr"; fi
 
 end_suite claude_targets

@@ -66,7 +66,7 @@ expect_answer 0 '{"install":"not_installed","configuration":"none","disk_key_mas
 new_profile "a document naming provider acme"
 serve_codex_document acme https://127.0.0.1:47803/v1/ ACME_API_KEY
 call configure_target "{\"id\":\"codex_cli\",\"apiKey\":\"$key_a\"}"
-expect_answer 0 "{\"files\":[\"$codex/acme.config.toml\"],\"backups\":[],\"warnings\":[],\"restart_required\":false}"
+expect_answer 0 "{\"files\":[\"$codex/acme.config.toml\"],\"backups\":[],\"warnings\":[],\"warning_details\":[],\"restart_required\":false}"
 expect_eq "events" "$events" '["configuring",""] ["configured",""]'
 expect_file "$codex/acme.config.toml" "$expected/acme.config.toml"
 expect_eq "variable" "$(variable ACME_API_KEY)" "{\"type\":\"REG_SZ\",\"data\":\"$key_a\"}"
@@ -95,7 +95,7 @@ echo "echo \"echo 'codex-cli 0.134.0'; exit 0\" >\"\$TB_STATE/scenario/tool-code
 call detect_target '{"id":"codex_cli"}'
 expect_answer 0 '{"install":"installed","configuration":"none","disk_key_masked":null,"incomplete_reason":null}'
 call configure_target "{\"id\":\"codex_cli\",\"apiKey\":\"$key_a\"}"
-expect_answer 0 "{\"files\":[\"$codex/vantrel.config.toml\"],\"backups\":[],\"warnings\":[],\"restart_required\":false}"
+expect_answer 0 "{\"files\":[\"$codex/vantrel.config.toml\"],\"backups\":[],\"warnings\":[],\"warning_details\":[],\"restart_required\":false}"
 expect_eq "events" "$events" '["configuring",""] ["installing","Atualizando o Codex CLI"] ["configured",""]'
 expect_eq "programs run" "$(calls_of cmd | paste -sd' ' -)" \
   '["/C","codex","--version"] ["/C","npm","install","-g","@openai/codex@latest"] ["/C","codex","--version"]'
@@ -126,7 +126,7 @@ cp "$expected/user-config.toml" "$codex/config.toml"
 call detect_target '{"id":"codex_app"}'
 expect_answer 0 '{"install":"not_installed","configuration":"other","disk_key_masked":null,"incomplete_reason":null}'
 call configure_target "{\"id\":\"codex_app\",\"apiKey\":\"$key_a\"}"
-expect_answer 0 "{\"files\":[\"$codex/config.toml\"],\"backups\":[\"$(backup_of "$codex/config.toml")\"],\"warnings\":[],\"restart_required\":false}"
+expect_answer 0 "{\"files\":[\"$codex/config.toml\"],\"backups\":[\"$(backup_of "$codex/config.toml")\"],\"warnings\":[],\"warning_details\":[],\"restart_required\":false}"
 expect_file "$codex/config.toml" "$expected/user-config-configured.toml"
 expect_file "$(backup_of "$codex/config.toml")" "$expected/user-config.toml"
 expect_file "$state" "$expected/user-state.json"
@@ -139,18 +139,18 @@ expect_eq "cli removal" "$(jq -c '[.changed, .warnings]' <<<"$out")" "[true,[\"$
 expect_eq "variable kept" "$(variable VANTREL_API_KEY)" "{\"type\":\"REG_SZ\",\"data\":\"$key_a\"}"
 rm "$codex"/config.toml.bak-*
 call unconfigure_target '{"id":"codex_app"}'
-expect_answer 0 "{\"changed\":true,\"files\":[\"$codex/config.toml\"],\"backups\":[\"$(backup_of "$codex/config.toml")\"],\"warnings\":[],\"restart_required\":false}"
+expect_answer 0 "{\"changed\":true,\"files\":[\"$codex/config.toml\"],\"backups\":[\"$(backup_of "$codex/config.toml")\"],\"warnings\":[],\"warning_details\":[],\"restart_required\":false}"
 expect_eq "events" "$events" '["unconfiguring","Removendo a configuração da Quorvane"] ["unconfigured","Configuração removida"]'
 expect_file "$codex/config.toml" "$expected/user-config.toml"
 expect_eq "state after unconfigure" "$(cat "$state")" "{}"
 expect_eq "variable deleted" "$(variable VANTREL_API_KEY)" null
 call unconfigure_target '{"id":"codex_app"}'
-expect_answer 0 '{"changed":false,"files":[],"backups":[],"warnings":[],"restart_required":false}'
+expect_answer 0 '{"changed":false,"files":[],"backups":[],"warnings":[],"warning_details":[],"restart_required":false}'
 
 # ---------------------------------------------------------------------------------------------
 new_profile "the app from the Store: install, open, uninstall"
 call install_target '{"id":"codex_app"}'
-expect_answer 0 '{"status":"installed","warnings":[]}'
+expect_answer 0 '{"status":"installed","warnings":[],"warning_details":[]}'
 expect_eq "events" "$events" '["detecting","Verificando se já está instalado"] ["installing","Instalando"] ["installed","Instalação concluída"]'
 expect_eq "winget install" "$(calls_of winget | tail -1)" \
   '["install","--id","9PLM9XGG6VKS","-s","msstore","--accept-package-agreements","--accept-source-agreements"]'
@@ -158,7 +158,7 @@ call open_target '{"id":"codex_app"}'
 expect_answer 0 '{"method":"shell_app"}'
 expect_eq "started" "$(cat "$profile/machine/started.txt")" 'app OpenAI.Codex_2p2nqsd0c76g0!App'
 call uninstall_target '{"id":"codex_app"}'
-expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"leftovers\":[]}"
+expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"warning_details\":[],\"leftovers\":[]}"
 expect_eq "appx removal" "$(ps_script "$(calls_of powershell.exe | jq -r '.[-1]' | grep Remove-AppxPackage)")" \
   "Get-AppxPackage -Name 'OpenAI.Codex' | Remove-AppxPackage -ErrorAction Stop"
 call open_target '{"id":"codex_app"}'
@@ -167,7 +167,7 @@ expect_eq "kind" "$(jq -r .kind <<<"$out")" not_installed
 # ---------------------------------------------------------------------------------------------
 new_profile "the command-line tool: install, open, uninstall"
 call install_target '{"id":"codex_cli"}'
-expect_answer 0 '{"status":"installed","warnings":[]}'
+expect_answer 0 '{"status":"installed","warnings":[],"warning_details":[]}'
 [[ -x $profile/local/Programs/OpenAI/Codex/bin/codex.exe ]] || fail "codex.exe missing"
 call open_target '{"id":"codex_cli"}'
 expect_answer 0 '{"method":"power_shell"}'
@@ -175,8 +175,8 @@ for _ in $(seq 100); do [[ -s $profile/machine/terminals.jsonl ]] && break; slee
 expect_eq "terminal" "$(jq -c . "$profile/machine/terminals.jsonl")" \
   "{\"cwd\":\"$home\",\"command\":\"codex --profile vantrel\"}"
 call uninstall_target '{"id":"codex_cli"}'
-expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"leftovers\":[]}"
+expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"warning_details\":[],\"leftovers\":[]}"
 call restart_target '{"id":"codex_cli"}'
-expect_answer 1 '{"kind":"unsupported","message":"Esta operação só está disponível no Windows"}'
+expect_answer 1 '{"kind":"unsupported","message":"Esta operação só está disponível no Windows","code":"native.error.unsupported","params":{}}'
 
 end_suite codex

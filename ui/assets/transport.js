@@ -19,6 +19,8 @@
  * @property {string} kind one ErrorKind
  * @property {string} message a finished Portuguese sentence, ready to show
  * @property {string[]} [leftovers] only for `needs_admin`, `in_use` and `failed`
+ * @property {string} [code] the message's catalogue key
+ * @property {Record<string, unknown>} [params] the values the message is built from
  */
 
 /**
@@ -27,6 +29,8 @@
  * @property {string} step
  * @property {string} message
  * @property {number | null} elapsed_secs
+ * @property {string | null} [code] the message's catalogue key; null with the empty message
+ * @property {Record<string, unknown>} [params]
  */
 
 /** @typedef {SetupError | Record<string, unknown> | string} Rejection */

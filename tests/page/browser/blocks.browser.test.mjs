@@ -45,7 +45,9 @@ test('the restart question: declined gives one warning per app, confirmed restar
     const dialog = page.getByRole('dialog', { name: 'Fechar o Claude Desktop agora?' });
     await dialog.waitFor();
     await page.getByRole('button', { name: 'Agora não' }).click();
-    assert.deepEqual(await page.evaluate(() => window.__qvWarnings), [
+    // The page's own warning keeps its key, so a change of language words it again.
+    const worded = () => page.evaluate(async () => (await window.__qvWarnings).map((w) => window.__qvPage.native(w)));
+    assert.deepEqual(await worded(), [
       'Configuração salva. Feche o Claude Desktop por completo e abra de novo para aplicá-la.',
     ]);
     assert.equal((await calls(page)).filter((c) => c.command === 'restart_target').length, 0);
@@ -54,7 +56,7 @@ test('the restart question: declined gives one warning per app, confirmed restar
       window.__qvWarnings = d.restartConfirmation(p, ['claude_app']);
     });
     await page.getByRole('button', { name: 'Fechar e reabrir' }).click();
-    assert.deepEqual(await page.evaluate(() => window.__qvWarnings), ['Reaberto com aviso']);
+    assert.deepEqual(await worded(), ['Reaberto com aviso']);
     assert.deepEqual(
       (await calls(page)).filter((c) => c.command === 'restart_target').map((c) => c.args),
       [{ id: 'claude_app' }],

@@ -4,10 +4,12 @@ import { test } from 'node:test';
 
 import {
   BASE_TABLES,
+  NATIVE_TABLES,
   adaptArticleO,
   buildCatalogue,
   formatMessage,
   translate,
+  wordNativeText,
 } from '../../../ui/assets/catalogue/catalogue.js';
 import { brand } from './support.mjs';
 
@@ -23,7 +25,8 @@ test('every language has exactly the listed keys with the same placeholders', ()
   const built = buildCatalogue(brand);
   for (const [language, table] of Object.entries(BASE_TABLES)) {
     assert.deepEqual(Object.keys(table), keyList, `${language} keys`);
-    assert.deepEqual(Object.keys(built[language]).sort(), [...keyList].sort(), `${language} built keys`);
+    const pageKeys = Object.keys(built[language]).filter((key) => !Object.hasOwn(NATIVE_TABLES[language], key));
+    assert.deepEqual(pageKeys.sort(), [...keyList].sort(), `${language} built keys`);
   }
   for (const key of keyList) {
     const expected = placeholders(BASE_TABLES['pt-BR'][key]);
@@ -121,4 +124,40 @@ test('formatting fills named values, keeps unknown placeholders and joins masked
   for (const [text, params, expected] of cases) assert.equal(formatMessage(text, params), expected, text);
   const built = buildCatalogue(brand);
   assert.equal(translate(built['pt-BR'], 'action.open.aria', { tool: 'Claude Code' }), 'Abrir o Claude Code');
+});
+
+test('the native texts are in every language with the same placeholders and never shadow a page key', () => {
+  const keys = Object.keys(NATIVE_TABLES['pt-BR']);
+  assert.ok(keys.length > 0);
+  for (const language of ['en', 'es']) assert.deepEqual(Object.keys(NATIVE_TABLES[language]), keys, language);
+  for (const key of keys) {
+    assert.ok(key.startsWith('native.'), key);
+    assert.ok(!keyList.includes(key), key);
+    for (const language of ['en', 'es']) {
+      assert.deepEqual(placeholders(NATIVE_TABLES[language][key]), placeholders(NATIVE_TABLES['pt-BR'][key]), `${language} ${key}`);
+    }
+  }
+});
+
+test('native texts are worded from their keys, texts inside texts too; an unknown key anywhere gives nothing', () => {
+  const built = buildCatalogue(brand);
+  const failedRead = { code: 'native.error.io', params: { path: 'C:\\a\\settings.json', system: 'Access is denied.' } };
+  const warning = {
+    code: 'native.warning.builtInConfig',
+    params: { error: { code: 'native.error.invalid_remote_config.detail', params: { detail: 'HTTP 404' } } },
+  };
+  const cases = [
+    ['en', failedRead, "Couldn't access the file: C:\\a\\settings.json (Access is denied.)"],
+    ['es', failedRead, 'No se pudo acceder al archivo: C:\\a\\settings.json (Access is denied.)'],
+    ['en', warning, "Couldn't download the configuration from the website; the built-in configuration was used (The downloaded configuration is incomplete: HTTP 404)"],
+    ['pt-BR', { code: 'native.progress.unconfiguring', params: {} }, 'Removendo a configuração do Quorvane'],
+    // A value is put in as it came, never read as a placeholder of its own.
+    ['en', { code: 'native.error.install_failed.detail', params: { detail: '{path} stays' } }, 'The installation failed: {path} stays'],
+    ['en', { code: 'native.error.newer', params: {} }, undefined],
+    ['en', { code: 'native.warning.builtInConfig', params: { error: { code: 'native.error.newer', params: {} } } }, undefined],
+    ['en', 'plain text', undefined],
+  ];
+  for (const [language, words, expected] of cases) {
+    assert.equal(wordNativeText(built[language], words), expected, `${language} ${JSON.stringify(words)}`);
+  }
 });

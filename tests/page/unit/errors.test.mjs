@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { failureText, logFailure, normalizeError } from '../../../ui/assets/shell/errors.js';
+import { failureText, logFailure, normalizeError, progressWords, warningWords } from '../../../ui/assets/shell/errors.js';
 import { brand } from './support.mjs';
 
 test('rejections become error records', () => {
@@ -30,4 +30,25 @@ test('a handled failure writes one Portuguese line with the kind', () => {
     'Falha ao remover o Quorvane de claude_app: unknown',
     'Falha ao ler a versão do app',
   ]);
+});
+
+test('warnings and progress texts keep their keys only when the native side sent them in step', () => {
+  const detail = { code: 'native.warning.reopenApp', params: {} };
+  const cases = [
+    [{ warnings: ['Feche'], warning_details: [detail] }, [{ message: 'Feche', ...detail }]],
+    // An older native side: a bare list, or a report without keys.
+    [['Feche'], ['Feche']],
+    [{ warnings: ['Feche'] }, ['Feche']],
+    // Keys that do not pair up with the warnings are not trusted.
+    [{ warnings: ['a', 'b'], warning_details: [detail] }, ['a', 'b']],
+    [null, []],
+  ];
+  for (const [answer, expected] of cases) assert.deepEqual(warningWords(answer), expected, JSON.stringify(answer));
+  assert.deepEqual(progressWords({ message: 'Instalando', code: 'native.progress.installing', params: {} }), {
+    message: 'Instalando',
+    code: 'native.progress.installing',
+    params: {},
+  });
+  assert.equal(progressWords({ message: '', code: null }), '');
+  assert.equal(progressWords({ message: 'Baixando…' }), 'Baixando…');
 });

@@ -147,7 +147,8 @@ TEST(Bridge, ABodyThatThrowsRejectsAsInterruptedWork) {
   ASSERT_FALSE(outcome.has_value());
   EXPECT_EQ(
       to_wire(outcome.error().value),
-      R"({"kind":"install_failed","message":"A instalação falhou: A tarefa em segundo plano foi interrompida"})");
+      R"({"kind":"install_failed","message":"A instalação falhou: A tarefa em segundo plano foi interrompida",)"
+      R"("code":"native.error.install_failed.detail","params":{"detail":{"code":"native.detail.interrupted","params":{}}}})");
 }
 
 TEST(Bridge, UndeliverableProgressGoesToStderrAndWorkGoesOn) {
@@ -156,8 +157,8 @@ TEST(Bridge, UndeliverableProgressGoesToStderrAndWorkGoesOn) {
   h.table.add({.name = "reports",
                .mode = Command::Mode::blocking,
                .run = [](const Json&, CommandContext& context) -> CommandOutcome {
-                 context.progress.emit(TargetId::claude_cli, ProgressStep::installing, "Instalando",
-                                       5);
+                 context.progress.emit(TargetId::claude_cli, ProgressStep::installing,
+                                       NativeText(TextCode::progress_installing), 5);
                  return Json("done");
                },
                .interrupted = {}});
@@ -173,10 +174,10 @@ TEST(Bridge, ProgressEventPayloadKeepsMemberOrderAndNullElapsed) {
   ProgressEvent tick{TargetId::claude_app, ProgressStep::uninstalling, "Desinstalando", 10};
   EXPECT_EQ(
       to_wire(tick.to_json()),
-      R"({"target":"claude_app","step":"uninstalling","message":"Desinstalando","elapsed_secs":10})");
+      R"({"target":"claude_app","step":"uninstalling","message":"Desinstalando","elapsed_secs":10,"code":null,"params":{}})");
   ProgressEvent done{TargetId::claude_cli, ProgressStep::configured, "", std::nullopt};
   EXPECT_EQ(to_wire(done.to_json()),
-            R"({"target":"claude_cli","step":"configured","message":"","elapsed_secs":null})");
+            R"({"target":"claude_cli","step":"configured","message":"","elapsed_secs":null,"code":null,"params":{}})");
 }
 
 // A body blocked for a long time (an install) must not delay another command's body.

@@ -69,7 +69,8 @@ TEST(SetupError, ComposesTheMessageOfEveryKind) {
 TEST(SetupError, RecordKeepsMemberOrderAndCarriesLeftoversEvenWhenEmpty) {
   auto in_use = SetupError::of(ErrorKind::in_use);
   EXPECT_EQ(in_use.to_json().dump(),
-            R"({"kind":"in_use","message":"A ferramenta está em uso. Feche-a por completo e tente de novo","leftovers":[]})");
+            R"({"kind":"in_use","message":"A ferramenta está em uso. Feche-a por completo e tente de novo","leftovers":[],)"
+            R"("code":"native.error.in_use","params":{}})");
 
   auto failed = SetupError::of(ErrorKind::failed, "x");
   failed.set_leftovers({"C:\\Users\\ana\\.claude"});

@@ -72,7 +72,7 @@ const std::string kUserEntry = "{\"inferenceProvider\": \"bedrock\"}";
 
 class ClaudeAppTargetTest : public ::testing::Test {
  protected:
-  ClaudeAppTarget make_target(std::optional<std::string> warning = std::nullopt) {
+  ClaudeAppTarget make_target(std::optional<NativeText> warning = std::nullopt) {
     ProcessTiming timing;
     timing.captured_wait = std::chrono::seconds(5);
     return ClaudeAppTarget(
@@ -141,9 +141,7 @@ TEST_F(ClaudeAppTargetTest, FirstConfigureCreatesTheLibrary) {
 
 TEST_F(ClaudeAppTargetTest, ConfigureThenUnconfigureGivesTheUserTheirEntryBack) {
   put_user_library();
-  auto target = make_target(
-      "Não foi possível baixar a configuração do site; usada a "
-      "configuração embutida (x)");
+  auto target = make_target(NativeText(TextCode::warning_built_in_config, {{"error", "x"}}));
   EXPECT_EQ(target.gateway_state(), GatewayState::other);
 
   auto configured = target.configure("sk-key", sink_);
@@ -174,6 +172,8 @@ TEST_F(ClaudeAppTargetTest, ConfigureThenUnconfigureGivesTheUserTheirEntryBack) 
   EXPECT_EQ(configured->warnings,
             std::vector<std::string>{"Não foi possível baixar a configuração do site; usada a "
                                      "configuração embutida (x)"});
+  ASSERT_EQ(configured->warning_details.size(), 1u);
+  EXPECT_EQ(configured->warning_details[0].code(), TextCode::warning_built_in_config);
   EXPECT_EQ(target.gateway_state(), GatewayState::ours);
 
   auto removed = target.unconfigure(sink_);

@@ -194,12 +194,15 @@ TEST_F(ClaudeCliTargetTest, UnconfigureGivesBackAModelNameTheDocumentLeftOut) {
 struct WarningCase {
   const char* name;
   std::optional<std::string> api_key_variable;
-  std::optional<std::string> remote_warning;
+  std::optional<NativeText> remote_warning;
   std::vector<std::string> expected;
 };
 
 TEST_F(ClaudeCliTargetTest, ConfigureWarnsAboutTheConflictingVariableThenTheFallback) {
-  const std::string conflict(kClaudeApiKeyConflictWarning);
+  const std::string conflict = NativeText(TextCode::warning_api_key_conflict).portuguese();
+  const NativeText fallback_text(
+      TextCode::warning_built_in_config,
+      {{"error", SetupError::of(ErrorKind::invalid_remote_config, "baseUrl").text().to_json()}});
   const std::string fallback =
       "Não foi possível baixar a configuração do site; usada a "
       "configuração embutida (A configuração baixada está incompleta: "
@@ -208,8 +211,8 @@ TEST_F(ClaudeCliTargetTest, ConfigureWarnsAboutTheConflictingVariableThenTheFall
       {"neither", std::nullopt, std::nullopt, {}},
       {"variable set", "sk-ant-xyz", std::nullopt, {conflict}},
       {"variable set but empty", "", std::nullopt, {conflict}},
-      {"fallback only", std::nullopt, fallback, {fallback}},
-      {"both, conflict first", "x", fallback, {conflict, fallback}},
+      {"fallback only", std::nullopt, fallback_text, {fallback}},
+      {"both, conflict first", "x", fallback_text, {conflict, fallback}},
   };
   for (const auto& c : cases) {
     ScopedVariable variable("ANTHROPIC_API_KEY", c.api_key_variable);
@@ -217,6 +220,10 @@ TEST_F(ClaudeCliTargetTest, ConfigureWarnsAboutTheConflictingVariableThenTheFall
     auto report = target_.configure("sk-1", sink_);
     ASSERT_TRUE(report) << c.name;
     EXPECT_EQ(report->warnings, c.expected) << c.name;
+    ASSERT_EQ(report->warning_details.size(), c.expected.size()) << c.name;
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(report->warning_details[i].portuguese(), c.expected[i]) << c.name;
+    }
   }
   EXPECT_EQ(conflict,
             "A variável ANTHROPIC_API_KEY está definida e pode conflitar. Remova-a e rode /logout "

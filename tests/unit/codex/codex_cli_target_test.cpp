@@ -69,14 +69,16 @@ TEST(CodexCliTarget, DocumentNamesDecideWhatConfigureWritesButNotTheFixedNames) 
   CliSandbox box;
   box.remote().provider = "acme";
   box.remote().env_key = "ACME_KEY";
-  box.remote().warning = std::string(kBuiltInConfigWarning);
+  const NativeText fallback(TextCode::warning_built_in_config, {{"error", "HTTP 404"}});
+  box.remote().warning = fallback;
   auto target = box.target();
   auto report = target.configure(kKey, box.sink());
   ASSERT_TRUE(report);
   const fs::path acme = box.codex_folder() / "acme.config.toml";
   EXPECT_EQ(report->files, std::vector<std::string>{acme.string()});
   EXPECT_NE(read_text(acme).find("\n[model_providers.acme]\n"), std::string::npos);
-  EXPECT_EQ(report->warnings, std::vector<std::string>{std::string(kBuiltInConfigWarning)});
+  EXPECT_EQ(report->warnings, std::vector<std::string>{fallback.portuguese()});
+  EXPECT_EQ(report->warning_details, std::vector<NativeText>{fallback});
   EXPECT_EQ(box.env("ACME_KEY"), kKey);
   // Detection and removal look for the fixed profile only.
   EXPECT_FALSE(fs::exists(box.profile()));

@@ -43,7 +43,7 @@ class FakeTarget final : public ToolTarget {
   Result<UninstallReport> uninstall(ProgressSink&) override { return uninstall_result; }
   Result<OpenReport> open() override { return open_result; }
   Result<InstallReport> install(ProgressSink& progress) override {
-    progress.emit(id_, ProgressStep::installing, "Instalando");
+    progress.emit(id_, ProgressStep::installing, NativeText(TextCode::progress_installing));
     return install_result;
   }
   Result<ConfigureReport> configure(const std::string& key, ProgressSink&) override {

@@ -211,7 +211,8 @@ TEST(SignOut, ClearsTheKeyThenCleansEveryOfferedToolInOrder) {
     ASSERT_TRUE(report.has_value());
     EXPECT_EQ(
         to_wire(report->to_json()),
-        R"({"key_removed":false,"targets":[{"target":"claude_cli","report":null,"error":{"kind":"invalid_existing","message":"O arquivo existente não é válido e não foi alterado. Corrija ou renomeie o arquivo e tente de novo: settings.json"}},{"target":"claude_app","report":{"changed":true,"files":["f"],"backups":["b"],"warnings":[],"restart_required":true},"error":null}]})");
+        R"({"key_removed":false,"targets":[{"target":"claude_cli","report":null,"error":{"kind":"invalid_existing","message":"O arquivo existente não é válido e não foi alterado. Corrija ou renomeie o arquivo e tente de novo: settings.json",)"
+        R"("code":"native.error.invalid_existing.detail","params":{"detail":"settings.json"}}},{"target":"claude_app","report":{"changed":true,"files":["f"],"backups":["b"],"warnings":[],"warning_details":[],"restart_required":true},"error":null}]})");
     EXPECT_EQ(f.sink.events.size(), 3u) << "unconfiguring twice, unconfigured once";
   }
   {

@@ -166,16 +166,18 @@ TEST(InstallAndUnconfigure, SendTheirClosingEventOnlyOnSuccess) {
 TEST(Reports, BridgeFormsKeepMemberOrder) {
   ConfigureReport configure{true, {"/h/.claude/settings.json"}, {"/h/.claude/settings.json.bak-20261214-101010"}, {}, false};
   EXPECT_EQ(to_wire(configure.to_json()),
-            R"({"changed":true,"files":["/h/.claude/settings.json"],"backups":["/h/.claude/settings.json.bak-20261214-101010"],"warnings":[],"restart_required":false})");
+            R"({"changed":true,"files":["/h/.claude/settings.json"],"backups":["/h/.claude/settings.json.bak-20261214-101010"],"warnings":[],"warning_details":[],"restart_required":false})");
   EXPECT_EQ(to_wire(configure.to_configure_json()),
-            R"({"files":["/h/.claude/settings.json"],"backups":["/h/.claude/settings.json.bak-20261214-101010"],"warnings":[],"restart_required":false})");
+            R"({"files":["/h/.claude/settings.json"],"backups":["/h/.claude/settings.json.bak-20261214-101010"],"warnings":[],"warning_details":[],"restart_required":false})");
   DetectReport detect{InstallState::not_installed, ConfigurationState::vantrel_incomplete,
                       std::nullopt, IncompleteReason::missing_api_key};
   EXPECT_EQ(to_wire(detect.to_json()),
             R"({"install":"not_installed","configuration":"vantrel_incomplete","disk_key_masked":null,"incomplete_reason":"missing_api_key"})");
-  UninstallReport uninstall{UninstallStatus::already_absent, {"w"}, {}};
+  UninstallReport uninstall{.status = UninstallStatus::already_absent};
+  uninstall.warn(NativeText(TextCode::warning_reopen_app));
   EXPECT_EQ(to_wire(uninstall.to_json()),
-            R"({"status":"already_absent","warnings":["w"],"leftovers":[]})");
+            R"({"status":"already_absent","warnings":["Feche o aplicativo por completo e abra de novo para aplicar a configuração"],)"
+            R"("warning_details":[{"code":"native.warning.reopenApp","params":{}}],"leftovers":[]})");
   EXPECT_EQ(to_wire(OpenReport{OpenMethod::windows_terminal}.to_json()),
             R"({"method":"windows_terminal"})");
 }

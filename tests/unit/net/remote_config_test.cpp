@@ -41,7 +41,7 @@ TEST(ClaudeRemoteConfig, UsesAUsableDocumentAsItIs) {
   auto without_env = load_claude_remote_config(sites.brand);
   EXPECT_EQ(without_env.base_url, "https://gw.example");
   EXPECT_EQ(without_env.env, Json::object());
-  EXPECT_FALSE(without_env.warning) << *without_env.warning;
+  EXPECT_FALSE(without_env.warning) << without_env.warning->portuguese();
 
   auto with_env = load_claude_remote_config(sites.brand);
   EXPECT_EQ(with_env.base_url, "https://gw.example");
@@ -55,7 +55,7 @@ TEST(ClaudeRemoteConfig, UsesAUsableDocumentAsItIs) {
   // As deep as a settings file may be: its values fit in the settings file and the state file.
   sites.site->reply({.body = claude_document_nested(kMaxDocumentDepth)});
   auto deepest = load_claude_remote_config(sites.brand);
-  EXPECT_FALSE(deepest.warning) << *deepest.warning;
+  EXPECT_FALSE(deepest.warning) << deepest.warning->portuguese();
   EXPECT_EQ(deepest.env, Json::parse(claude_document_nested(kMaxDocumentDepth))["env"]);
 
   // Each configuration downloads again: a plain GET that does not identify the program.
@@ -129,8 +129,8 @@ TEST(ClaudeRemoteConfig, FallsBackToBuiltInValuesWithTheReason) {
     EXPECT_EQ(config.base_url, built_in.base_url);
     EXPECT_EQ(config.env, built_in.env);
     ASSERT_TRUE(config.warning);
-    EXPECT_THAT(*config.warning, ::testing::StartsWith(kFallback + c.reason));
-    EXPECT_TRUE(config.warning->ends_with(")"));
+    EXPECT_THAT(config.warning->portuguese(), ::testing::StartsWith(kFallback + c.reason));
+    EXPECT_TRUE(config.warning->portuguese().ends_with(")"));
   }
 }
 
@@ -142,7 +142,7 @@ TEST(ClaudeRemoteConfig, CertificateFromAnUnknownAuthorityFallsBack) {
   const auto config = load_claude_remote_config(brand, 30s);
   EXPECT_EQ(config.base_url, "https://gw.example");
   ASSERT_TRUE(config.warning);
-  EXPECT_THAT(*config.warning, ::testing::StartsWith(kFallback));
+  EXPECT_THAT(config.warning->portuguese(), ::testing::StartsWith(kFallback));
   EXPECT_TRUE(untrusted->requests().empty());
 }
 
@@ -200,7 +200,7 @@ TEST(CodexRemoteConfig, AnyUnusableFieldMeansAllBuiltInValues) {
     EXPECT_EQ(config.wire_api, built_in.wire_api);
     EXPECT_EQ(config.env_key, built_in.env_key);
     ASSERT_TRUE(config.warning);
-    EXPECT_EQ(*config.warning,
+    EXPECT_EQ(config.warning->portuguese(),
               kFallback + "A configuração baixada está incompleta: " + c.field + ")");
   }
 }

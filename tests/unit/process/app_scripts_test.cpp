@@ -157,11 +157,11 @@ TEST(AppScripts, CloseRestartAndStart) {
                                          "'shell:AppsFolder\\Claude_1!Claude'");
   EXPECT_EQ(read_text(machine.state() / "started.txt"), "exe " + exe + "\napp Claude_1!Claude\n");
 
-  // A failing close is a warning text, never an error of the operation.
+  // A failing close comes back for the caller to report as a warning.
   machine.scenario("close", "echo 'Access is denied' >&2; exit 1");
   auto warning = close_app(TargetId::claude_app, "claude-app-close", "claude", excluded, kQuick);
   ASSERT_FALSE(warning.has_value());
-  EXPECT_TRUE(warning.error().starts_with("A instalação falhou: Access is denied ("));
+  EXPECT_TRUE(warning.error().message().starts_with("A instalação falhou: Access is denied ("));
 }
 
 }  // namespace

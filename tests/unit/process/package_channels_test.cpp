@@ -133,8 +133,8 @@ TEST(InstallPackage, FallsBackToTheOfficialPage) {
     EXPECT_EQ(sink.opened, Args{"https://claude.ai/download"});
     ASSERT_FALSE(sink.events.empty());
     EXPECT_EQ(sink.events.back(),
-              (ProgressEvent{TargetId::claude_app, ProgressStep::opened_page,
-                             "Abrindo a página oficial de instalação", std::nullopt}));
+              (ProgressEvent::of(TargetId::claude_app, ProgressStep::opened_page,
+                                 NativeText(TextCode::progress_opening_page))));
     if (!c.open_error.empty()) {
       ASSERT_FALSE(report.has_value());
       EXPECT_EQ(report.error().kind(), ErrorKind::install_failed);

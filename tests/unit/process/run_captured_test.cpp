@@ -128,7 +128,7 @@ TEST(RunPowerShellLogged, FailuresBecomeTheCompleteMessage) {
   ASSERT_FALSE(failed.has_value());
   const auto files = machine.temp_files();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(failed.error(),
+  EXPECT_EQ(failed.error().message(),
             "A instalação falhou: Stop-Process : denied (" + files[0].string() + ")");
 
   machine.scenario("other", "tb_grandchild 30; sleep 30");
@@ -138,7 +138,7 @@ TEST(RunPowerShellLogged, FailuresBecomeTheCompleteMessage) {
   auto slow =
       run_powershell_logged(TargetId::claude_app, "claude-app-close", "Start-Sleep 0", timing);
   ASSERT_FALSE(slow.has_value());
-  EXPECT_EQ(slow.error(), "A instalação excedeu o tempo limite e foi interrompida");
+  EXPECT_EQ(slow.error().message(), "A instalação excedeu o tempo limite e foi interrompida");
   const long grandchild = std::stol(read_text(machine.state() / "grandchild.pid"));
   for (int i = 0; i < 100 && !testing::process_gone(grandchild); ++i)
     std::this_thread::sleep_for(20ms);

@@ -82,7 +82,8 @@ TEST(PageRequests, SetupErrorsTravelAsTheirRecord) {
                .interrupted = {}});
   EXPECT_EQ(
       h.ask(R"({"kind":"invoke","command":"needs_key","args":{}})"),
-      R"({"error":{"kind":"no_key","message":"Nenhuma chave Quorvane salva. Crie a conta ou cole sua chave"}})");
+      R"({"error":{"kind":"no_key","message":"Nenhuma chave Quorvane salva. Crie a conta ou cole sua chave",)"
+      R"("code":"native.error.no_key","params":{}}})");
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ TEST(UserEnv, SharedKeyVariableIsKeptForTheOtherTargetAndDeletedOtherwise) {
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->changed, c.changed);
     if (c.warned) {
-      EXPECT_EQ(got->warning,
+      ASSERT_TRUE(got->warning.has_value());
+      EXPECT_EQ(got->warning->portuguese(),
                 "A variável VANTREL_API_KEY foi mantida porque outro alvo ainda a usa");
     } else {
       EXPECT_FALSE(got->warning.has_value());

@@ -7,7 +7,7 @@ import { confirmDialog, copyDetails, restartConfirmation } from '../shell/dialog
 import { h } from '../shell/dom.js';
 import { glyph } from '../shell/glyphs.js';
 import { captureView, paneFoot, restoreView, scrollPane } from '../shell/pane.js';
-import { failureText, normalizeError } from '../shell/errors.js';
+import { errorWords, failureText, normalizeError } from '../shell/errors.js';
 import { isConfiguredByUs, keyAccess } from '../shell/state.js';
 import { accountStatusLine } from './account-card.js';
 import { adoptDiskKey, checkStoredKey, checkStoredKeyIfDue, sendAccountEvent } from './key-checks.js';
@@ -66,7 +66,7 @@ export function accountScreen(page) {
   /** @type {Mode} */
   let mode = { name: 'main' };
   let disposed = false;
-  /** @type {string | null} */
+  /** @type {import('../shell/errors.js').Warning | null} */
   let adoptError = null;
   const removal = emptyRemoval();
 
@@ -146,7 +146,7 @@ export function accountScreen(page) {
       await detectAll(ctx, { silent: true });
     } catch (raw) {
       ctx.log(failureText.adopt(id), raw);
-      adoptError = normalizeError(raw).message;
+      adoptError = errorWords(normalizeError(raw));
     } finally {
       ctx.store.set({ busy: false });
     }
@@ -167,7 +167,7 @@ export function accountScreen(page) {
       { class: 'found-key' },
       h('h3', { class: 'pane__subtitle' }, page.t('flow.diskKey.found.title')),
       h('p', { class: 'pane__body' }, page.t('flow.diskKey.found.body', { masked: state.diskKey[id].masked ?? '' })),
-      adoptError && banner(adoptError),
+      adoptError && banner(page.native(adoptError)),
       button(page, 'secondary', page.t('flow.diskKey.use'), () => void adopt(id)),
     );
   }
@@ -280,7 +280,7 @@ export function accountScreen(page) {
             { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => void remove([id]) },
             page.t('removeAll.row.retry'),
           ),
-        failed && h('span', { class: 'removal__error' }, removal.errors[id] ?? ''),
+        failed && h('span', { class: 'removal__error' }, page.native(removal.errors[id] ?? '')),
       );
     });
     return {

@@ -2,7 +2,7 @@
 // never stored when the gateway refuses it or its trial ended.
 import { detectAll } from '../home/detection.js';
 import { KEY_PREFIX } from '../shell/constants.js';
-import { normalizeError } from '../shell/errors.js';
+import { errorWords, normalizeError } from '../shell/errors.js';
 import { diskVerdictFromStatus } from './account-state.js';
 import { sendAccountEvent } from './key-checks.js';
 
@@ -24,7 +24,7 @@ export function checkPastedKey(value) {
 /**
  * @typedef {{ stored: true, masked: string, untested: boolean }
  *   | { stored: false, errorKey: 'paste.err.rejected' | 'paste.err.trialEnded' }
- *   | { stored: false, errorText: string }} PasteOutcome
+ *   | { stored: false, errorText: import('../shell/errors.js').Warning }} PasteOutcome
  */
 
 /**
@@ -47,7 +47,7 @@ export async function submitPastedKey(ctx, key) {
     await detectAll(ctx, { silent: true });
     return { stored: true, masked, untested: verdict === 'offline' };
   } catch (raw) {
-    return { stored: false, errorText: normalizeError(raw).message };
+    return { stored: false, errorText: errorWords(normalizeError(raw)) };
   } finally {
     ctx.store.set({ busy: false });
   }

@@ -43,7 +43,7 @@ export function pasteScreen(page, route) {
     repaint();
     const outcome = await submitPastedKey(page.ctx, checked.key);
     if (disposed) return;
-    if (!outcome.stored) return showError('errorKey' in outcome ? page.t(outcome.errorKey) : outcome.errorText);
+    if (!outcome.stored) return showError('errorKey' in outcome ? page.t(outcome.errorKey) : page.native(outcome.errorText));
     value = '';
     testing = false;
     page.navigate({ name: 'key_ready', origin, masked: outcome.masked, untested: outcome.untested });

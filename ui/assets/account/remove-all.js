@@ -1,7 +1,7 @@
 // Taking the product out of every tool it configured: one tool after the other, each with its own
 // outcome, so that one failure neither stops the others nor hides which tool kept the product.
 import { detectTarget } from '../home/detection.js';
-import { failureText, normalizeError } from '../shell/errors.js';
+import { errorWords, failureText, normalizeError } from '../shell/errors.js';
 
 /** @typedef {import('../shell/context.js').PageContext} PageContext */
 /** @typedef {'removing' | 'done' | 'failed'} RemovalRow */
@@ -10,7 +10,7 @@ import { failureText, normalizeError } from '../shell/errors.js';
  * The rows of one removal and the message of each failed row; they live as long as the screen.
  * @typedef {object} Removal
  * @property {Record<string, RemovalRow>} rows
- * @property {Record<string, string>} errors
+ * @property {Record<string, import('../shell/errors.js').Warning>} errors
  */
 
 /** @returns {Removal} */
@@ -43,7 +43,7 @@ export async function removeFromTools(ctx, removal, ids, repaint) {
       } catch (raw) {
         ctx.log(failureText.removeFromTool(ctx.brand, id), raw);
         removal.rows[id] = 'failed';
-        removal.errors[id] = normalizeError(raw).message;
+        removal.errors[id] = errorWords(normalizeError(raw));
       }
       await detectTarget(ctx, id, { silent: true });
     }

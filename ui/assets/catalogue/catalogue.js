@@ -2,7 +2,9 @@
 // article adapted to the brand, and the brand's own texts laid over the result.
 import { en } from './en.js';
 import { es } from './es.js';
+import { NATIVE_TEXTS } from './native-texts.js';
 import { ptBR } from './pt-BR.js';
+import { LANGUAGES } from '../shell/constants.js';
 
 /** @typedef {import('../shell/constants.js').Language} Language */
 /** @typedef {Readonly<Record<string, string>>} MessageTable */
@@ -11,6 +13,21 @@ import { ptBR } from './pt-BR.js';
 
 /** @type {Readonly<Record<Language, MessageTable>>} */
 export const BASE_TABLES = Object.freeze({ 'pt-BR': ptBR, en, es });
+
+/**
+ * The native side's texts as one table per language.
+ * @type {Readonly<Record<Language, MessageTable>>}
+ */
+export const NATIVE_TABLES = Object.freeze(
+  /** @type {Record<Language, MessageTable>} */ (
+    Object.fromEntries(
+      LANGUAGES.map((language) => [
+        language,
+        Object.freeze(Object.fromEntries(Object.entries(NATIVE_TEXTS).map(([key, texts]) => [key, texts[language]]))),
+      ]),
+    )
+  ),
+);
 
 const BRAND_MARKER = /\{brand\}/g;
 const WORD_JOINER = '\u2060';
@@ -71,7 +88,7 @@ export function brandText(text, language, brand) {
 /** @typedef {{ name: string, ptArticle: string, messages: Readonly<Record<string, Readonly<Record<string, string>>>> }} CatalogueBrand */
 
 /**
- * One language's table as the brand shows it.
+ * One language's table as the brand shows it, the native side's texts included.
  * @param {CatalogueBrand} brand
  * @param {Language} language
  * @param {MessageTable} base
@@ -80,7 +97,7 @@ export function brandText(text, language, brand) {
 export function buildTable(brand, language, base) {
   /** @type {Record<string, string>} */
   const table = {};
-  for (const [key, text] of Object.entries(base)) table[key] = brandText(text, language, brand);
+  for (const [key, text] of Object.entries({ ...NATIVE_TABLES[language], ...base })) table[key] = brandText(text, language, brand);
   Object.assign(table, brand.messages[language] ?? {});
   return Object.freeze(table);
 }
@@ -134,4 +151,38 @@ export function formatMessage(text, params) {
 export function translate(table, key, params) {
   const text = table[key];
   return formatMessage(text === undefined ? key : text, params);
+}
+
+/**
+ * A text the native side composed: its Portuguese message and, when the native side sent them,
+ * the catalogue key and the values to word it in another language. The page's own texts may take
+ * the same shape, so that they too are worded again when the language changes.
+ * @typedef {{ message: string, code?: string | null, params?: Record<string, unknown> }} NativeWords
+ */
+
+/**
+ * Words a native text from its key and values, texts inside it worded the same way. Undefined
+ * when a key is unknown to the table (a native side older or newer than the page).
+ * @param {MessageTable} table
+ * @param {unknown} words
+ * @returns {string | undefined}
+ */
+export function wordNativeText(table, words) {
+  if (words === null || typeof words !== 'object') return undefined;
+  const { code, params } = /** @type {{ code?: unknown, params?: unknown }} */ (words);
+  if (typeof code !== 'string' || !Object.hasOwn(table, code)) return undefined;
+  /** @type {MessageParams} */
+  const values = {};
+  if (params !== null && typeof params === 'object') {
+    for (const [name, value] of Object.entries(params)) {
+      if (typeof value === 'string' || typeof value === 'number') {
+        values[name] = value;
+      } else {
+        const inner = wordNativeText(table, value);
+        if (inner === undefined) return undefined;
+        values[name] = inner;
+      }
+    }
+  }
+  return table[code].replace(PLACEHOLDER, (whole, name) => (Object.hasOwn(values, name) ? String(values[name]) : whole));
 }

@@ -117,7 +117,7 @@ export function foundKeyNotice(p) {
     { class: 'notice' },
     h('h3', { class: 'notice__title' }, p.t('flow.diskKey.found.title')),
     h('p', {}, p.t('flow.diskKey.found.body', { masked: p.view.diskMasked })),
-    adoptError && banner(adoptError),
+    adoptError && banner(p.page.native(adoptError)),
     p.view.foundKey &&
       h(
         'div',
@@ -164,13 +164,13 @@ export function nextStep(p) {
 
 /**
  * @param {PaneContext} p
- * @param {string[]} warnings
+ * @param {import('../shell/errors.js').Warning[]} warnings
  */
 export function warningsBlock(p, warnings) {
   if (warnings.length === 0) return [];
   return [
     h('h3', { class: 'next__title' }, p.t('flow.done.warnings')),
-    h('ul', { class: 'done-list flow__warnings' }, ...warnings.map((w) => h('li', {}, w))),
+    h('ul', { class: 'done-list flow__warnings' }, ...warnings.map((w) => h('li', {}, p.page.native(w)))),
   ];
 }
 

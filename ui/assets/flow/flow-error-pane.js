@@ -35,8 +35,8 @@ export function errorBannerText(p, error) {
   if (error.kind === 'no_key') return p.t('flow.error.noKey');
   if (error.kind === 'needs_admin') return p.t('uninstall.error.admin');
   if (error.kind === 'in_use') return p.t(p.view.app ? 'uninstall.error.inUse' : 'uninstall.error.inUseCli');
-  if (error.step === 'uninstall') return `${p.t('uninstall.error.failed')} ${error.message}`.trim();
-  return error.message;
+  if (error.step === 'uninstall') return `${p.t('uninstall.error.failed')} ${p.page.native(error)}`.trim();
+  return p.page.native(error);
 }
 
 /**

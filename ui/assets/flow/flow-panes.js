@@ -43,7 +43,7 @@ function working(p, titleKey) {
 
 /** The latest progress text and, for long runs, the elapsed counter; repainted on their own. @param {PaneContext} p */
 function progressText(p) {
-  return h('p', { class: 'flow__progress', 'aria-live': 'polite' }, p.flow.state.progressMessage || p.t('flow.installing.waiting'));
+  return h('p', { class: 'flow__progress', 'aria-live': 'polite' }, p.page.native(p.flow.state.progressMessage) || p.t('flow.installing.waiting'));
 }
 
 /** @param {PaneContext} p */

@@ -116,7 +116,7 @@ export function toolFlowScreen(page, route) {
   /** Only the texts that change while a long operation runs. */
   function repaintTexts() {
     if (flow.disposed) return;
-    rewrite(element.querySelector('.flow__progress'), flow.state.progressMessage || t('flow.installing.waiting'));
+    rewrite(element.querySelector('.flow__progress'), page.native(flow.state.progressMessage) || t('flow.installing.waiting'));
     rewrite(element.querySelector('.flow__elapsed'), elapsedText(paneContext()));
   }
 

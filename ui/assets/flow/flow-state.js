@@ -1,6 +1,7 @@
 // The tool flow's record and the one function that moves it: every phase change goes through
 // `advance`, which also refuses events that make no sense in the current phase (a second click
 // on a button that a repaint has not yet removed, a late answer after another step began).
+import { warningWords } from '../shell/errors.js';
 import { isConfiguredByUs } from '../shell/state.js';
 
 /** @typedef {import('../shell/state.js').ToolStatus} ToolStatus */
@@ -17,6 +18,8 @@ import { isConfiguredByUs } from '../shell/state.js';
  * @typedef {object} FlowError
  * @property {string} kind the error's kind, or "key_rejected"
  * @property {string} message
+ * @property {string | null} [code] the message's catalogue key
+ * @property {Record<string, unknown>} [params]
  * @property {FlowStep} step
  * @property {boolean} keyRejected
  * @property {string[]} leftovers
@@ -27,7 +30,7 @@ import { isConfiguredByUs } from '../shell/state.js';
  * @property {boolean} restart_required
  * @property {string[]} files
  * @property {string[]} backups
- * @property {string[]} warnings
+ * @property {import('../shell/errors.js').Warning[]} warnings
  */
 
 /**
@@ -51,9 +54,9 @@ import { isConfiguredByUs } from '../shell/state.js';
  * @property {boolean} retesting
  * @property {boolean} opening
  * @property {boolean} adopted
- * @property {string} adoptError
+ * @property {import('../shell/errors.js').Warning} adoptError
  * @property {number} railIndex
- * @property {string} progressMessage
+ * @property {import('../shell/errors.js').Warning} progressMessage worded again when it has a key
  * @property {number} elapsed seconds
  */
 
@@ -64,10 +67,10 @@ import { isConfiguredByUs } from '../shell/state.js';
  *   | { type: 'installed', status: string }
  *   | { type: 'configure_started' }
  *   | { type: 'configured', report: ConfigureReport }
- *   | { type: 'warnings_added', warnings: string[] }
+ *   | { type: 'warnings_added', warnings: import('../shell/errors.js').Warning[] }
  *   | { type: 'test_started', fresh: boolean }
  *   | { type: 'tested', outcome: 'ok' | 'trial_ended' | 'untested', at: number }
- *   | { type: 'failed', step: FlowStep, kind: string, message: string, leftovers?: string[], keyRejected?: boolean }
+ *   | { type: 'failed', step: FlowStep, kind: string, message: string, code?: string | null, params?: Record<string, unknown>, leftovers?: string[], keyRejected?: boolean }
  *   | { type: 'open_started' }
  *   | { type: 'open_settled', ok: boolean }
  *   | { type: 'remove_started', message: string }
@@ -77,10 +80,10 @@ import { isConfiguredByUs } from '../shell/state.js';
  *   | { type: 'uninstall_started', status: ToolStatus }
  *   | { type: 'uninstalled', status: string, leftovers: string[] }
  *   | { type: 'uninstall_finished' }
- *   | { type: 'progress', target: string, step: string, message: string, elapsed: number | null }
+ *   | { type: 'progress', target: string, step: string, message: import('../shell/errors.js').Warning, elapsed: number | null }
  *   | { type: 'tick' }
  *   | { type: 'adopt_started' }
- *   | { type: 'adopt_settled', error: string | null }
+ *   | { type: 'adopt_settled', error: import('../shell/errors.js').Warning | null }
  *   | { type: 'recheck_started' }
  *   | { type: 'recheck_finished' }} FlowEvent
  */
@@ -215,7 +218,7 @@ export function readReport(answer) {
     changed: answer?.changed !== false,
     files: texts(answer?.files),
     backups: texts(answer?.backups),
-    warnings: texts(answer?.warnings),
+    warnings: warningWords(answer),
   };
 }
 
@@ -265,6 +268,7 @@ export function advance(s, e) {
         error: {
           kind: e.kind,
           message: e.message,
+          ...(e.code ? { code: e.code, params: e.params } : {}),
           step: e.step,
           keyRejected: e.keyRejected === true,
           leftovers: e.leftovers ?? [],

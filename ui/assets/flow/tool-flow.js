@@ -5,7 +5,7 @@ import { adoptDiskKey, checkDiskKey, checkStoredKey, sendAccountEvent } from '..
 import { diskKeyDue } from '../account/account-state.js';
 import { detectTargetOrFail, openTarget } from '../home/detection.js';
 import { PROGRESS_EVENT, UiTimings } from '../shell/constants.js';
-import { failureText, normalizeError } from '../shell/errors.js';
+import { errorWords, failureText, normalizeError, progressWords } from '../shell/errors.js';
 import { diskKeyJudged, keyAccess } from '../shell/state.js';
 import { advance, initialFlowState, paintNeeded, readReport, retryAction, testOutcome } from './flow-state.js';
 
@@ -18,7 +18,7 @@ import { advance, initialFlowState, paintNeeded, readReport, retryAction, testOu
  * What the controller needs from its screen.
  * @typedef {object} FlowHooks
  * @property {(paint: 'progress' | 'elapsed' | 'full') => void} paint
- * @property {(ids: string[]) => Promise<string[]>} askRestart the restart question; yields warnings
+ * @property {(ids: string[]) => Promise<import('../shell/errors.js').Warning[]>} askRestart the restart question; yields warnings
  * @property {(key: string) => string} text a catalogue text without parameters
  */
 
@@ -142,7 +142,7 @@ export class ToolFlow {
         type: 'progress',
         target: String(event?.target ?? ''),
         step: String(event?.step ?? ''),
-        message: typeof event?.message === 'string' ? event.message : '',
+        message: progressWords(event),
         elapsed: typeof event?.elapsed_secs === 'number' ? event.elapsed_secs : null,
       });
     });
@@ -175,7 +175,14 @@ export class ToolFlow {
     this.ctx.log(failureText.flowStep(step, this.id), cause);
     const error = normalizeError(cause);
     this.releaseBusy(holder);
-    this.dispatch({ type: 'failed', step, kind: error.kind, message: error.message, leftovers: error.leftovers ?? [] });
+    this.dispatch({
+      type: 'failed',
+      step,
+      kind: error.kind,
+      message: error.message,
+      ...(error.code ? { code: error.code, params: error.params } : {}),
+      leftovers: error.leftovers ?? [],
+    });
   }
 
   /** @param {string} command @param {Record<string, unknown>} [args] */
@@ -406,13 +413,13 @@ export class ToolFlow {
     const holder = Symbol('adopt');
     if (!this.takeBusy(holder)) return;
     this.dispatch({ type: 'adopt_started' });
-    /** @type {string | null} */
+    /** @type {import('../shell/errors.js').Warning | null} */
     let error = null;
     try {
       await adoptDiskKey(this.ctx, this.id);
     } catch (raw) {
       this.ctx.log(failureText.adopt(this.id), raw);
-      error = normalizeError(raw).message;
+      error = errorWords(normalizeError(raw));
     }
     this.releaseBusy(holder);
     this.dispatch({ type: 'adopt_settled', error });

@@ -1,6 +1,6 @@
 // The confirmation dialog (a real modal) and the restart question built on it.
 import { h } from './dom.js';
-import { failureText } from './errors.js';
+import { failureText, warningWords } from './errors.js';
 
 /** @typedef {import('./page.js').Page} Page */
 
@@ -57,7 +57,7 @@ const RESTARTABLE = new Set(['claude_app', 'codex_app']);
  * Offers to close and reopen the apps whose change needs a restart; yields the warnings to show.
  * @param {Page} page
  * @param {string[]} ids
- * @returns {Promise<string[]>}
+ * @returns {Promise<import('./errors.js').Warning[]>}
  */
 export async function restartConfirmation(page, ids) {
   const targets = ids.filter((id) => RESTARTABLE.has(id));
@@ -69,13 +69,15 @@ export async function restartConfirmation(page, ids) {
     confirm: page.t('confirm.closeApp.yes'),
     cancel: page.t('confirm.closeApp.no'),
   });
-  if (!yes) return names.map((tool) => page.t('flow.done.restartDeclined', { tool }));
-  /** @type {string[]} */
+  if (!yes) {
+    return names.map((tool) => ({ message: page.t('flow.done.restartDeclined', { tool }), code: 'flow.done.restartDeclined', params: { tool } }));
+  }
+  /** @type {import('./errors.js').Warning[]} */
   const warnings = [];
   // A failure reaches the caller, which decides whether it only logs it.
   for (const id of targets) {
     const answer = await page.ctx.services.invoke('restart_target', { id });
-    if (Array.isArray(answer)) warnings.push(...answer.map(String));
+    warnings.push(...warningWords(answer));
   }
   return warnings;
 }

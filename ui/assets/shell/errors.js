@@ -1,5 +1,5 @@
-// Rejections reach screens as one record shape, and every handled failure leaves one
-// Portuguese line in the console.
+// Rejections reach screens as one record shape, native texts keep the keys that word them in the
+// page's language, and every handled failure leaves one Portuguese line in the console.
 import { brandText } from '../catalogue/catalogue.js';
 
 /**
@@ -7,6 +7,8 @@ import { brandText } from '../catalogue/catalogue.js';
  * @property {string} kind
  * @property {string} message
  * @property {string[]} [leftovers]
+ * @property {string | null} [code] the message's catalogue key
+ * @property {Record<string, unknown>} [params] the values its words are built from
  */
 
 /**
@@ -36,6 +38,46 @@ function asText(value) {
   } catch {
     return String(value);
   }
+}
+
+/**
+ * A warning as the page keeps it: worded again in the current language when it has a key.
+ * @typedef {string | import('../catalogue/catalogue.js').NativeWords} Warning
+ */
+
+/**
+ * A report's warnings, each with its key when the native side sent them in the same order.
+ * @param {unknown} answer a report, or (from an older native side) a bare list of warnings
+ * @returns {Warning[]}
+ */
+export function warningWords(answer) {
+  const record = /** @type {any} */ (answer);
+  const warnings = Array.isArray(record) ? record : Array.isArray(record?.warnings) ? record.warnings : [];
+  const details = Array.isArray(record?.warning_details) ? record.warning_details : [];
+  return warnings.map((/** @type {unknown} */ text, /** @type {number} */ i) => {
+    const detail = details.length === warnings.length ? details[i] : null;
+    return detail && typeof detail === 'object' ? { message: String(text), code: detail.code, params: detail.params } : String(text);
+  });
+}
+
+/**
+ * An error's message as the page keeps it to show: with its key when the native side sent one.
+ * @param {PageError} error
+ * @returns {Warning}
+ */
+export function errorWords(error) {
+  return error.code ? { message: error.message, code: error.code, params: error.params ?? {} } : error.message;
+}
+
+/**
+ * A progress event's status text, with its key when the native side sent one.
+ * @param {unknown} event
+ * @returns {Warning}
+ */
+export function progressWords(event) {
+  const e = /** @type {any} */ (event);
+  const message = typeof e?.message === 'string' ? e.message : '';
+  return message && typeof e?.code === 'string' ? { message, code: e.code, params: e.params ?? {} } : message;
 }
 
 /** The console texts of handled failures, built for the brand's Portuguese article. */

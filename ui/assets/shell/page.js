@@ -1,6 +1,6 @@
 // The page: language, render cycle, routes and their controllers, Escape and window focus.
 import { checkStoredKey, checkStoredKeyIfDue } from '../account/key-checks.js';
-import { BASE_TABLES, buildTable, translate } from '../catalogue/catalogue.js';
+import { BASE_TABLES, buildTable, translate, wordNativeText } from '../catalogue/catalogue.js';
 import { detectAll } from '../home/detection.js';
 import { homeScreen } from '../home/home-screen.js';
 import { languagePreferenceKey } from './brand.js';
@@ -82,12 +82,27 @@ export class Page {
    * @param {import('../catalogue/catalogue.js').MessageParams} [params]
    */
   t(key, params) {
+    return translate(this.table(), key, params);
+  }
+
+  /**
+   * A native text in the current language; its Portuguese message when the page does not know
+   * its key.
+   * @param {import('../catalogue/catalogue.js').NativeWords | string} words
+   */
+  native(words) {
+    if (typeof words === 'string') return words;
+    return wordNativeText(this.table(), words) ?? words.message;
+  }
+
+  /** The current language's table. */
+  table() {
     let table = this.tables.get(this.language);
     if (!table) {
       table = buildTable(this.ctx.brand, this.language, BASE_TABLES[this.language]);
       this.tables.set(this.language, table);
     }
-    return translate(table, key, params);
+    return table;
   }
 
   /** @param {string} id */

@@ -1,0 +1,230 @@
+// The texts the native side composes (errors, warnings, progress), by the key it sends with them.
+// pt-BR holds the native side's own words; {brand} marks the brand name as in the base tables.
+
+/** @type {Readonly<Record<string, Readonly<{ 'pt-BR': string, en: string, es: string }>>>} */
+export const NATIVE_TEXTS = Object.freeze({
+  'native.error.io': {
+    'pt-BR': 'Falha ao acessar o arquivo: {path} ({system})',
+    en: "Couldn't access the file: {path} ({system})",
+    es: 'No se pudo acceder al archivo: {path} ({system})',
+  },
+  'native.error.invalid_existing': {
+    'pt-BR': 'O arquivo existente não é válido e não foi alterado. Corrija ou renomeie o arquivo e tente de novo',
+    en: "The existing file isn't valid and was left unchanged. Fix or rename the file and try again",
+    es: 'El archivo existente no es válido y no se modificó. Corrígelo o cámbiale el nombre y vuelve a intentarlo',
+  },
+  'native.error.invalid_remote_config': {
+    'pt-BR': 'A configuração baixada está incompleta',
+    en: 'The downloaded configuration is incomplete',
+    es: 'La configuración descargada está incompleta',
+  },
+  'native.error.install_failed': {
+    'pt-BR': 'A instalação falhou',
+    en: 'The installation failed',
+    es: 'La instalación falló',
+  },
+  'native.error.install_timeout': {
+    'pt-BR': 'A instalação excedeu o tempo limite e foi interrompida',
+    en: 'The installation took too long and was stopped',
+    es: 'La instalación superó el tiempo límite y se detuvo',
+  },
+  'native.error.unsupported': {
+    'pt-BR': 'Esta operação só está disponível no Windows',
+    en: 'This is only available on Windows',
+    es: 'Esta operación solo está disponible en Windows',
+  },
+  'native.error.keystore': {
+    'pt-BR': 'Falha ao acessar o Gerenciador de Credenciais do Windows',
+    en: "Couldn't access the Windows Credential Manager",
+    es: 'No se pudo acceder al Administrador de credenciales de Windows',
+  },
+  'native.error.registry': {
+    'pt-BR': 'Falha ao gravar a variável de ambiente do usuário',
+    en: "Couldn't save the user environment variable",
+    es: 'No se pudo guardar la variable de entorno del usuario',
+  },
+  'native.error.no_key': {
+    'pt-BR': 'Nenhuma chave {brand} salva. Crie a conta ou cole sua chave',
+    en: 'No {brand} key saved. Create the account or paste your key',
+    es: 'No hay ninguna clave {brand} guardada. Crea la cuenta o pega tu clave',
+  },
+  'native.error.invalid_key': { 'pt-BR': '{detail}', en: '{detail}', es: '{detail}' },
+  'native.error.paths': {
+    'pt-BR': 'Não foi possível localizar a pasta do usuário',
+    en: "Couldn't find the user folder",
+    es: 'No se pudo encontrar la carpeta del usuario',
+  },
+  'native.error.probe': {
+    'pt-BR': 'Falha ao preparar a verificação da chave',
+    en: "Couldn't prepare the key check",
+    es: 'No se pudo preparar la verificación de la clave',
+  },
+  'native.error.not_installed': {
+    'pt-BR': 'A ferramenta não está instalada',
+    en: "The tool isn't installed",
+    es: 'La herramienta no está instalada',
+  },
+  'native.error.needs_admin': {
+    'pt-BR': 'A desinstalação exige permissão de administrador. Execute o {brand} Setup como administrador ou remova pelo Windows',
+    en: 'Uninstalling needs administrator permission. Run {brand} Setup as administrator or remove it through Windows',
+    es: 'Desinstalar requiere permiso de administrador. Ejecuta {brand} Setup como administrador o quítala desde Windows',
+  },
+  'native.error.in_use': {
+    'pt-BR': 'A ferramenta está em uso. Feche-a por completo e tente de novo',
+    en: 'The tool is in use. Close it completely and try again',
+    es: 'La herramienta está en uso. Ciérrala por completo y vuelve a intentarlo',
+  },
+  'native.error.failed': {
+    'pt-BR': 'A desinstalação falhou',
+    en: 'The uninstallation failed',
+    es: 'La desinstalación falló',
+  },
+  'native.error.open_failed': {
+    'pt-BR': 'Não foi possível abrir a ferramenta',
+    en: "Couldn't open the tool",
+    es: 'No se pudo abrir la herramienta',
+  },
+  'native.error.invalid_existing.detail': {
+    'pt-BR': 'O arquivo existente não é válido e não foi alterado. Corrija ou renomeie o arquivo e tente de novo: {detail}',
+    en: "The existing file isn't valid and was left unchanged. Fix or rename the file and try again: {detail}",
+    es: 'El archivo existente no es válido y no se modificó. Corrígelo o cámbiale el nombre y vuelve a intentarlo: {detail}',
+  },
+  'native.error.invalid_remote_config.detail': {
+    'pt-BR': 'A configuração baixada está incompleta: {detail}',
+    en: 'The downloaded configuration is incomplete: {detail}',
+    es: 'La configuración descargada está incompleta: {detail}',
+  },
+  'native.error.install_failed.detail': {
+    'pt-BR': 'A instalação falhou: {detail}',
+    en: 'The installation failed: {detail}',
+    es: 'La instalación falló: {detail}',
+  },
+  'native.error.keystore.detail': {
+    'pt-BR': 'Falha ao acessar o Gerenciador de Credenciais do Windows: {detail}',
+    en: "Couldn't access the Windows Credential Manager: {detail}",
+    es: 'No se pudo acceder al Administrador de credenciales de Windows: {detail}',
+  },
+  'native.error.registry.detail': {
+    'pt-BR': 'Falha ao gravar a variável de ambiente do usuário: {detail}',
+    en: "Couldn't save the user environment variable: {detail}",
+    es: 'No se pudo guardar la variable de entorno del usuario: {detail}',
+  },
+  'native.error.probe.detail': {
+    'pt-BR': 'Falha ao preparar a verificação da chave: {detail}',
+    en: "Couldn't prepare the key check: {detail}",
+    es: 'No se pudo preparar la verificación de la clave: {detail}',
+  },
+  'native.error.failed.detail': {
+    'pt-BR': 'A desinstalação falhou: {detail}',
+    en: 'The uninstallation failed: {detail}',
+    es: 'La desinstalación falló: {detail}',
+  },
+  'native.error.open_failed.detail': {
+    'pt-BR': 'Não foi possível abrir a ferramenta: {detail}',
+    en: "Couldn't open the tool: {detail}",
+    es: 'No se pudo abrir la herramienta: {detail}',
+  },
+  'native.detail.stillInstalled': {
+    'pt-BR': 'A ferramenta continua instalada depois da desinstalação',
+    en: 'The tool is still installed after uninstalling',
+    es: 'La herramienta sigue instalada después de desinstalarla',
+  },
+  'native.detail.codexTooOld': {
+    'pt-BR': 'O Codex CLI instalado é antigo demais para o perfil da Vantrel e a atualização falhou',
+    en: 'The installed Codex CLI is too old for the Vantrel profile, and the update failed',
+    es: 'El Codex CLI instalado es demasiado antiguo para el perfil de Vantrel y la actualización falló',
+  },
+  'native.detail.interrupted': {
+    'pt-BR': 'A tarefa em segundo plano foi interrompida',
+    en: 'The background task was interrupted',
+    es: 'La tarea en segundo plano se interrumpió',
+  },
+  'native.detail.installLog': { 'pt-BR': '{lines} ({log})', en: '{lines} ({log})', es: '{lines} ({log})' },
+  'native.key.empty': {
+    'pt-BR': 'A chave está vazia',
+    en: 'The key is empty',
+    es: 'La clave está vacía',
+  },
+  'native.key.example': {
+    'pt-BR': 'Essa chave é um exemplo. Cole a chave real que começa com sk-',
+    en: 'That key is an example. Paste the real key that starts with sk-',
+    es: 'Esa clave es un ejemplo. Pega la clave real que empieza con sk-',
+  },
+  'native.key.alreadyStored': {
+    'pt-BR': 'Já existe uma chave guardada neste computador',
+    en: 'A key is already saved on this computer',
+    es: 'Ya hay una clave guardada en esta computadora',
+  },
+  'native.key.foundInactive': {
+    'pt-BR': 'A chave encontrada nas ferramentas não está ativa, então não foi guardada',
+    en: "The key found in the tools isn't active, so it wasn't saved",
+    es: 'La clave encontrada en las herramientas no está activa, así que no se guardó',
+  },
+  'native.warning.builtInConfig': {
+    'pt-BR': 'Não foi possível baixar a configuração do site; usada a configuração embutida ({error})',
+    en: "Couldn't download the configuration from the website; the built-in configuration was used ({error})",
+    es: 'No se pudo descargar la configuración del sitio; se usó la configuración integrada ({error})',
+  },
+  'native.warning.apiKeyConflict': {
+    'pt-BR': 'A variável ANTHROPIC_API_KEY está definida e pode conflitar. Remova-a e rode /logout no Claude Code',
+    en: 'The ANTHROPIC_API_KEY variable is set and may conflict. Remove it and run /logout in Claude Code',
+    es: 'La variable ANTHROPIC_API_KEY está definida y puede causar conflictos. Elimínala y ejecuta /logout en Claude Code',
+  },
+  'native.warning.notYetFound': {
+    'pt-BR': 'Instalado, mas o comando ainda não foi encontrado. Abra um novo terminal',
+    en: "Installed, but the command can't be found yet. Open a new terminal",
+    es: 'Instalado, pero todavía no se encuentra el comando. Abre una terminal nueva',
+  },
+  'native.warning.reopenApp': {
+    'pt-BR': 'Feche o aplicativo por completo e abra de novo para aplicar a configuração',
+    en: 'Close the app completely and open it again to apply the configuration',
+    es: 'Cierra la aplicación por completo y ábrela de nuevo para aplicar la configuración',
+  },
+  'native.warning.openedPage': {
+    'pt-BR': 'Instalação automática indisponível; página oficial aberta no navegador',
+    en: 'Automatic installation unavailable; the official page was opened in the browser',
+    es: 'La instalación automática no está disponible; se abrió la página oficial en el navegador',
+  },
+  'native.warning.keyVariableKept': {
+    'pt-BR': 'A variável {variable} foi mantida porque outro alvo ainda a usa',
+    en: 'The {variable} variable was kept because another tool still uses it',
+    es: 'Se mantuvo la variable {variable} porque otra herramienta todavía la usa',
+  },
+  'native.progress.detecting': {
+    'pt-BR': 'Verificando se já está instalado',
+    en: "Checking whether it's already installed",
+    es: 'Verificando si ya está instalado',
+  },
+  'native.progress.installing': { 'pt-BR': 'Instalando', en: 'Installing', es: 'Instalando' },
+  'native.progress.upgradingCodex': {
+    'pt-BR': 'Atualizando o Codex CLI',
+    en: 'Updating Codex CLI',
+    es: 'Actualizando Codex CLI',
+  },
+  'native.progress.installed': {
+    'pt-BR': 'Instalação concluída',
+    en: 'Installation complete',
+    es: 'Instalación completada',
+  },
+  'native.progress.openingPage': {
+    'pt-BR': 'Abrindo a página oficial de instalação',
+    en: 'Opening the official installation page',
+    es: 'Abriendo la página oficial de instalación',
+  },
+  'native.progress.uninstalling': { 'pt-BR': 'Desinstalando', en: 'Uninstalling', es: 'Desinstalando' },
+  'native.progress.uninstalled': {
+    'pt-BR': 'Desinstalação concluída',
+    en: 'Uninstallation complete',
+    es: 'Desinstalación completada',
+  },
+  'native.progress.unconfiguring': {
+    'pt-BR': 'Removendo a configuração da {brand}',
+    en: 'Removing the {brand} configuration',
+    es: 'Quitando la configuración de {brand}',
+  },
+  'native.progress.unconfigured': {
+    'pt-BR': 'Configuração removida',
+    en: 'Configuration removed',
+    es: 'Configuración eliminada',
+  },
+});
