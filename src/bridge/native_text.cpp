@@ -88,6 +88,20 @@ constexpr std::array kTemplates{
                  "Instalação automática indisponível; página oficial aberta no navegador"},
     TextTemplate{warning_key_variable_kept, "native.warning.keyVariableKept",
                  "A variável {variable} foi mantida porque outro alvo ainda a usa"},
+    TextTemplate{warning_recovered_from_backup, "native.warning.recoveredFromBackup",
+                 "O registro dos valores anteriores não pôde ser lido; eles foram recuperados da "
+                 "cópia de segurança {backup}"},
+    TextTemplate{warning_not_recovered, "native.warning.notRecovered",
+                 "O registro dos valores anteriores não pôde ser lido e nenhuma cópia de segurança "
+                 "anterior à configuração foi encontrada: só a configuração da Quorvane foi "
+                 "removida"},
+    TextTemplate{warning_not_recovered_backup_kept, "native.warning.notRecoveredBackupKept",
+                 "O registro dos valores anteriores não pôde ser lido e nenhuma cópia de segurança "
+                 "anterior à configuração foi encontrada: só a configuração da Quorvane foi "
+                 "removida. O arquivo como estava antes da remoção ficou em {backup}"},
+    TextTemplate{warning_entry_not_deleted, "native.warning.entryNotDeleted",
+                 "Não foi possível apagar o arquivo {file} ({reason}). Apague-o você mesmo: ele "
+                 "guarda uma chave"},
     TextTemplate{progress_detecting, "native.progress.detecting",
                  "Verificando se já está instalado"},
     TextTemplate{progress_installing, "native.progress.installing", "Instalando"},

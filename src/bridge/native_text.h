@@ -59,6 +59,10 @@ enum class TextCode : std::uint8_t {
   warning_reopen_app,
   warning_opened_page,
   warning_key_variable_kept,
+  warning_recovered_from_backup,
+  warning_not_recovered,
+  warning_not_recovered_backup_kept,
+  warning_entry_not_deleted,
   // Progress status texts.
   progress_detecting,
   progress_installing,

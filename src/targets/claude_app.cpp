@@ -40,11 +40,10 @@ Result<Library> read_library(const UserDirs& dirs) {
 
 // Deletes the files of entries taken out of the index, in order; answers the display paths of
 // those that were deleted. The index is already written when this runs, so a file that cannot be
-// deleted does not undo the change: it becomes a warning in `warnings`.
+// deleted does not undo the change: it becomes a warning of the report.
 std::vector<std::string> delete_entry_files(const fs::path& folder,
                                             const std::vector<std::string>& ids,
-                                            const std::string& keep_id,
-                                            std::vector<std::string>& warnings) {
+                                            const std::string& keep_id, ConfigureReport& report) {
   std::vector<std::string> deleted;
   auto& files = platform::system_file_system();
   for (const std::string& id : ids) {
@@ -55,7 +54,7 @@ std::vector<std::string> delete_entry_files(const fs::path& folder,
     if (!kind || *kind != platform::EntryKind::regular_file) continue;
     const std::string shown = platform::display_path(*file);
     if (auto removed = files.remove_entry(*file); !removed) {
-      warnings.push_back(entry_not_deleted_warning(shown, removed.error().text));
+      report.warn(entry_not_deleted_warning(shown, removed.error().text));
       continue;
     }
     deleted.push_back(shown);
@@ -171,7 +170,7 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
   auto backup = save_settings_object(library->index_path, index);
   if (!backup) return undo(std::move(backup.error()));
   ConfigureReport report;
-  const auto deleted = delete_entry_files(library->folder, dropped, new_id, report.warnings);
+  const auto deleted = delete_entry_files(library->folder, dropped, new_id, report);
   held->reset();
 
   report.changed = true;
@@ -214,8 +213,7 @@ Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
       // The backups of the index still show which entry the user had applied before us.
       if (auto earlier = earlier_index(library->index_path)) {
         previous_applied_id = applied_entry_id(earlier->object);
-        report.warnings.push_back(
-            recovered_from_backup_warning(platform::display_path(earlier->path)));
+        report.warn(recovered_from_backup_warning(platform::display_path(earlier->path)));
       } else {
         not_recovered = true;
       }
@@ -225,13 +223,13 @@ Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
   remove_claude_app_entries(index, *entries, previous_applied_id);
   auto backup = save_settings_object(library->index_path, index);
   if (!backup) return std::unexpected(std::move(backup.error()));
-  const auto deleted = delete_entry_files(library->folder, own_ids, {}, report.warnings);
+  const auto deleted = delete_entry_files(library->folder, own_ids, {}, report);
   if (auto removed = state.remove_state_record(kTarget); !removed) {
     return std::unexpected(std::move(removed.error()));
   }
   held->reset();
   if (not_recovered) {
-    report.warnings.push_back(not_recovered_warning(
+    report.warn(not_recovered_warning(
         *backup ? std::optional<std::string>(platform::display_path(**backup)) : std::nullopt));
   }
 

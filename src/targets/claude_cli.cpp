@@ -227,8 +227,7 @@ Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
   if (recovering) {
     if (auto earlier = earlier_settings(settings->path, brand_)) {
       put_member(record, "previous", claude_previous_from(env_of(earlier->object), record));
-      report.warnings.push_back(
-          recovered_from_backup_warning(platform::display_path(earlier->path)));
+      report.warn(recovered_from_backup_warning(platform::display_path(earlier->path)));
       recovered = true;
     }
   }
@@ -244,7 +243,7 @@ Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
     return std::unexpected(removed.error());
   }
   if (recovering && !recovered) {
-    report.warnings.push_back(not_recovered_warning(
+    report.warn(not_recovered_warning(
         backups->empty() ? std::nullopt : std::optional<std::string>(backups->front())));
   }
 

@@ -2,19 +2,20 @@
 
 namespace qv {
 
-std::string recovered_from_backup_warning(std::string_view backup) {
-  return std::string(kRecoveredFromBackupWarning) + std::string(backup);
+NativeText recovered_from_backup_warning(std::string_view backup) {
+  return NativeText(TextCode::warning_recovered_from_backup,
+                    {{"backup", Json(std::string(backup))}});
 }
 
-std::string not_recovered_warning(const std::optional<std::string>& removal_backup) {
-  std::string text(kNotRecoveredWarning);
-  if (removal_backup) text += std::string(kNotRecoveredBackupPart) + *removal_backup;
-  return text;
+NativeText not_recovered_warning(const std::optional<std::string>& removal_backup) {
+  if (!removal_backup) return NativeText(TextCode::warning_not_recovered);
+  return NativeText(TextCode::warning_not_recovered_backup_kept,
+                    {{"backup", Json(*removal_backup)}});
 }
 
-std::string entry_not_deleted_warning(std::string_view file, std::string_view reason) {
-  return std::string(kEntryNotDeletedWarning) + std::string(file) + " (" + std::string(reason) +
-         "). Apague-o você mesmo: ele guarda uma chave";
+NativeText entry_not_deleted_warning(std::string_view file, std::string_view reason) {
+  return NativeText(TextCode::warning_entry_not_deleted,
+                    {{"file", Json(std::string(file))}, {"reason", Json(std::string(reason))}});
 }
 
 }  // namespace qv

@@ -487,13 +487,13 @@ TEST_F(ClaudeAppTargetTest, WithoutARecordTheEarlierEntryComesFromTheBackups) {
     ASSERT_TRUE(removed.has_value()) << removed.error().message();
     ASSERT_EQ(removed->backups.size(), 1u);
     if (user_library) {
-      EXPECT_EQ(removed->warnings,
-                std::vector<std::string>{recovered_from_backup_warning(configured->backups[0])});
+      EXPECT_EQ(removed->warning_details,
+                std::vector<NativeText>{recovered_from_backup_warning(configured->backups[0])});
       EXPECT_EQ(nlohmann::json::parse(read_file(profile_.index())),
                 nlohmann::json::parse(kUserIndex));
     } else {
-      EXPECT_EQ(removed->warnings,
-                std::vector<std::string>{not_recovered_warning(removed->backups[0])});
+      EXPECT_EQ(removed->warning_details,
+                std::vector<NativeText>{not_recovered_warning(removed->backups[0])});
       EXPECT_EQ(read_file(profile_.index()), "{\n  \"entries\": []\n}\n");
     }
     EXPECT_EQ(read_file(state_path), "[]") << "an unreadable state file is never overwritten";
@@ -515,7 +515,7 @@ TEST_F(ClaudeAppTargetTest, AnEntryFileThatCannotBeDeletedIsAWarningNotAFailure)
     const platform::ScopedFileSystem scoped(faulty);
     const auto again = target.configure("sk-second", sink_);
     ASSERT_TRUE(again.has_value()) << again.error().message();
-    EXPECT_EQ(again->warnings, std::vector<std::string>{warning});
+    EXPECT_EQ(again->warning_details, std::vector<NativeText>{warning});
     EXPECT_EQ(again->files,
               (std::vector<std::string>{platform::display_path(profile_.entry("id-2")),
                                         platform::display_path(profile_.index())}));
@@ -528,8 +528,8 @@ TEST_F(ClaudeAppTargetTest, AnEntryFileThatCannotBeDeletedIsAWarningNotAFailure)
   const platform::ScopedFileSystem scoped(faulty);
   const auto removed = target.unconfigure(sink_);
   ASSERT_TRUE(removed.has_value()) << removed.error().message();
-  EXPECT_EQ(removed->warnings,
-            std::vector<std::string>{entry_not_deleted_warning(
+  EXPECT_EQ(removed->warning_details,
+            std::vector<NativeText>{entry_not_deleted_warning(
                 platform::display_path(profile_.entry("id-2")), "Permission denied")});
   EXPECT_EQ(nlohmann::json::parse(read_file(profile_.index())), nlohmann::json::parse(kUserIndex))
       << "the user's entry is applied again";

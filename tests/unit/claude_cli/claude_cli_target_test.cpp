@@ -478,8 +478,8 @@ TEST_F(ClaudeCliTargetTest, WithoutRecordOrEarlierBackupOnlyWhatIsOursGoesWithAW
   ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(removed) << removed.error().message();
   ASSERT_EQ(removed->backups.size(), 1u);
-  EXPECT_EQ(removed->warnings,
-            std::vector<std::string>{not_recovered_warning(removed->backups[0])});
+  EXPECT_EQ(removed->warning_details,
+            std::vector<NativeText>{not_recovered_warning(removed->backups[0])});
   // The document's model name holding the built-in value went; one with its own value stayed.
   EXPECT_EQ(SandboxProfile::read(profile_.settings()),
             "{\n"

@@ -190,6 +190,26 @@ export const NATIVE_TEXTS = Object.freeze({
     en: 'The {variable} variable was kept because another tool still uses it',
     es: 'Se mantuvo la variable {variable} porque otra herramienta todavía la usa',
   },
+  'native.warning.recoveredFromBackup': {
+    'pt-BR': 'O registro dos valores anteriores não pôde ser lido; eles foram recuperados da cópia de segurança {backup}',
+    en: "The record of your earlier values couldn't be read; they were restored from the backup {backup}",
+    es: 'No se pudo leer el registro de los valores anteriores; se recuperaron de la copia de seguridad {backup}',
+  },
+  'native.warning.notRecovered': {
+    'pt-BR': 'O registro dos valores anteriores não pôde ser lido e nenhuma cópia de segurança anterior à configuração foi encontrada: só a configuração da {brand} foi removida',
+    en: "The record of your earlier values couldn't be read and no backup from before the setup was found: only the {brand} configuration was removed",
+    es: 'No se pudo leer el registro de los valores anteriores y no se encontró ninguna copia de seguridad de antes de la configuración: solo se quitó la configuración de {brand}',
+  },
+  'native.warning.notRecoveredBackupKept': {
+    'pt-BR': 'O registro dos valores anteriores não pôde ser lido e nenhuma cópia de segurança anterior à configuração foi encontrada: só a configuração da {brand} foi removida. O arquivo como estava antes da remoção ficou em {backup}',
+    en: "The record of your earlier values couldn't be read and no backup from before the setup was found: only the {brand} configuration was removed. The file as it was before the removal is in {backup}",
+    es: 'No se pudo leer el registro de los valores anteriores y no se encontró ninguna copia de seguridad de antes de la configuración: solo se quitó la configuración de {brand}. El archivo tal como estaba antes de quitarla quedó en {backup}',
+  },
+  'native.warning.entryNotDeleted': {
+    'pt-BR': 'Não foi possível apagar o arquivo {file} ({reason}). Apague-o você mesmo: ele guarda uma chave',
+    en: "Couldn't delete the file {file} ({reason}). Please delete it yourself: it holds a key",
+    es: 'No se pudo borrar el archivo {file} ({reason}). Bórralo tú mismo: guarda una clave',
+  },
   'native.progress.detecting': {
     'pt-BR': 'Verificando se já está instalado',
     en: "Checking whether it's already installed",
