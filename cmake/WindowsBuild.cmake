@@ -148,6 +148,9 @@ function(qv_windows_test name)
 endfunction()
 foreach(suite ${QV_WINDOWS_UNIT_SUITES})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/${suite}/*.cpp")
+  # The native texts are checked against the page's catalogue, which the Linux build exports with
+  # node; the texts are the same on both systems, so that check runs there only.
+  list(FILTER sources EXCLUDE REGEX "/native_text_test\\.cpp$")
   qv_windows_test(test_${suite} ${sources})
 endforeach()
 

@@ -1,4 +1,5 @@
-// A throw-away user profile for one test: its own HOME, USERPROFILE and LOCALAPPDATA, and a
+// A throw-away user profile for one test: its own HOME, USERPROFILE, LOCALAPPDATA and temporary
+// folder (install logs are named by the second: two profiles sharing /tmp would share them), and a
 // stand-in for the desktop's address opener (xdg-open) that records what it was asked to open
 // instead of starting a browser. Every process started with its environment carries its mark, and
 // clean-up ends and waits for all of them before the folder goes.
@@ -16,9 +17,11 @@ export async function makeSandbox() {
   const home = path.join(dir, 'home');
   const localAppData = path.join(home, 'AppData', 'Local');
   const bin = path.join(dir, 'bin');
+  const temp = path.join(dir, 'tmp');
   const openedLog = path.join(dir, 'opened.txt');
   await mkdir(localAppData, { recursive: true });
   await mkdir(bin, { recursive: true });
+  await mkdir(temp, { recursive: true });
   await writeFile(openedLog, '');
   const opener = path.join(bin, 'xdg-open');
   await writeFile(opener, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedLog}'\n`);
@@ -32,6 +35,9 @@ export async function makeSandbox() {
     XDG_CONFIG_HOME: path.join(home, '.config'),
     XDG_DATA_HOME: path.join(home, '.local', 'share'),
     XDG_CACHE_HOME: path.join(home, '.cache'),
+    TMPDIR: temp,
+    TEMP: temp,
+    TMP: temp,
     PATH: `${bin}:${process.env.PATH}`,
   };
   return {

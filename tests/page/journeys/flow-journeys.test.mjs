@@ -82,9 +82,9 @@ describe('Claude Code', () => {
         assert.deepEqual(await axeFindings(page), [], language);
         if (language !== 'pt-BR') assert.deepEqual(portugueseLeftovers(texts.text, language), [], language);
 
-        // The page showed the installer's progress as the native side sent it.
+        // The page showed the installer's progress as the native side sent it, worded in the page's language.
         const samples = await progressSamples(page);
-        assert.ok(samples.some((s) => s.message === 'Instalando'), JSON.stringify(samples));
+        assert.ok(samples.some((s) => s.message === t('native.progress.installing')), JSON.stringify(samples));
 
         // The machine: the official script ran, the settings keep the user's members, the backup is the old file.
         assert.ok(powershellScripts(await machine.toolboxCalls()).some((script) => /irm .*\/install\.ps1/.test(script)));

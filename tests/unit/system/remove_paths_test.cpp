@@ -79,9 +79,10 @@ TEST(RemovePaths, StopsAtTheFirstFailureWithItsKind) {
     if (c.denied_or_busy) {
       EXPECT_EQ(removed.error(), SetupError::of(ErrorKind::in_use));
     } else {
-      EXPECT_EQ(removed.error(),
-                SetupError::of(ErrorKind::failed, "Falha ao acessar o arquivo: " + target.string() +
-                                                      " (" + c.message + ")"));
+      EXPECT_EQ(removed.error(), SetupError::of(ErrorKind::failed,
+                                                SetupError::io(target.string(), c.message).text()));
+      EXPECT_EQ(removed.error().detail(),
+                "Falha ao acessar o arquivo: " + target.string() + " (" + c.message + ")");
     }
     EXPECT_FALSE(fs::exists(dir / "first.txt"));
     EXPECT_TRUE(fs::exists(dir / "third.txt")) << "nothing after the failure is touched";
