@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,16 +16,14 @@ namespace {
 
 // What a field needs to take a pasted key or fix a typed one. Spelling suggestions, emoji,
 // writing direction, "Web capture", "Inspect" and everything that leaves the app go.
-constexpr std::array<std::wstring_view, 7> kEditingItems = {
-    L"undo", L"redo", L"cut", L"copy", L"paste", L"pasteAndMatchStyle", L"selectAll"};
+constexpr std::array<std::string_view, 7> kEditingItems = {
+    "undo", "redo", "cut", "copy", "paste", "pasteAndMatchStyle", "selectAll"};
 
 bool is_editing_item(ICoreWebView2ContextMenuItem& item) {
   LPWSTR name = nullptr;
-  if (FAILED(item.get_Name(&name)) || name == nullptr) return false;
-  const bool editing = std::find(kEditingItems.begin(), kEditingItems.end(),
-                                 std::wstring_view(name)) != kEditingItems.end();
-  CoTaskMemFree(name);
-  return editing;
+  if (FAILED(item.get_Name(&name))) return false;
+  const std::string text = take_runtime_text(name);
+  return std::find(kEditingItems.begin(), kEditingItems.end(), text) != kEditingItems.end();
 }
 
 bool is_separator(ICoreWebView2ContextMenuItem& item) {
