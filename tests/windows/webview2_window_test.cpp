@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/page_assets.h"
@@ -102,13 +105,43 @@ TEST_F(WebView2Window, OpensAtItsClientSizeWithTheViewFillingIt) {
   EXPECT_TRUE(journal().first("focus", "0")) << "focus moved into the view";
 }
 
+bool has_setting(const Journal& journal, std::string_view expected) {
+  const auto settings = journal.of("setting");
+  return std::find(settings.begin(), settings.end(), expected) != settings.end();
+}
+
 TEST_F(WebView2Window, SwitchesOffWhatASetupAppMustNotOffer) {
-  const auto settings = journal().of("setting");
+  // The default context menus stay on: the window filters them instead.
   for (const char* expected :
        {"IsScriptEnabled=1", "IsWebMessageEnabled=1", "AreDevToolsEnabled=0",
-        "AreDefaultContextMenusEnabled=0", "IsStatusBarEnabled=0", "IsZoomControlEnabled=0",
+        "AreDefaultContextMenusEnabled=1", "IsStatusBarEnabled=0", "IsZoomControlEnabled=0",
         "AreHostObjectsAllowed=0", "AreBrowserAcceleratorKeysEnabled=0"}) {
-    EXPECT_NE(std::find(settings.begin(), settings.end(), expected), settings.end()) << expected;
+    EXPECT_TRUE(has_setting(journal(), expected)) << expected;
+  }
+}
+
+// A right-click in the key field keeps what pasting a key needs; anywhere else no menu shows
+// (handled, so the runtime draws none).
+TEST_F(WebView2Window, ContextMenusKeepOnlyTheEditingItemsOfAField) {
+  struct Case {
+    const char* where;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"key-field", "handled=0 items=undo,redo,|,cut,copy,paste,pasteAndMatchStyle,selectAll"},
+      {"key-field-selection", "handled=0 items=cut,copy,paste,pasteAndMatchStyle,selectAll"},
+      // Nothing left to show: no menu rather than an empty one.
+      {"field-without-editing-items", "handled=1 "},
+      {"page", "handled=1 "},
+      {"selected-text", "handled=1 "},
+      {"image", "handled=1 "},
+  };
+  ASSERT_EQ(journal().of("context-menu").size(), std::size(cases));
+  for (const Case& c : cases) {
+    const auto menu = journal().first("context-menu", std::string(c.where) + " ");
+    ASSERT_TRUE(menu) << c.where;
+    EXPECT_TRUE(menu->starts_with(std::string(c.where) + " " + c.outcome)) << *menu;
+    EXPECT_TRUE(menu->ends_with(" result=0")) << *menu;
   }
 }
 
@@ -311,6 +344,19 @@ TEST(WebView2WindowStart, AFailedStartIsAReasonAndLeavesNoWindow) {
       EXPECT_EQ(run.journal.of("environment").size(), 2u) << "asked once more, and only once";
     }
   }
+}
+
+// A runtime without ICoreWebView2_11 (before 100.0.1185.39) cannot filter its menus: they are
+// switched off, never shown whole, and the window opens as usual.
+TEST(WebView2WindowStart, AnOlderRuntimeGetsNoContextMenus) {
+  ScratchFolder folder;
+  const WindowRun run = run_window(fake_runtime(), folder, L"webview2_11");
+  ASSERT_TRUE(run.result.has_value()) << run.result.error();
+  EXPECT_EQ(*run.result, 0);
+  EXPECT_TRUE(has_setting(run.journal, "AreDefaultContextMenusEnabled=0"));
+  EXPECT_FALSE(has_setting(run.journal, "AreDefaultContextMenusEnabled=1"));
+  EXPECT_EQ(run.journal.of("context-menu"), std::vector<std::string>{"no-handler"});
+  EXPECT_TRUE(run.journal.first("posted", R"({"id":1,"reply":{"ok":)"));
 }
 
 // An environment that fails once is asked for again, and the window opens.

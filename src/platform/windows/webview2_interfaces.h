@@ -2,7 +2,7 @@
 // Our own declarations of the WebView2 COM interfaces the window uses, written from the published
 // WebView2.idl of SDK release 1.0.1343.22 (Microsoft.Web.WebView2 NuGet package). Every interface
 // below is frozen in that release: COM interfaces never change once published, later releases
-// only add new interfaces (ICoreWebView2_2, ICoreWebView2Settings4...). Microsoft's own header
+// only add new interfaces (ICoreWebView2_12, ICoreWebView2Settings4...). Microsoft's own header
 // comes with the SDK package, which this build cannot fetch.
 //
 // A wrong slot is a crash on a real machine, so each method list lives in one macro that both
@@ -98,6 +98,27 @@ enum COREWEBVIEW2_MOVE_FOCUS_REASON : int {
   COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS = 2,
 };
 
+enum COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND : int {
+  COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND = 0,
+  COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_CHECK_BOX = 1,
+  COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_RADIO = 2,
+  COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR = 3,
+  COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SUBMENU = 4,
+};
+
+enum COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND : int {
+  COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE = 0,
+  COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_IMAGE = 1,
+  COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_SELECTED_TEXT = 2,
+  COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_AUDIO = 3,
+  COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_VIDEO = 4,
+};
+
+// Enums only named by methods the window never calls: their values do not matter, their size
+// does (every WebView2 enum is a 32-bit v1_enum).
+enum COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND : int;
+enum COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT : int;
+
 // Interfaces the declared methods name but the window never calls: only pointers to them pass
 // through, so they stay incomplete.
 struct ICoreWebView2Deferral;
@@ -124,6 +145,20 @@ struct ICoreWebView2DevToolsProtocolEventReceiver;
 struct ICoreWebView2DocumentTitleChangedEventHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
 struct ICoreWebView2WindowCloseRequestedEventHandler;
+struct ICoreWebView2WebResourceResponseReceivedEventHandler;
+struct ICoreWebView2DOMContentLoadedEventHandler;
+struct ICoreWebView2CookieManager;
+struct ICoreWebView2TrySuspendCompletedHandler;
+struct ICoreWebView2FrameCreatedEventHandler;
+struct ICoreWebView2DownloadStartingEventHandler;
+struct ICoreWebView2ClientCertificateRequestedEventHandler;
+struct ICoreWebView2PrintSettings;
+struct ICoreWebView2PrintToPdfCompletedHandler;
+struct ICoreWebView2IsMutedChangedEventHandler;
+struct ICoreWebView2IsDocumentPlayingAudioChangedEventHandler;
+struct ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler;
+struct ICoreWebView2BasicAuthenticationRequestedEventHandler;
+struct ICoreWebView2CustomItemSelectedEventHandler;
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
@@ -140,6 +175,8 @@ struct ICoreWebView2WebMessageReceivedEventHandler;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2NewWindowRequestedEventHandler;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
+struct ICoreWebView2ContextMenuItemCollection;
+struct ICoreWebView2ContextMenuRequestedEventHandler;
 
 // --- how an interface is declared -----------------------------------------------------------
 
@@ -272,6 +309,81 @@ QV_WEBVIEW2_INTERFACE(ICoreWebView2Controller, IUnknown, QV_CONTROLLER_METHODS)
   QV_WEBVIEW_EVENT(M, WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler)
 QV_WEBVIEW2_INTERFACE(ICoreWebView2, IUnknown, QV_WEBVIEW_METHODS)
 
+// --- ICoreWebView2_2 .. ICoreWebView2_11 ----------------------------------------------------
+
+// Each extends the one before; the window calls only ICoreWebView2_11's ContextMenuRequested,
+// whose slots come after all of theirs.
+#define QV_WEBVIEW_2_METHODS(M)                                                    \
+  QV_WEBVIEW_EVENT(M, WebResourceResponseReceived,                                 \
+                   ICoreWebView2WebResourceResponseReceivedEventHandler)           \
+  M(NavigateWithWebResourceRequest, (ICoreWebView2WebResourceRequest * request))   \
+  QV_WEBVIEW_EVENT(M, DOMContentLoaded, ICoreWebView2DOMContentLoadedEventHandler) \
+  M(get_CookieManager, (ICoreWebView2CookieManager * *cookieManager))              \
+  M(get_Environment, (ICoreWebView2Environment * *environment))
+QV_WEBVIEW2_INTERFACE(ICoreWebView2_2, ICoreWebView2, QV_WEBVIEW_2_METHODS)
+
+#define QV_WEBVIEW_3_METHODS(M)                                                                \
+  M(TrySuspend, (ICoreWebView2TrySuspendCompletedHandler * handler))                           \
+  M(Resume, ())                                                                                \
+  M(get_IsSuspended, (BOOL * isSuspended))                                                     \
+  M(SetVirtualHostNameToFolderMapping,                                                         \
+    (LPCWSTR hostName, LPCWSTR folderPath, COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND accessKind)) \
+  M(ClearVirtualHostNameToFolderMapping, (LPCWSTR hostName))
+QV_WEBVIEW2_INTERFACE(ICoreWebView2_3, ICoreWebView2_2, QV_WEBVIEW_3_METHODS)
+
+#define QV_WEBVIEW_4_METHODS(M)                                            \
+  QV_WEBVIEW_EVENT(M, FrameCreated, ICoreWebView2FrameCreatedEventHandler) \
+  QV_WEBVIEW_EVENT(M, DownloadStarting, ICoreWebView2DownloadStartingEventHandler)
+QV_WEBVIEW2_INTERFACE(ICoreWebView2_4, ICoreWebView2_3, QV_WEBVIEW_4_METHODS)
+
+#define QV_WEBVIEW_5_METHODS(M)                   \
+  QV_WEBVIEW_EVENT(M, ClientCertificateRequested, \
+                   ICoreWebView2ClientCertificateRequestedEventHandler)
+QV_WEBVIEW2_INTERFACE(ICoreWebView2_5, ICoreWebView2_4, QV_WEBVIEW_5_METHODS)
+
+#define QV_WEBVIEW_6_METHODS(M) M(OpenTaskManagerWindow, ())
+QV_WEBVIEW2_INTERFACE(ICoreWebView2_6, ICoreWebView2_5, QV_WEBVIEW_6_METHODS)
+
+#define QV_WEBVIEW_7_METHODS(M)                                                      \
+  M(PrintToPdf, (LPCWSTR resultFilePath, ICoreWebView2PrintSettings * printSettings, \
+                 ICoreWebView2PrintToPdfCompletedHandler * handler))
+QV_WEBVIEW2_INTERFACE(ICoreWebView2_7, ICoreWebView2_6, QV_WEBVIEW_7_METHODS)
+
+#define QV_WEBVIEW_8_METHODS(M)                                                \
+  QV_WEBVIEW_EVENT(M, IsMutedChanged, ICoreWebView2IsMutedChangedEventHandler) \
+  M(get_IsMuted, (BOOL * value))                                               \
+  M(put_IsMuted, (BOOL value))                                                 \
+  QV_WEBVIEW_EVENT(M, IsDocumentPlayingAudioChanged,                           \
+                   ICoreWebView2IsDocumentPlayingAudioChangedEventHandler)     \
+  M(get_IsDocumentPlayingAudio, (BOOL * value))
+QV_WEBVIEW2_INTERFACE(ICoreWebView2_8, ICoreWebView2_7, QV_WEBVIEW_8_METHODS)
+
+#define QV_WEBVIEW_9_METHODS(M)                                                 \
+  QV_WEBVIEW_EVENT(M, IsDefaultDownloadDialogOpenChanged,                       \
+                   ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler) \
+  M(get_IsDefaultDownloadDialogOpen, (BOOL * value))                            \
+  M(OpenDefaultDownloadDialog, ())                                              \
+  M(CloseDefaultDownloadDialog, ())                                             \
+  M(get_DefaultDownloadDialogCornerAlignment,                                   \
+    (COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT * value))            \
+  M(put_DefaultDownloadDialogCornerAlignment,                                   \
+    (COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT value))              \
+  M(get_DefaultDownloadDialogMargin, (POINT * value))                           \
+  M(put_DefaultDownloadDialogMargin, (POINT value))
+QV_WEBVIEW2_INTERFACE(ICoreWebView2_9, ICoreWebView2_8, QV_WEBVIEW_9_METHODS)
+
+#define QV_WEBVIEW_10_METHODS(M)                    \
+  QV_WEBVIEW_EVENT(M, BasicAuthenticationRequested, \
+                   ICoreWebView2BasicAuthenticationRequestedEventHandler)
+QV_WEBVIEW2_INTERFACE(ICoreWebView2_10, ICoreWebView2_9, QV_WEBVIEW_10_METHODS)
+
+#define QV_WEBVIEW_11_METHODS(M)                                         \
+  M(CallDevToolsProtocolMethodForSession,                                \
+    (LPCWSTR sessionId, LPCWSTR methodName, LPCWSTR parametersAsJson,    \
+     ICoreWebView2CallDevToolsProtocolMethodCompletedHandler * handler)) \
+  QV_WEBVIEW_EVENT(M, ContextMenuRequested, ICoreWebView2ContextMenuRequestedEventHandler)
+QV_WEBVIEW2_INTERFACE(ICoreWebView2_11, ICoreWebView2_10, QV_WEBVIEW_11_METHODS)
+
 // --- ICoreWebView2Settings, 2 and 3 ---------------------------------------------------------
 
 #define QV_SETTING(M, name)     \
@@ -363,6 +475,61 @@ QV_WEBVIEW2_INTERFACE(ICoreWebView2NewWindowRequestedEventArgs, IUnknown,
   M(TryGetWebMessageAsString, (LPWSTR * webMessageAsString))
 QV_WEBVIEW2_INTERFACE(ICoreWebView2WebMessageReceivedEventArgs, IUnknown, QV_MESSAGE_ARGS_METHODS)
 
+// --- context menus --------------------------------------------------------------------------
+
+// The IDL's Icon is an IStream; Children names the collection, declared next.
+#define QV_CONTEXT_MENU_ITEM_METHODS(M)                              \
+  M(get_Name, (LPWSTR * value))                                      \
+  M(get_Label, (LPWSTR * value))                                     \
+  M(get_CommandId, (INT32 * value))                                  \
+  M(get_ShortcutKeyDescription, (LPWSTR * value))                    \
+  M(get_Icon, (IStream * *value))                                    \
+  M(get_Kind, (COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND * value))         \
+  M(put_IsEnabled, (BOOL value))                                     \
+  M(get_IsEnabled, (BOOL * value))                                   \
+  M(put_IsChecked, (BOOL value))                                     \
+  M(get_IsChecked, (BOOL * value))                                   \
+  M(get_Children, (ICoreWebView2ContextMenuItemCollection * *value)) \
+  QV_WEBVIEW_EVENT(M, CustomItemSelected, ICoreWebView2CustomItemSelectedEventHandler)
+QV_WEBVIEW2_INTERFACE(ICoreWebView2ContextMenuItem, IUnknown, QV_CONTEXT_MENU_ITEM_METHODS)
+
+#define QV_CONTEXT_MENU_ITEMS_METHODS(M)                                    \
+  M(get_Count, (UINT32 * value))                                            \
+  M(GetValueAtIndex, (UINT32 index, ICoreWebView2ContextMenuItem * *value)) \
+  M(RemoveValueAtIndex, (UINT32 index))                                     \
+  M(InsertValueAtIndex, (UINT32 index, ICoreWebView2ContextMenuItem * value))
+QV_WEBVIEW2_INTERFACE(ICoreWebView2ContextMenuItemCollection, IUnknown,
+                      QV_CONTEXT_MENU_ITEMS_METHODS)
+
+#define QV_CONTEXT_MENU_TARGET_METHODS(M)                      \
+  M(get_Kind, (COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND * value)) \
+  M(get_IsEditable, (BOOL * value))                            \
+  M(get_IsRequestedForMainFrame, (BOOL * value))               \
+  M(get_PageUri, (LPWSTR * value))                             \
+  M(get_FrameUri, (LPWSTR * value))                            \
+  M(get_HasLinkUri, (BOOL * value))                            \
+  M(get_LinkUri, (LPWSTR * value))                             \
+  M(get_HasLinkText, (BOOL * value))                           \
+  M(get_LinkText, (LPWSTR * value))                            \
+  M(get_HasSourceUri, (BOOL * value))                          \
+  M(get_SourceUri, (LPWSTR * value))                           \
+  M(get_HasSelection, (BOOL * value))                          \
+  M(get_SelectionText, (LPWSTR * value))
+QV_WEBVIEW2_INTERFACE(ICoreWebView2ContextMenuTarget, IUnknown, QV_CONTEXT_MENU_TARGET_METHODS)
+
+// The setters of SelectedCommandId and Handled come before their getters in the IDL.
+#define QV_CONTEXT_MENU_ARGS_METHODS(M)                               \
+  M(get_MenuItems, (ICoreWebView2ContextMenuItemCollection * *value)) \
+  M(get_ContextMenuTarget, (ICoreWebView2ContextMenuTarget * *value)) \
+  M(get_Location, (POINT * value))                                    \
+  M(put_SelectedCommandId, (INT32 value))                             \
+  M(get_SelectedCommandId, (INT32 * value))                           \
+  M(put_Handled, (BOOL value))                                        \
+  M(get_Handled, (BOOL * value))                                      \
+  M(GetDeferral, (ICoreWebView2Deferral * *deferral))
+QV_WEBVIEW2_INTERFACE(ICoreWebView2ContextMenuRequestedEventArgs, IUnknown,
+                      QV_CONTEXT_MENU_ARGS_METHODS)
+
 // --- handlers the window implements ---------------------------------------------------------
 
 #define QV_ENVIRONMENT_DONE_METHODS(M) \
@@ -394,6 +561,11 @@ QV_WEBVIEW2_INTERFACE(ICoreWebView2NewWindowRequestedEventHandler, IUnknown,
   M(Invoke, (ICoreWebView2 * sender, ICoreWebView2WebMessageReceivedEventArgs * args))
 QV_WEBVIEW2_INTERFACE(ICoreWebView2WebMessageReceivedEventHandler, IUnknown,
                       QV_MESSAGE_HANDLER_METHODS)
+
+#define QV_CONTEXT_MENU_HANDLER_METHODS(M) \
+  M(Invoke, (ICoreWebView2 * sender, ICoreWebView2ContextMenuRequestedEventArgs * args))
+QV_WEBVIEW2_INTERFACE(ICoreWebView2ContextMenuRequestedEventHandler, IUnknown,
+                      QV_CONTEXT_MENU_HANDLER_METHODS)
 
 // --- interface ids, as the IDL writes them ---------------------------------------------------
 
@@ -442,6 +614,37 @@ QV_WEBVIEW2_ID(ICoreWebView2NewWindowRequestedEventHandler, "d4c185fe-c81c-4989-
                0xd4c185fe, 0xc81c, 0x4989, 0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51)
 QV_WEBVIEW2_ID(ICoreWebView2WebMessageReceivedEventHandler, "57213f19-00e6-49fa-8e07-898ea01ecbd2",
                0x57213f19, 0x00e6, 0x49fa, 0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2)
+QV_WEBVIEW2_ID(ICoreWebView2_2, "9e8f0cf8-e670-4b5e-b2bc-73e061e3184c", 0x9e8f0cf8, 0xe670, 0x4b5e,
+               0xb2, 0xbc, 0x73, 0xe0, 0x61, 0xe3, 0x18, 0x4c)
+QV_WEBVIEW2_ID(ICoreWebView2_3, "a0d6df20-3b92-416d-aa0c-437a9c727857", 0xa0d6df20, 0x3b92, 0x416d,
+               0xaa, 0x0c, 0x43, 0x7a, 0x9c, 0x72, 0x78, 0x57)
+QV_WEBVIEW2_ID(ICoreWebView2_4, "20d02d59-6df2-42dc-bd06-f98a694b1302", 0x20d02d59, 0x6df2, 0x42dc,
+               0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02)
+QV_WEBVIEW2_ID(ICoreWebView2_5, "bedb11b8-d63c-11eb-b8bc-0242ac130003", 0xbedb11b8, 0xd63c, 0x11eb,
+               0xb8, 0xbc, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03)
+QV_WEBVIEW2_ID(ICoreWebView2_6, "499aadac-d92c-4589-8a75-111bfc167795", 0x499aadac, 0xd92c, 0x4589,
+               0x8a, 0x75, 0x11, 0x1b, 0xfc, 0x16, 0x77, 0x95)
+QV_WEBVIEW2_ID(ICoreWebView2_7, "79c24d83-09a3-45ae-9418-487f32a58740", 0x79c24d83, 0x09a3, 0x45ae,
+               0x94, 0x18, 0x48, 0x7f, 0x32, 0xa5, 0x87, 0x40)
+QV_WEBVIEW2_ID(ICoreWebView2_8, "e9632730-6e1e-43ab-b7b8-7b2c9e62e094", 0xe9632730, 0x6e1e, 0x43ab,
+               0xb7, 0xb8, 0x7b, 0x2c, 0x9e, 0x62, 0xe0, 0x94)
+QV_WEBVIEW2_ID(ICoreWebView2_9, "4d7b2eab-9fdc-468d-b998-a9260b5ed651", 0x4d7b2eab, 0x9fdc, 0x468d,
+               0xb9, 0x98, 0xa9, 0x26, 0x0b, 0x5e, 0xd6, 0x51)
+QV_WEBVIEW2_ID(ICoreWebView2_10, "b1690564-6f5a-4983-8e48-31d1143fecdb", 0xb1690564, 0x6f5a, 0x4983,
+               0x8e, 0x48, 0x31, 0xd1, 0x14, 0x3f, 0xec, 0xdb)
+QV_WEBVIEW2_ID(ICoreWebView2_11, "0be78e56-c193-4051-b943-23b460c08bdb", 0x0be78e56, 0xc193, 0x4051,
+               0xb9, 0x43, 0x23, 0xb4, 0x60, 0xc0, 0x8b, 0xdb)
+QV_WEBVIEW2_ID(ICoreWebView2ContextMenuItem, "7aed49e3-a93f-497a-811c-749c6b6b6c65", 0x7aed49e3,
+               0xa93f, 0x497a, 0x81, 0x1c, 0x74, 0x9c, 0x6b, 0x6b, 0x6c, 0x65)
+QV_WEBVIEW2_ID(ICoreWebView2ContextMenuItemCollection, "f562a2f5-c415-45cf-b909-d4b7c1e276d3",
+               0xf562a2f5, 0xc415, 0x45cf, 0xb9, 0x09, 0xd4, 0xb7, 0xc1, 0xe2, 0x76, 0xd3)
+QV_WEBVIEW2_ID(ICoreWebView2ContextMenuTarget, "b8611d99-eed6-4f3f-902c-a198502ad472", 0xb8611d99,
+               0xeed6, 0x4f3f, 0x90, 0x2c, 0xa1, 0x98, 0x50, 0x2a, 0xd4, 0x72)
+QV_WEBVIEW2_ID(ICoreWebView2ContextMenuRequestedEventArgs, "a1d309ee-c03f-11eb-8529-0242ac130003",
+               0xa1d309ee, 0xc03f, 0x11eb, 0x85, 0x29, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03)
+QV_WEBVIEW2_ID(ICoreWebView2ContextMenuRequestedEventHandler,
+               "04d3fe1d-ab87-42fb-a898-da241d35b63c", 0x04d3fe1d, 0xab87, 0x42fb, 0xa8, 0x98, 0xda,
+               0x24, 0x1d, 0x35, 0xb6, 0x3c)
 
 // --- slots, as the IDL orders them -----------------------------------------------------------
 
@@ -472,6 +675,37 @@ static_assert(ICoreWebView2Slots::OpenDevToolsWindow == 51);
 static_assert(ICoreWebView2Slots::add_WebResourceRequested == 55);
 static_assert(ICoreWebView2Slots::AddWebResourceRequestedFilter == 57);
 static_assert(ICoreWebView2Slots::remove_WindowCloseRequested == 60);
+
+// ICoreWebView2_2 .. _10 add 7, 5, 4, 2, 1, 1, 7, 9 and 2 methods; ContextMenuRequested follows
+// CallDevToolsProtocolMethodForSession.
+static_assert(ICoreWebView2_2Slots::count == 68);
+static_assert(ICoreWebView2_3Slots::count == 73);
+static_assert(ICoreWebView2_4Slots::count == 77);
+static_assert(ICoreWebView2_5Slots::count == 79);
+static_assert(ICoreWebView2_6Slots::OpenTaskManagerWindow == 79);
+static_assert(ICoreWebView2_7Slots::PrintToPdf == 80);
+static_assert(ICoreWebView2_8Slots::count == 88);
+static_assert(ICoreWebView2_9Slots::count == 97);
+static_assert(ICoreWebView2_10Slots::count == 99);
+static_assert(ICoreWebView2_11Slots::CallDevToolsProtocolMethodForSession == 99);
+static_assert(ICoreWebView2_11Slots::add_ContextMenuRequested == 100);
+static_assert(ICoreWebView2_11Slots::remove_ContextMenuRequested == 101);
+static_assert(ICoreWebView2_11Slots::count == 102);
+
+static_assert(ICoreWebView2ContextMenuRequestedEventArgsSlots::count == 11);
+static_assert(ICoreWebView2ContextMenuRequestedEventArgsSlots::get_MenuItems == 3);
+static_assert(ICoreWebView2ContextMenuRequestedEventArgsSlots::get_ContextMenuTarget == 4);
+static_assert(ICoreWebView2ContextMenuRequestedEventArgsSlots::put_Handled == 8);
+static_assert(ICoreWebView2ContextMenuItemCollectionSlots::count == 7);
+static_assert(ICoreWebView2ContextMenuItemCollectionSlots::get_Count == 3);
+static_assert(ICoreWebView2ContextMenuItemCollectionSlots::GetValueAtIndex == 4);
+static_assert(ICoreWebView2ContextMenuItemCollectionSlots::RemoveValueAtIndex == 5);
+static_assert(ICoreWebView2ContextMenuItemSlots::count == 16);
+static_assert(ICoreWebView2ContextMenuItemSlots::get_Name == 3);
+static_assert(ICoreWebView2ContextMenuItemSlots::get_Kind == 8);
+static_assert(ICoreWebView2ContextMenuTargetSlots::count == 16);
+static_assert(ICoreWebView2ContextMenuTargetSlots::get_Kind == 3);
+static_assert(ICoreWebView2ContextMenuTargetSlots::get_IsEditable == 4);
 
 static_assert(ICoreWebView2SettingsSlots::count == 21);
 static_assert(ICoreWebView2SettingsSlots::put_IsWebMessageEnabled == 6);
@@ -511,6 +745,7 @@ static_assert(ICoreWebView2WebResourceRequestedEventHandlerSlots::count == 4);
 static_assert(ICoreWebView2NavigationStartingEventHandlerSlots::count == 4);
 static_assert(ICoreWebView2NewWindowRequestedEventHandlerSlots::count == 4);
 static_assert(ICoreWebView2WebMessageReceivedEventHandlerSlots::count == 4);
+static_assert(ICoreWebView2ContextMenuRequestedEventHandlerSlots::count == 4);
 
 // --- the client DLL's entry point -----------------------------------------------------------
 

@@ -5,7 +5,7 @@ namespace qv::shell {
 using platform::windows::ComRef;
 using namespace webview2;
 
-HRESULT configure_view_settings(ICoreWebView2& view) {
+HRESULT configure_view_settings(ICoreWebView2& view, bool context_menus_filtered) {
   ComRef<ICoreWebView2Settings> settings;
   HRESULT result = view.get_Settings(settings.put());
   if (FAILED(result)) return result;
@@ -16,7 +16,10 @@ HRESULT configure_view_settings(ICoreWebView2& view) {
       {&ICoreWebView2Settings::put_IsScriptEnabled, TRUE},
       {&ICoreWebView2Settings::put_IsWebMessageEnabled, TRUE},
       {&ICoreWebView2Settings::put_AreDevToolsEnabled, FALSE},
-      {&ICoreWebView2Settings::put_AreDefaultContextMenusEnabled, FALSE},
+      // Filtered, the default menus keep their editing items; unfiltered (an older runtime),
+      // they would offer the whole browser menu.
+      {&ICoreWebView2Settings::put_AreDefaultContextMenusEnabled,
+       context_menus_filtered ? TRUE : FALSE},
       {&ICoreWebView2Settings::put_IsStatusBarEnabled, FALSE},
       {&ICoreWebView2Settings::put_IsZoomControlEnabled, FALSE},
       {&ICoreWebView2Settings::put_AreHostObjectsAllowed, FALSE},

@@ -44,9 +44,15 @@ struct WebView2Shell : PageHost<WindowMainThread, WebView2Events> {
   std::string failure;
 };
 
-// Turns off what a setup app must not offer (developer tools, the default context menu, the
-// status bar, zoom, browser keys) and host objects; leaves scripts and web messages on.
-HRESULT configure_view_settings(webview2::ICoreWebView2& view);
+// Turns off what a setup app must not offer (developer tools, the status bar, zoom, browser
+// keys) and host objects; leaves scripts and web messages on. The default context menus stay on
+// only when `context_menus_filtered`, and are switched off otherwise.
+HRESULT configure_view_settings(webview2::ICoreWebView2& view, bool context_menus_filtered);
+
+// Keeps only the editing items (cut, copy, paste...) of the context menu of an editable field
+// and shows no menu anywhere else. S_FALSE when the runtime is too old to filter menus
+// (no ICoreWebView2_11): the caller switches them off instead.
+HRESULT filter_context_menus(WebView2Shell& shell);
 
 // Answers every request under the app origin with the compiled-in page files.
 HRESULT serve_page_files(WebView2Shell& shell);

@@ -56,9 +56,15 @@ HRESULT on_controller(WebView2Shell& shell, HRESULT result, ICoreWebView2Control
   result = controller->get_CoreWebView2(shell.view.put());
   if (SUCCEEDED(result) && !shell.view) result = E_NOINTERFACE;
   const char* step = "the web view could not be reached";
+  bool context_menus_filtered = false;
+  if (SUCCEEDED(result)) {
+    step = "the context menu could not be filtered";
+    result = filter_context_menus(shell);
+    context_menus_filtered = result == S_OK;
+  }
   if (SUCCEEDED(result)) {
     step = "the web view's settings could not be applied";
-    result = configure_view_settings(*shell.view.get());
+    result = configure_view_settings(*shell.view.get(), context_menus_filtered);
   }
   if (SUCCEEDED(result)) {
     step = "the page files could not be served";

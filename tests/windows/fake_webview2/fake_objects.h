@@ -27,8 +27,22 @@ struct NotImplementedEnvironment : ComObject<ICoreWebView2Environment> {
 struct NotImplementedController : ComObject<ICoreWebView2Controller> {
   QV_CONTROLLER_METHODS(QV_FAKE_NOT_IMPLEMENTED)
 };
-struct NotImplementedView : ComObject<ICoreWebView2> {
+// The view answers for every version up to ICoreWebView2_11, as a runtime of 2022 or later does.
+struct NotImplementedView
+    : ComObject<ICoreWebView2_11, ICoreWebView2_10, ICoreWebView2_9, ICoreWebView2_8,
+                ICoreWebView2_7, ICoreWebView2_6, ICoreWebView2_5, ICoreWebView2_4, ICoreWebView2_3,
+                ICoreWebView2_2, ICoreWebView2> {
   QV_WEBVIEW_METHODS(QV_FAKE_NOT_IMPLEMENTED)
+  QV_WEBVIEW_2_METHODS(QV_FAKE_NOT_IMPLEMENTED)
+  QV_WEBVIEW_3_METHODS(QV_FAKE_NOT_IMPLEMENTED)
+  QV_WEBVIEW_4_METHODS(QV_FAKE_NOT_IMPLEMENTED)
+  QV_WEBVIEW_5_METHODS(QV_FAKE_NOT_IMPLEMENTED)
+  QV_WEBVIEW_6_METHODS(QV_FAKE_NOT_IMPLEMENTED)
+  QV_WEBVIEW_7_METHODS(QV_FAKE_NOT_IMPLEMENTED)
+  QV_WEBVIEW_8_METHODS(QV_FAKE_NOT_IMPLEMENTED)
+  QV_WEBVIEW_9_METHODS(QV_FAKE_NOT_IMPLEMENTED)
+  QV_WEBVIEW_10_METHODS(QV_FAKE_NOT_IMPLEMENTED)
+  QV_WEBVIEW_11_METHODS(QV_FAKE_NOT_IMPLEMENTED)
 };
 struct NotImplementedSettings
     : ComObject<ICoreWebView2Settings3, ICoreWebView2Settings2, ICoreWebView2Settings> {
@@ -53,6 +67,18 @@ struct NotImplementedNewWindowArgs : ComObject<ICoreWebView2NewWindowRequestedEv
 };
 struct NotImplementedMessageArgs : ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
   QV_MESSAGE_ARGS_METHODS(QV_FAKE_NOT_IMPLEMENTED)
+};
+struct NotImplementedMenuItem : ComObject<ICoreWebView2ContextMenuItem> {
+  QV_CONTEXT_MENU_ITEM_METHODS(QV_FAKE_NOT_IMPLEMENTED)
+};
+struct NotImplementedMenuItems : ComObject<ICoreWebView2ContextMenuItemCollection> {
+  QV_CONTEXT_MENU_ITEMS_METHODS(QV_FAKE_NOT_IMPLEMENTED)
+};
+struct NotImplementedMenuTarget : ComObject<ICoreWebView2ContextMenuTarget> {
+  QV_CONTEXT_MENU_TARGET_METHODS(QV_FAKE_NOT_IMPLEMENTED)
+};
+struct NotImplementedMenuArgs : ComObject<ICoreWebView2ContextMenuRequestedEventArgs> {
+  QV_CONTEXT_MENU_ARGS_METHODS(QV_FAKE_NOT_IMPLEMENTED)
 };
 
 // A response the window built with CreateWebResourceResponse.
@@ -189,5 +215,10 @@ class FakeSettings final : public NotImplementedSettings {
 
 // The web view; defined in fake_view.cpp.
 ComRef<ICoreWebView2> make_view(HWND parent);
+
+// Right-clicks on the page as a user makes them, each with the items the runtime offers there;
+// the journal gets what the window's handler left of each menu. Defined in fake_context_menu.cpp.
+void play_context_menus(ICoreWebView2* sender,
+                        ICoreWebView2ContextMenuRequestedEventHandler* handler);
 
 }  // namespace qv::fake_webview2

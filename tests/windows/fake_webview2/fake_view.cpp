@@ -94,6 +94,20 @@ class FakeView final : public NotImplementedView {
     record("filter", utf8(uri) + " context=" + std::to_string(static_cast<int>(context)));
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(
+      ICoreWebView2ContextMenuRequestedEventHandler* handler, EventRegistrationToken*) override {
+    context_menus_ = ComRef<ICoreWebView2ContextMenuRequestedEventHandler>::share(handler);
+    return S_OK;
+  }
+  // QV_FAKE_WEBVIEW2_FAIL=webview2_11: a runtime older than 100.0.1185.39, without the
+  // interface of the ContextMenuRequested event.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+    if (failing("webview2_11") && same_guid(id, kInterfaceId<ICoreWebView2_11>)) {
+      if (out != nullptr) *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    return NotImplementedView::QueryInterface(id, out);
+  }
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(
       ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken*) override {
     messages_ = ComRef<ICoreWebView2WebMessageReceivedEventHandler>::share(handler);
@@ -130,6 +144,8 @@ class FakeView final : public NotImplementedView {
     post_message(
         first_page,
         R"({"id":2,"request":{"kind":"invoke","command":"unconfigure_target","args":{"id":"claude_cli"}}})");
+    if (!context_menus_) return record("context-menu", "no-handler");
+    play_context_menus(this, context_menus_.get());
   }
 
   void navigate(const std::string& address, bool user_initiated) {
@@ -200,6 +216,7 @@ class FakeView final : public NotImplementedView {
   ComRef<ICoreWebView2NewWindowRequestedEventHandler> new_window_;
   ComRef<ICoreWebView2WebResourceRequestedEventHandler> resources_;
   ComRef<ICoreWebView2WebMessageReceivedEventHandler> messages_;
+  ComRef<ICoreWebView2ContextMenuRequestedEventHandler> context_menus_;
   std::vector<std::string> filters_;
   bool got_urls_ = false;
   bool got_second_reply_ = false;
