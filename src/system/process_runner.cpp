@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "brand/brand_profile.h"
 #include "bridge/utf8.h"
@@ -39,6 +40,11 @@ std::string read_log_text(const std::string& path) {
   // whatever PowerShell was told: read such a log through it rather than losing its lines.
   if (!utf8::is_valid(bytes)) return platform::console_text_to_utf8(bytes);
   return bytes;
+}
+
+std::unexpected<LoggedRunFailure> logged_failure(std::unexpected<SetupError> error,
+                                                 std::optional<std::uint32_t> exit_code = {}) {
+  return std::unexpected(LoggedRunFailure{std::move(error).error(), exit_code});
 }
 
 }  // namespace
@@ -90,15 +96,6 @@ NativeText log_failure_detail(std::string_view log_text, const std::string& log_
   }
   return NativeText(TextCode::detail_install_log, {{"lines", lines}, {"log", log_path}});
 }
-
-namespace {
-
-std::unexpected<LoggedRunFailure> logged_failure(std::unexpected<SetupError> error,
-                                                 std::optional<std::uint32_t> exit_code = {}) {
-  return std::unexpected(LoggedRunFailure{std::move(error).error(), exit_code});
-}
-
-}  // namespace
 
 std::expected<void, LoggedRunFailure> run_logged_with_exit_code(const ProcessCommand& process,
                                                                 ProgressSink& sink,
