@@ -7,6 +7,7 @@
 
 #include "platform/process.h"
 #include "system/app_scripts.h"
+#include "system/failure_codes.h"
 #include "system/powershell.h"
 
 namespace qv {
@@ -37,23 +38,21 @@ std::string lower_ascii(std::string text) {
   return text;
 }
 
-// Error ids first: they read the same in every language Windows speaks (a Portuguese Windows
-// words its messages in Portuguese). winget's result codes (its documented return codes),
-// HRESULTs as PowerShell prints them, npm's error codes; then the English wording.
-constexpr std::array<std::string_view, 10> kInUseNeedles{
-    "0x8a150101",  // winget: APPINSTALLER_CLI_ERROR_INSTALL_PACKAGE_IN_USE
-    "0x8a150103",  // winget: APPINSTALLER_CLI_ERROR_INSTALL_FILE_IN_USE
-    "0x8a150111",  // winget: APPINSTALLER_CLI_ERROR_INSTALL_PACKAGE_IN_USE_BY_APPLICATION
-    "0x80073d02",  // ERROR_PACKAGES_IN_USE (Remove-AppxPackage)
-    "0x80070020",  // ERROR_SHARING_VIOLATION
-    "ebusy",      "eperm", "being used by another process", "is in use", "close the application"};
-constexpr std::array<std::string_view, 6> kNeedsAdminNeedles{
-    "0x80070005",  // E_ACCESSDENIED
-    "0x800702e4",  // ERROR_ELEVATION_REQUIRED
-    "administrator", "elevat", "access is denied", "requires admin"};
+// After the codes (which read the same in every language Windows speaks; a Portuguese Windows
+// words its messages in Portuguese): npm's error codes and the English wording, in use first.
+constexpr std::array<std::string_view, 5> kInUseWords{
+    "ebusy", "eperm", "being used by another process", "is in use", "close the application"};
+constexpr std::array<std::string_view, 4> kNeedsAdminWords{"administrator", "elevat",
+                                                           "access is denied", "requires admin"};
 
-bool contains_any(const std::string& text, std::span<const std::string_view> needles) {
-  return std::ranges::any_of(needles, [&](std::string_view n) { return text.contains(n); });
+// The lower-cased detail names one of the kind's codes (as winget and PowerShell print them) or
+// words.
+bool names_kind(const std::string& text, ErrorKind kind, std::span<const std::string_view> words) {
+  const bool code_named = std::ranges::any_of(uninstall_failure_codes(), [&](const FailureCode& c) {
+    return c.kind == kind && text.contains(code_text(c.value));
+  });
+  return code_named ||
+         std::ranges::any_of(words, [&](std::string_view word) { return text.contains(word); });
 }
 
 void add_winget_source(std::vector<std::string>& args, const std::optional<std::string>& source) {
@@ -133,20 +132,30 @@ Result<InstallReport> install_package(const PackageInstall& package, ProgressSin
   return report;
 }
 
-SetupError classify_uninstall_failure(const std::string& detail) {
+SetupError classify_uninstall_failure(const std::string& detail,
+                                      std::optional<std::uint32_t> result_code) {
+  if (result_code) {
+    if (auto kind = uninstall_kind_of_code(*result_code)) return SetupError::of(*kind);
+  }
   const std::string text = lower_ascii(detail);
-  if (contains_any(text, kInUseNeedles)) return SetupError::of(ErrorKind::in_use);
-  if (contains_any(text, kNeedsAdminNeedles)) return SetupError::of(ErrorKind::needs_admin);
+  if (names_kind(text, ErrorKind::in_use, kInUseWords)) return SetupError::of(ErrorKind::in_use);
+  if (names_kind(text, ErrorKind::needs_admin, kNeedsAdminWords)) {
+    return SetupError::of(ErrorKind::needs_admin);
+  }
   return SetupError::of(ErrorKind::failed, detail);
 }
 
-Status run_uninstall(const ProcessCommand& process, ProgressSink& sink,
-                     const ProcessTiming& timing) {
+Status run_uninstall(const ProcessCommand& process, ProgressSink& sink, const ProcessTiming& timing,
+                     ExitCodeMeaning exit_code_meaning) {
   UninstallProgress progress(sink);
-  auto done = run_logged(process, progress, timing);
+  auto done = run_logged_with_exit_code(process, progress, timing);
   if (done) return {};
-  if (done.error().kind() != ErrorKind::install_failed) return done;
-  return std::unexpected(classify_uninstall_failure(done.error().detail()));
+  const LoggedRunFailure& failure = done.error();
+  if (failure.error.kind() != ErrorKind::install_failed) return std::unexpected(failure.error);
+  const auto result_code = exit_code_meaning == ExitCodeMeaning::result_code
+                               ? failure.exit_code
+                               : std::optional<std::uint32_t>{};
+  return std::unexpected(classify_uninstall_failure(failure.error.detail(), result_code));
 }
 
 Status npm_uninstall(TargetId target, std::string_view label, std::string_view package,
@@ -157,7 +166,9 @@ Status npm_uninstall(TargetId target, std::string_view label, std::string_view p
   process.arguments = cmd_args({"npm", "uninstall", "-g", std::string(package)});
   process.time_limit = timing.install_limit;
   process.target = target;
-  return run_uninstall(process, sink, timing);
+  // npm exits with 1 whatever the cause, and cmd passes that on: its "npm ERR! code EBUSY" or
+  // "EPERM" line in the log is what tells a file in use.
+  return run_uninstall(process, sink, timing, ExitCodeMeaning::nothing);
 }
 
 Status winget_uninstall(TargetId target, std::string_view label, std::string_view winget_id,
@@ -173,7 +184,8 @@ Status winget_uninstall(TargetId target, std::string_view label, std::string_vie
   process.arguments.push_back("--accept-source-agreements");
   process.time_limit = timing.install_limit;
   process.target = target;
-  return run_uninstall(process, sink, timing);
+  // winget's exit code is its result code.
+  return run_uninstall(process, sink, timing, ExitCodeMeaning::result_code);
 }
 
 Status appx_remove(TargetId target, std::string_view label, std::string_view package_name,
@@ -185,7 +197,7 @@ Status appx_remove(TargetId target, std::string_view label, std::string_view pac
       powershell_args(fill_template(kAppxRemoveTemplate, {{"{name}", std::string(package_name)}}));
   process.time_limit = timing.install_limit;
   process.target = target;
-  return run_uninstall(process, sink, timing);
+  return run_uninstall(process, sink, timing, ExitCodeMeaning::result_code);
 }
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "brand/brand_profile.h"
 #include "bridge/utf8.h"
@@ -39,6 +40,11 @@ std::string read_log_text(const std::string& path) {
   // whatever PowerShell was told: read such a log through it rather than losing its lines.
   if (!utf8::is_valid(bytes)) return platform::console_text_to_utf8(bytes);
   return bytes;
+}
+
+std::unexpected<LoggedRunFailure> logged_failure(std::unexpected<SetupError> error,
+                                                 std::optional<std::uint32_t> exit_code = {}) {
+  return std::unexpected(LoggedRunFailure{std::move(error).error(), exit_code});
 }
 
 }  // namespace
@@ -91,7 +97,9 @@ NativeText log_failure_detail(std::string_view log_text, const std::string& log_
   return NativeText(TextCode::detail_install_log, {{"lines", lines}, {"log", log_path}});
 }
 
-Status run_logged(const ProcessCommand& process, ProgressSink& sink, const ProcessTiming& timing) {
+std::expected<void, LoggedRunFailure> run_logged_with_exit_code(const ProcessCommand& process,
+                                                                ProgressSink& sink,
+                                                                const ProcessTiming& timing) {
   const std::string log_path = log_file_path(process.label);
   platform::ChildRequest request;
   request.program = process.program;
@@ -100,27 +108,31 @@ Status run_logged(const ProcessCommand& process, ProgressSink& sink, const Proce
   request.output = platform::ChildOutput::log_file;
   request.log_path = log_path;
   auto child = platform::start_child(request);
-  if (!child) return fail(ErrorKind::install_failed, child.error().text);
+  if (!child) return logged_failure(fail(ErrorKind::install_failed, child.error().text));
 
   const auto started = Clock::now();
   auto last_tick = started;
   for (;;) {
     auto ended = (*child)->poll();
-    if (!ended) return fail(ErrorKind::install_failed, ended.error().text);
+    if (!ended) return logged_failure(fail(ErrorKind::install_failed, ended.error().text));
     if (*ended) {
       if (**ended == 0) {
         std::error_code ignored;
         fs::remove(log_path, ignored);
         return {};
       }
-      return fail(ErrorKind::install_failed, log_failure_detail(read_log_text(log_path), log_path));
+      // The platform hands a Windows code above 0x7FFFFFFF over as a negative int; the cast
+      // gives its 32 bits back.
+      return logged_failure(
+          fail(ErrorKind::install_failed, log_failure_detail(read_log_text(log_path), log_path)),
+          static_cast<std::uint32_t>(**ended));
     }
     const auto now = Clock::now();
     if (now - started >= process.time_limit) {
       (*child)->kill_tree();
       auto waited = (*child)->wait();
-      if (!waited) return fail(ErrorKind::install_failed, waited.error().text);
-      return fail(ErrorKind::install_timeout);
+      if (!waited) return logged_failure(fail(ErrorKind::install_failed, waited.error().text));
+      return logged_failure(fail(ErrorKind::install_timeout));
     }
     if (now - last_tick >= timing.tick_interval) {
       last_tick = now;
@@ -130,6 +142,12 @@ Status run_logged(const ProcessCommand& process, ProgressSink& sink, const Proce
     }
     std::this_thread::sleep_for(timing.poll_interval);
   }
+}
+
+Status run_logged(const ProcessCommand& process, ProgressSink& sink, const ProcessTiming& timing) {
+  auto done = run_logged_with_exit_code(process, sink, timing);
+  if (!done) return std::unexpected(std::move(done.error().error));
+  return {};
 }
 
 namespace {

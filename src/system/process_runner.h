@@ -3,6 +3,8 @@
 // for long jobs, and a capturing run with a short wait for questions.
 
 #include <chrono>
+#include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,10 +41,23 @@ struct ProcessCommand {
 // with .exe, .cmd, .bat, .com. The first regular file found, as a path.
 std::optional<std::string> find_command(std::string_view name, const std::string& extra_folder);
 
+// A logged run that failed, and the child's exit code when it ran to its end. Windows gives the
+// whole 32-bit value (winget's result codes and HRESULTs such as 0x8A150101 among them); POSIX
+// systems give 0 to 255, 128 + the signal for a child a signal ended.
+struct LoggedRunFailure {
+  SetupError error;
+  std::optional<std::uint32_t> exit_code;  // none: it did not start, or the limit ended it
+};
+
 // Runs to the end with empty input and both streams in a log file in the temporary folder,
 // ticking `installing` progress. Exit 0 deletes the log; anything else fails `install_failed` with
 // the last five non-blank log lines and the log path; the limit kills the whole tree and fails
 // `install_timeout`, leaving the log.
+std::expected<void, LoggedRunFailure> run_logged_with_exit_code(
+    const ProcessCommand& process, ProgressSink& sink,
+    const ProcessTiming& timing = kProductTiming);
+
+// The same, for callers that need only the error.
 Status run_logged(const ProcessCommand& process, ProgressSink& sink,
                   const ProcessTiming& timing = kProductTiming);
 

@@ -53,6 +53,7 @@ masked_a="sk-****1111"
 masked_b="sk-****2222"
 not_found='{"install":"not_installed","configuration":"none","disk_key_masked":null,"incomplete_reason":null}'
 appx_test="if (Get-AppxPackage -Name 'Claude' -ErrorAction SilentlyContinue) { 'yes' } else { 'no' }"
+appx_remove='try { Get-AppxPackage -Name '\''Claude'\'' | Remove-AppxPackage -ErrorAction Stop } catch { $_ | Out-String; $code = $_.Exception.HResult; if (-not $code) { $code = 1 }; exit $code }'
 
 # ---------------------------------------------------------------------------------------------
 new_profile "no library: configure creates it, detect, unconfigure"
@@ -228,7 +229,7 @@ put_user_library
 call uninstall_target '{"id":"claude_app"}'
 expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"warning_details\":[],\"leftovers\":[\"$home/AppData/Roaming/Claude\",\"$library\"]}"
 expect_eq "scripts" "$(scripts_run | paste -sd'|')" \
-  "$appx_test|$appx_test|Get-AppxPackage -Name 'Claude' | Remove-AppxPackage -ErrorAction Stop|$appx_test"
+  "$appx_test|$appx_test|$appx_remove|$appx_test"
 [[ ! -e $profile/machine/appx/Claude ]] || fail "the package is still there"
 
 new_profile "uninstall refused because the app is in use"

@@ -160,7 +160,7 @@ expect_eq "started" "$(cat "$profile/machine/started.txt")" 'app OpenAI.Codex_2p
 call uninstall_target '{"id":"codex_app"}'
 expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"warning_details\":[],\"leftovers\":[]}"
 expect_eq "appx removal" "$(ps_script "$(calls_of powershell.exe | jq -r '.[-1]' | grep Remove-AppxPackage)")" \
-  "Get-AppxPackage -Name 'OpenAI.Codex' | Remove-AppxPackage -ErrorAction Stop"
+  'try { Get-AppxPackage -Name '\''OpenAI.Codex'\'' | Remove-AppxPackage -ErrorAction Stop } catch { $_ | Out-String; $code = $_.Exception.HResult; if (-not $code) { $code = 1 }; exit $code }'
 call open_target '{"id":"codex_app"}'
 expect_eq "kind" "$(jq -r .kind <<<"$out")" not_installed
 

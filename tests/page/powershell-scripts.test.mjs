@@ -5,7 +5,7 @@
 // an ASCII and a typographic apostrophe, non-ASCII letters, a path over 260 characters), and
 // tree-sitter's PowerShell grammar reads them.
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
+import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -78,6 +78,12 @@ async function walkTargets(machine, all) {
     // Failures are answers too (an install script at an address nothing serves): what counts here
     // is what was handed to PowerShell on the way.
     answers.push(await machine.call(command, args).catch((error) => String(error)));
+  }
+  if (all) {
+    // The app installed as an AppX package is removed by a script of its own.
+    await mkdir(path.join(machine.state, 'appx'), { recursive: true });
+    await writeFile(path.join(machine.state, 'appx', 'Claude'), '');
+    answers.push(await machine.call('uninstall_target', { id: 'claude_app' }).catch((error) => String(error)));
   }
   return answers;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "recording_sink.h"
+#include "system/failure_codes.h"
 #include "system/package_channels.h"
 #include "system/powershell.h"
 #include "toolbox_machine.h"
@@ -189,6 +190,69 @@ TEST(UninstallFailures, AreClassifiedByNeedlesIgnoringCaseInUseFirst) {
   }
 }
 
+TEST(UninstallFailureCodes, AreWingetsAndWindowsDocumentedValues) {
+  // Values as winget's return codes and Windows' error codes document them, written out here
+  // rather than taken from the table, so a wrong digit there shows.
+  const std::vector<std::pair<std::uint32_t, std::optional<ErrorKind>>> cases{
+      {0x8A150101, ErrorKind::in_use},       // package in use
+      {0x8A150103, ErrorKind::in_use},       // file in use
+      {0x8A150111, ErrorKind::in_use},       // in use by another application
+      {0x80073D02, ErrorKind::in_use},       // ERROR_PACKAGES_IN_USE
+      {0x80070020, ErrorKind::in_use},       // ERROR_SHARING_VIOLATION (32)
+      {0x8A150019, ErrorKind::needs_admin},  // command requires administrator privileges
+      {0x80070005, ErrorKind::needs_admin},  // E_ACCESSDENIED
+      {0x800702E4, ErrorKind::needs_admin},  // ERROR_ELEVATION_REQUIRED (740)
+      // Codes that do not tell why.
+      {0, std::nullopt},
+      {1, std::nullopt},  // npm, cmd, a PowerShell error without an HResult
+      {5, std::nullopt},  // a plain 5 is an installer's own code, not access denied
+      {32, std::nullopt},
+      {0x8A150030, std::nullopt},  // running the uninstall command failed
+      {0x8A150014, std::nullopt},  // no packages found
+      {0x8A150102, std::nullopt},  // another installation in progress
+      {0x80073CF1, std::nullopt},  // ERROR_INSTALL_PACKAGE_NOT_FOUND
+      {0xFFFFFFFF, std::nullopt},
+  };
+  for (const auto& [code, kind] : cases) {
+    EXPECT_EQ(uninstall_kind_of_code(code), kind) << code_text(code);
+  }
+  EXPECT_EQ(code_text(0x8A150101), "0x8a150101");
+  EXPECT_EQ(code_text(0x80070005), "0x80070005");
+  EXPECT_EQ(code_text(5), "0x00000005");
+}
+
+TEST(UninstallFailures, AreClassifiedByTheResultCodeBeforeTheText) {
+  struct Case {
+    std::string detail;
+    std::optional<std::uint32_t> code;
+    ErrorKind kind;
+  };
+  const std::vector<Case> cases{
+      // A Portuguese Windows' words carry no id: the code alone tells.
+      {"Falha na remo\u00e7\u00e3o: o aplicativo est\u00e1 em execu\u00e7\u00e3o", 0x80073D02,
+       ErrorKind::in_use},
+      {"Falha na desinstala\u00e7\u00e3o", 0x8A150101, ErrorKind::in_use},
+      {"Falha na desinstala\u00e7\u00e3o", 0x8A150111, ErrorKind::in_use},
+      {"A opera\u00e7\u00e3o solicitada requer eleva\u00e7\u00e3o", 0x800702E4,
+       ErrorKind::needs_admin},
+      {"O comando exige privil\u00e9gios de administrador", 0x8A150019, ErrorKind::needs_admin},
+      // The code wins over words that say otherwise.
+      {"Access is denied", 0x8A150103, ErrorKind::in_use},
+      {"The file is in use", 0x80070005, ErrorKind::needs_admin},
+      // A code that does not tell leaves the text to decide.
+      {"Access is denied", 1, ErrorKind::needs_admin},
+      {"HRESULT: 0x80073D02", 0x8A150030, ErrorKind::in_use},
+      {"Falha na desinstala\u00e7\u00e3o (C:\\t\\x.log)", 0x8A150030, ErrorKind::failed},
+      {"Falha na desinstala\u00e7\u00e3o (C:\\t\\x.log)", std::nullopt, ErrorKind::failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.detail);
+    const SetupError error = classify_uninstall_failure(c.detail, c.code);
+    EXPECT_EQ(error.kind(), c.kind);
+    EXPECT_EQ(error.detail(), c.kind == ErrorKind::failed ? c.detail : "");
+  }
+}
+
 TEST(NpmUninstall, RemovesThePackageReportingUninstallProgress) {
   ToolboxMachine machine;
   write_text(machine.state() / "npm-bin" / "claude.cmd", "@echo off");
@@ -284,7 +348,9 @@ TEST(AppxRemove, RemovesThePackageThroughPowerShell) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(argv_of(calls[0]).back(),
             std::string(kPowerShellPreamble) +
-                "Get-AppxPackage -Name 'Claude' | Remove-AppxPackage -ErrorAction Stop");
+                "try { Get-AppxPackage -Name 'Claude' | Remove-AppxPackage -ErrorAction Stop } "
+                "catch { $_ | Out-String; $code = $_.Exception.HResult; if (-not $code) { $code = "
+                "1 }; exit $code }");
 
   machine.scenario(
       "appx-remove",

@@ -50,43 +50,46 @@ struct FailureCase {
   std::string name;
   std::string script;
   std::string expected_lines;  // before " (LOG PATH)"
+  std::uint32_t exit_code;
 };
 
-TEST(RunLogged, FailureQuotesTheLastFiveNonBlankLinesAndKeepsTheLog) {
+TEST(RunLogged, FailureQuotesTheLastFiveNonBlankLinesKeepsTheLogAndTheExitCode) {
   const std::vector<FailureCase> cases{
       // Nothing printed: the detail is a single space and the log path in parentheses.
-      {"silent", "exit 1", ""},
+      {"silent", "exit 1", "", 1},
       {"both streams, one shared log", "echo out1; echo err1 >&2; echo out2; exit 3",
-       "out1 | err1 | out2"},
+       "out1 | err1 | out2", 3},
       {"blank lines and CRLF", "printf 'a\\r\\n\\n   \\n\\tb  \\r\\n \\t\\r\\n'; exit 2",
-       "a | \tb  "},
+       "a | \tb  ", 2},
       {"1000 lines",
        "i=1; while [ $i -le 1000 ]; do echo line$i; [ $((i % 7)) = 0 ] && echo '   '; "
        "i=$((i+1)); done; echo; exit 1",
-       "line996 | line997 | line998 | line999 | line1000"},
+       "line996 | line997 | line998 | line999 | line1000", 1},
       // A console program's own code page (OEM on Windows, Latin-1 here): read, not dropped.
       {"not UTF-8 is read through the console's code page",
        "printf 'acesso negado: m\\242dulo \\377 em uso\\n'; exit 1",
-       "acesso negado: m\u00a2dulo \u00ff em uso"},
-      {"stdin is empty", "read x; echo read=$?; exit 4", "read=1"},
-      {"killed by a signal", "echo before; kill -9 $$", "before"},
+       "acesso negado: m\u00a2dulo \u00ff em uso", 1},
+      {"stdin is empty", "read x; echo read=$?; exit 4", "read=1", 4},
+      {"the highest code", "exit 255", "", 255},
+      {"killed by a signal", "echo before; kill -9 $$", "before", 128 + 9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ToolboxMachine machine;
     RecordingSink sink;
-    auto done = run_logged(shell_command(c.script), sink, kQuick);
-    ASSERT_FALSE(done.has_value());
-    EXPECT_EQ(done.error().kind(), ErrorKind::install_failed);
+    auto run = run_logged_with_exit_code(shell_command(c.script), sink, kQuick);
+    ASSERT_FALSE(run.has_value());
+    EXPECT_EQ(run.error().exit_code, std::optional<std::uint32_t>(c.exit_code));
+    const SetupError& error = run.error().error;
+    EXPECT_EQ(error.kind(), ErrorKind::install_failed);
     const auto files = machine.temp_files();
     ASSERT_EQ(files.size(), 1u);
     const std::string log = files[0].string();
     EXPECT_TRUE(std::regex_match(files[0].filename().string(),
                                  std::regex(R"(quorvane-install-claude-\d{8}-\d{6}\.log)")))
         << log;
-    EXPECT_EQ(done.error().detail(), c.expected_lines + " (" + log + ")");
-    EXPECT_EQ(done.error().message(),
-              "A instalação falhou: " + c.expected_lines + " (" + log + ")");
+    EXPECT_EQ(error.detail(), c.expected_lines + " (" + log + ")");
+    EXPECT_EQ(error.message(), "A instalação falhou: " + c.expected_lines + " (" + log + ")");
   }
 }
 
@@ -98,6 +101,11 @@ TEST(RunLogged, ProgramThatCannotStartFailsWithTheSystemText) {
   ASSERT_FALSE(done.has_value());
   EXPECT_EQ(done.error().kind(), ErrorKind::install_failed);
   EXPECT_EQ(done.error().detail(), "No such file or directory");
+  // Nothing ran, so there is no exit code to read.
+  auto run = run_logged_with_exit_code(process, sink, kQuick);
+  ASSERT_FALSE(run.has_value());
+  EXPECT_EQ(run.error().error, done.error());
+  EXPECT_EQ(run.error().exit_code, std::nullopt);
 }
 
 TEST(RunLogged, LimitKillsTheWholeTreeAndKeepsTheLog) {
@@ -107,10 +115,13 @@ TEST(RunLogged, LimitKillsTheWholeTreeAndKeepsTheLog) {
   const std::string script = "echo started; sleep 60 & echo $! > '" + pids.string() +
                              "'; echo $$ >> '" + pids.string() + "'; sleep 60";
   // Long enough for the child to record both ids on a busy machine.
-  auto done = run_logged(shell_command(script, 3s), sink, kQuick);
-  ASSERT_FALSE(done.has_value());
-  EXPECT_EQ(done.error().kind(), ErrorKind::install_timeout);
-  EXPECT_EQ(done.error().message(), "A instalação excedeu o tempo limite e foi interrompida");
+  auto run = run_logged_with_exit_code(shell_command(script, 3s), sink, kQuick);
+  ASSERT_FALSE(run.has_value());
+  // The code of a child we ended says nothing about what it was doing.
+  EXPECT_EQ(run.error().exit_code, std::nullopt);
+  const SetupError& error = run.error().error;
+  EXPECT_EQ(error.kind(), ErrorKind::install_timeout);
+  EXPECT_EQ(error.message(), "A instalação excedeu o tempo limite e foi interrompida");
 
   std::istringstream ids(read_text(pids));
   long grandchild = 0;

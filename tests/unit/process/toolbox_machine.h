@@ -130,7 +130,8 @@ inline bool process_gone(long pid) {
   try {
     text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
   } catch (const std::ios_base::failure&) {
-    // The process was reaped between the open and the read: the kernel answers ESRCH.
+    // libstdc++ throws when the read fails; it fails with "No such process" when the process
+    // was reaped between the open and the read.
     return true;
   }
   const auto close = text.rfind(')');
