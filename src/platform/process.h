@@ -13,7 +13,7 @@
 namespace qv::platform {
 
 // How the operating system refused; callers that classify failures look at `kind` only.
-enum class OsErrorKind : std::uint8_t { access_denied, in_use, not_found, other };
+enum class OsErrorKind : std::uint8_t { access_denied, in_use, not_found, exists, other };
 
 struct OsError {
   OsErrorKind kind = OsErrorKind::other;
@@ -26,10 +26,12 @@ enum class ChildInput : std::uint8_t {
 };
 
 enum class ChildOutput : std::uint8_t {
-  discard,   // both streams to the null device
-  log_file,  // both streams into `log_path`, created or truncated first, through one shared handle
-  capture,   // standard output readable with `Child::read_output`, standard error discarded
-  inherit,   // the application's own streams
+  discard,  // both streams to the null device
+  // Both streams into `log_path` through one shared handle. The file is always a new one: when
+  // anything has the name already, the start fails with OsErrorKind::exists and leaves it be.
+  log_file,
+  capture,  // standard output readable with `Child::read_output`, standard error discarded
+  inherit,  // the application's own streams
 };
 
 struct ChildRequest {

@@ -68,9 +68,11 @@ std::optional<std::string> find_command(std::string_view name, const std::string
   return std::nullopt;
 }
 
-std::string log_file_path(std::string_view label) {
-  const std::string name = BrandProfile::compiled_in().install_log_prefix + std::string(label) +
-                           "-" + file_timestamp(platform::local_time_now()) + ".log";
+std::string log_file_path(std::string_view label, int attempt) {
+  std::string name = BrandProfile::compiled_in().install_log_prefix + std::string(label) + "-" +
+                     file_timestamp(platform::local_time_now());
+  if (attempt > 1) name += "-" + std::to_string(attempt);
+  name += ".log";
   return platform::display_path(platform::path_from_utf8(platform::temporary_folder()) /
                                 platform::path_from_utf8(name));
 }
@@ -100,15 +102,23 @@ NativeText log_failure_detail(std::string_view log_text, const std::string& log_
 std::expected<void, LoggedRunFailure> run_logged_with_exit_code(const ProcessCommand& process,
                                                                 ProgressSink& sink,
                                                                 const ProcessTiming& timing) {
-  const std::string log_path = log_file_path(process.label);
   platform::ChildRequest request;
   request.program = process.program;
   request.arguments = process.arguments;
   request.input = platform::ChildInput::empty;
   request.output = platform::ChildOutput::log_file;
-  request.log_path = log_path;
-  auto child = platform::start_child(request);
+  // The log is always a new file: two runs of one tool in the same second (two copies of the app)
+  // must neither write into nor delete each other's log.
+  constexpr int kLogNameAttempts = 100;
+  std::expected<std::unique_ptr<platform::Child>, platform::OsError> child =
+      std::unexpected(platform::OsError{});
+  for (int attempt = 1; attempt <= kLogNameAttempts; ++attempt) {
+    request.log_path = log_file_path(process.label, attempt);
+    child = platform::start_child(request);
+    if (child || child.error().kind != platform::OsErrorKind::exists) break;
+  }
   if (!child) return logged_failure(fail(ErrorKind::install_failed, child.error().text));
+  const std::string log_path = request.log_path;
 
   const auto started = Clock::now();
   auto last_tick = started;

@@ -67,8 +67,9 @@ Result<std::string> run_captured(const std::string& program,
                                  const std::vector<std::string>& arguments,
                                  const ProcessTiming& timing = kProductTiming);
 
-// The log file name a run with this label started now gets.
-std::string log_file_path(std::string_view label);
+// The log file name a run with this label started now gets; `attempt` 2, 3... add "-2", "-3"...
+// for a run that found the name taken (another run of the same tool in the same second).
+std::string log_file_path(std::string_view label, int attempt = 1);
 
 // The failure detail of a logged run from its log text: the last five non-blank lines joined by
 // " | ", a space, and the log path in parentheses.

@@ -30,6 +30,10 @@ OsError os_error(DWORD code) {
     case ERROR_PATH_NOT_FOUND:
       kind = OsErrorKind::not_found;
       break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      kind = OsErrorKind::exists;
+      break;
     default:
       break;
   }
@@ -106,10 +110,28 @@ void set_kill_on_close(HANDLE job, bool kill) {
   ::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 }
 
+// The log file a start created goes again when the start fails, so its name is free for a retry.
+// Declared before the log's handle, it deletes the file after the handle is closed.
+class CreatedLog {
+ public:
+  CreatedLog() = default;
+  CreatedLog(const CreatedLog&) = delete;
+  CreatedLog& operator=(const CreatedLog&) = delete;
+  ~CreatedLog() {
+    if (!path_.empty()) ::DeleteFileW(path_.c_str());
+  }
+  void created(std::wstring path) { path_ = std::move(path); }
+  void keep() { path_.clear(); }
+
+ private:
+  std::wstring path_;
+};
+
 // A watched child starts in a job object of its own (suspended until it is in), so descendants
 // whose parent has already exited can still be found when the tree is killed; taskkill only
 // follows living parent links. Detached children are left out of any job.
 std::expected<Started, OsError> spawn(const ChildRequest& request, bool in_job) {
+  CreatedLog created_log;
   Handle input;
   Handle output;
   Handle error;
@@ -131,10 +153,12 @@ std::expected<Started, OsError> spawn(const ChildRequest& request, bool in_job) 
         SECURITY_ATTRIBUTES attributes = inheritable();
         // Both streams write through this one handle: one file position, so their lines
         // interleave instead of overwriting each other.
-        output = Handle(::CreateFileW(windows::to_wide(request.log_path).c_str(), GENERIC_WRITE,
+        const std::wstring log_path = windows::to_wide(request.log_path);
+        output = Handle(::CreateFileW(log_path.c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      &attributes, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                      &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!output.valid()) return std::unexpected(os_error(::GetLastError()));
+        created_log.created(log_path);
         break;
       }
       case ChildOutput::capture: {
@@ -215,6 +239,7 @@ std::expected<Started, OsError> spawn(const ChildRequest& request, bool in_job) 
     ::ResumeThread(info.hThread);
   }
   ::CloseHandle(info.hThread);
+  created_log.keep();
   return Started{Handle(info.hProcess), info.dwProcessId, std::move(read_end), std::move(job)};
 }
 

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "platform/file_system.h"
 #include "recording_sink.h"
 #include "system/process_runner.h"
 #include "toolbox_machine.h"
@@ -93,6 +94,30 @@ TEST(RunLogged, FailureQuotesTheLastFiveNonBlankLinesKeepsTheLogAndTheExitCode) 
   }
 }
 
+TEST(RunLogged, ARunNeverTakesOverALogAnotherRunStartedInTheSameSecond) {
+  ToolboxMachine machine;
+  RecordingSink sink;
+  // The other run's log is taken first; a second that ticks over in between would let this run
+  // have a name of its own anyway, so the case is tried again then.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::string taken = log_file_path("claude");
+    testing::write_text(platform::path_from_utf8(taken), "the other run's lines\n");
+    auto run = run_logged_with_exit_code(shell_command("echo this run; exit 1"), sink, kQuick);
+    if (log_file_path("claude") != taken) continue;
+    ASSERT_FALSE(run.has_value());
+    const std::string own = taken.substr(0, taken.size() - 4) + "-2.log";
+    EXPECT_EQ(run.error().error.detail(), "this run (" + own + ")");
+    EXPECT_EQ(read_text(platform::path_from_utf8(own)), "this run\n");
+    EXPECT_EQ(read_text(platform::path_from_utf8(taken)), "the other run's lines\n");
+    // A run that succeeds deletes its own log only.
+    ASSERT_TRUE(run_logged(shell_command("echo fine"), sink, kQuick).has_value());
+    EXPECT_EQ(read_text(platform::path_from_utf8(taken)), "the other run's lines\n");
+    EXPECT_TRUE(fs::exists(platform::path_from_utf8(own)));
+    return;
+  }
+  FAIL() << "the clock ticked over during every try";
+}
+
 TEST(RunLogged, ProgramThatCannotStartFailsWithTheSystemText) {
   ToolboxMachine machine(std::vector<std::string>{});
   RecordingSink sink;
@@ -101,6 +126,8 @@ TEST(RunLogged, ProgramThatCannotStartFailsWithTheSystemText) {
   ASSERT_FALSE(done.has_value());
   EXPECT_EQ(done.error().kind(), ErrorKind::install_failed);
   EXPECT_EQ(done.error().detail(), "No such file or directory");
+  // The log made for it goes with the failed start.
+  EXPECT_TRUE(machine.temp_files().empty());
   // Nothing ran, so there is no exit code to read.
   auto run = run_logged_with_exit_code(process, sink, kQuick);
   ASSERT_FALSE(run.has_value());
