@@ -37,10 +37,21 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The page's tooling from package-lock.json: the bundler every build of the page needs, and the
-# test tools. Installed again only when the lock file changed since the last install.
+# npm packages from a folder's package-lock.json, installed again only when the lock file changed
+# since the last install there.
+install_locked() { # FOLDER [NPM-OPTIONS...]
+  local folder=$1
+  shift
+  if [[ ! -f $folder/node_modules/.qv-installed-lock ]] ||
+    ! cmp -s "$folder/package-lock.json" "$folder/node_modules/.qv-installed-lock"; then
+    (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error "$@")
+    cp "$folder/package-lock.json" "$folder/node_modules/.qv-installed-lock"
+  fi
+}
+
+# The page's tooling: the bundler every build of the page needs, and the test tools.
 cd "$(dirname "$0")/.."
-if [[ ! -f node_modules/.qv-installed-lock ]] || ! cmp -s package-lock.json node_modules/.qv-installed-lock; then
-  npm ci --no-audit --no-fund --loglevel=error
-  cp package-lock.json node_modules/.qv-installed-lock
-fi
+install_locked .
+# Claude Code as npm installs it for Windows users, for the Wine suite. npm installs a package
+# for another system only as an optional dependency, and only when told which system.
+install_locked tests/windows/claude_code --os=win32 --cpu=x64
