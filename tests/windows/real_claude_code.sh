@@ -2,7 +2,7 @@
 # The real Claude Code for Windows reads what quorvane-setup-dev.exe wrote: the version npm
 # installs for Windows users (pinned in tests/windows/claude_code), started under Wine as its user
 # starts it after `call configure_target` configured claude_cli, and again after
-# `call unconfigure_target` gave the user's own settings back. What reached the local gateway and
+# `call unconfigure_target` gave the user's own settings back (or left none). What reached the local gateway and
 # the user's own service is read from the services' request logs, never from the client's output.
 # Both programs run in a network namespace with only the loopback interface (the services are
 # started inside it), with a sandbox profile, telemetry and updates off and the test authority
@@ -62,8 +62,9 @@ finish() {
 trap finish EXIT
 
 failures=0
+case_name=
 fail() {
-  echo "FAILED: $*"
+  echo "FAILED [$case_name]: $*"
   failures=$((failures + 1))
 }
 expect_eq() { # WHAT ACTUAL EXPECTED
@@ -113,32 +114,40 @@ traffic() { # ORIGIN
     paste -sd' ' -
 }
 
-# The sandbox profile. Wine sets the profile's folders from the prefix's registry in the first
-# process it starts, so a batch file sets them for the program it then runs, as a user's own
-# Windows would.
-home=$work/home
-mkdir -p "$home/.claude" "$home/.local/bin" "$home/AppData/Roaming" "$work/local" "$work/tmp" \
-  "$work/project"
-sed -e "s|@OWN@|$own|g" "$expected/claude-user-settings.json" >"$home/.claude/settings.json"
-cat >"$work/in-profile.cmd" <<EOF
+# claude.exe as npm gives it, beside the ProcessPrng stand-in it needs under Wine; each profile
+# links to them.
+cp "$package_dir/node_modules/$package/claude.exe" "$work/claude.exe"
+cp "$process_prng" "$work/bcryptprimitives.dll"
+cp "$built_dev" "$work/quorvane-setup-dev.exe"
+
+# A fresh sandbox profile, with claude.exe where the native installer puts it. Wine sets the
+# profile's folders from the prefix's registry in the first process it starts, so a batch file
+# sets them for the program it then runs, as a user's own Windows would.
+new_profile() { # NAME
+  case_name=$1
+  profile=$work/profiles/$(tr -c 'a-z0-9\n' '-' <<<"$1")
+  home=$profile/home
+  mkdir -p "$home/.claude" "$home/.local/bin" "$home/AppData/Roaming" "$profile/local" \
+    "$profile/tmp" "$profile/project"
+  cat >"$profile/in-profile.cmd" <<EOF
 @echo off
 set "USERPROFILE=$(windows_path "$home")"
 set "APPDATA=$(windows_path "$home/AppData/Roaming")"
-set "LOCALAPPDATA=$(windows_path "$work/local")"
-set "TEMP=$(windows_path "$work/tmp")"
-set "TMP=$(windows_path "$work/tmp")"
-cd /d "$(windows_path "$work/project")"
+set "LOCALAPPDATA=$(windows_path "$profile/local")"
+set "TEMP=$(windows_path "$profile/tmp")"
+set "TMP=$(windows_path "$profile/tmp")"
+cd /d "$(windows_path "$profile/project")"
 %*
 exit /b %ERRORLEVEL%
 EOF
-# Where the native installer puts claude.exe, beside the ProcessPrng stand-in it needs under Wine.
-claude="$home/.local/bin/claude.exe"
-cp "$package_dir/node_modules/$package/claude.exe" "$claude"
-cp "$process_prng" "$home/.local/bin/bcryptprimitives.dll"
-cp "$built_dev" "$work/quorvane-setup-dev.exe"
+  claude=$home/.local/bin/claude.exe
+  ln "$work/claude.exe" "$claude"
+  ln "$work/bcryptprimitives.dll" "$home/.local/bin/bcryptprimitives.dll"
+  answer_turns
+}
 
 # Runs a Windows program in the profile with nothing of this shell's environment but VARIABLES;
-# its output goes to $work/out and $work/err and its status to `rc`.
+# its output goes to $profile/out and $profile/err and its status to `rc`.
 run_in_profile() { # VARIABLES... -- PROGRAM ARGS...
   local -a variables=()
   while [[ $1 != -- ]]; do
@@ -151,59 +160,64 @@ run_in_profile() { # VARIABLES... -- PROGRAM ARGS...
   shift
   rc=0
   env -i PATH=/usr/bin:/bin WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all ${DISPLAY:+DISPLAY="$DISPLAY"} \
-    "${variables[@]}" timeout -k 5 180 "$wine" cmd /c "$(windows_path "$work/in-profile.cmd")" \
-    "$program" "$@" >"$work/out" 2>"$work/err" || rc=$?
+    "${variables[@]}" timeout -k 5 180 "$wine" cmd /c "$(windows_path "$profile/in-profile.cmd")" \
+    "$program" "$@" >"$profile/out" 2>"$profile/err" || rc=$?
   if ((rc == 124 || rc == 137)); then
     end_wine
     fail "$program did not end within 180 s"
   fi
-  if grep -q Zq9x "$work/out" "$work/err"; then fail "$program showed a key in clear"; fi
+  if grep -q Zq9x "$profile/out" "$profile/err"; then fail "$program showed a key in clear"; fi
 }
+# What the last program printed, for failure messages.
+printed() { tail -c 2000 "$profile/out" "$profile/err"; }
 # `call COMMAND`, its JSON through stdin so no key shows in the process list.
 call() { # COMMAND JSON
   run_in_profile QV_DEV_GATEWAY_URL="$gateway" QV_DEV_SITE_URL="$site" \
     -- "$work/quorvane-setup-dev.exe" call "$1" - <<<"$2"
+  [[ $rc == 0 ]] || fail "$1 exited with $rc: $(printed)"
 }
-# `claude -p` as its user starts it, telemetry and updates off.
-run_claude() {
+# `claude -p` as its user starts it, telemetry and updates off; then its status and the first
+# line of its answer.
+run_claude() { # WHAT EXPECTED-STATUS EXPECTED-ANSWER
   run_in_profile NODE_EXTRA_CA_CERTS="$(windows_path "$authority/ca.pem")" DISABLE_AUTOUPDATER=1 \
     DISABLE_TELEMETRY=1 DISABLE_ERROR_REPORTING=1 CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1 \
     -- "$claude" -p "Reply with the word ok." </dev/null
-}
-expect_claude_ok() { # WHAT
-  if [[ $rc != 0 || $(tr -d '\r' <"$work/out") != ok ]]; then
-    fail "$1: claude.exe exited with $rc: $(tail -c 2000 "$work/out") $(tail -c 2000 "$work/err")"
+  if [[ $rc != "$2" || $(head -1 "$profile/out" | tr -d '\r') != "$3" ]]; then
+    fail "$1: claude.exe exited with $rc, expected $2 and '$3': $(printed)"
   fi
+}
+expect_traffic() { # WHAT GATEWAY-EXPECTED OWN-EXPECTED
+  expect_eq "$1: gateway traffic" "$(traffic "$gateway")" "$2"
+  expect_eq "$1: traffic to the user's own service" "$(traffic "$own")" "$3"
 }
 
 key="sk-winZq9x-aaaa1111"
 own_key=$(jq -r .env.ANTHROPIC_AUTH_TOKEN "$expected/claude-user-settings.json")
-
-run_in_profile -- "$claude" --version </dev/null
-expect_eq "claude.exe --version" "$(tr -d '\r' <"$work/out")" "$pinned (Claude Code)"
-
-answer_turns
-control "$site" reset
 control "$site" script "$(jq -cn --arg b "$gateway" '{method: "GET", path: "/claude/config.json",
   times: 0, body_json: {baseUrl: $b, env: {ANTHROPIC_MODEL: "Opus 5.5 Wine",
   ANTHROPIC_SMALL_FAST_MODEL: "Sonnet 5.5 Wine"}}}')"
-call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"$key\"}"
-expect_eq "configure_target: exit status ($(tail -c 2000 "$work/out") $(tail -c 2000 "$work/err"))" "$rc" 0
-run_claude
-expect_claude_ok "configured"
-expect_eq "configured: gateway traffic" "$(traffic "$gateway")" \
-  "[\"/v1/messages\",\"Bearer $key\",\"Opus 5.5 Wine\"]"
-expect_eq "configured: traffic to the user's own service" "$(traffic "$own")" ""
 
-answer_turns
-call unconfigure_target '{"id":"claude_cli"}'
-expect_eq "unconfigure_target: exit status ($(tail -c 2000 "$work/out") $(tail -c 2000 "$work/err"))" "$rc" 0
-run_claude
-expect_claude_ok "unconfigured"
-expect_eq "unconfigured: gateway traffic" "$(traffic "$gateway")" ""
-expect_eq "unconfigured: traffic to the user's own service" "$(traffic "$own")" \
+new_profile "the pinned version"
+run_in_profile -- "$claude" --version </dev/null
+expect_eq "claude.exe --version" "$(tr -d '\r' <"$profile/out")" "$pinned (Claude Code)"
+
+# Configured, then removed: a user who had a service of their own in settings.json gets it back;
+# one who had nothing is left with no credentials at all.
+check_removal() { # NAME USER-SETTINGS|"" REMOVED-STATUS REMOVED-ANSWER OWN-TRAFFIC-AFTER
+  new_profile "$1"
+  [[ -z $2 ]] || sed -e "s|@OWN@|$own|g" "$expected/$2" >"$home/.claude/settings.json"
+  call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"$key\"}"
+  run_claude "configured" 0 ok
+  expect_traffic "configured" "[\"/v1/messages\",\"Bearer $key\",\"Opus 5.5 Wine\"]" ""
+  answer_turns
+  call unconfigure_target '{"id":"claude_cli"}'
+  run_claude "removed" "$3" "$4"
+  expect_traffic "removed" "" "$5"
+  if requests "$own" | grep -q "$key"; then fail "removed: our key reached the user's service"; fi
+}
+check_removal "the user's own service" claude-user-settings.json 0 ok \
   "[\"/v1/messages\",\"Bearer $own_key\",\"own-model\"]"
-if requests "$own" | grep -q "$key"; then fail "unconfigured: our key reached the user's service"; fi
+check_removal "no settings of the user's" "" 1 "Not logged in · Please run /login" ""
 
 if ((failures > 0)); then
   echo "real_claude_code: $failures failure(s)"
