@@ -54,4 +54,12 @@ cd "$(dirname "$0")/.."
 install_locked .
 # Claude Code as npm installs it for Windows users, for the Wine suite. npm installs a package
 # for another system only as an optional dependency, and only when told which system.
-install_locked tests/windows/claude_code --os=win32 --cpu=x64
+windows_claude=tests/windows/claude_code
+install_locked "$windows_claude" --os=win32 --cpu=x64
+# npm before 10.1 knows no --os or --cpu and skips the package without a word.
+if [[ ! -f $windows_claude/node_modules/@anthropic-ai/claude-code-win32-x64/claude.exe ]]; then
+  rm -f "$windows_claude/node_modules/.qv-installed-lock"
+  echo "install-deps: npm $(npm --version) did not install Claude Code for Windows" \
+    "($windows_claude); installing another system's package needs npm 10.1 or later" >&2
+  exit 1
+fi
