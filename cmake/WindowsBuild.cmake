@@ -195,6 +195,21 @@ add_test(NAME windows.dev_host_calls COMMAND bash "${CMAKE_SOURCE_DIR}/tests/win
   "$<TARGET_FILE:qv-planted-library>")
 set_tests_properties(windows.dev_host_calls PROPERTIES TIMEOUT 1200 SKIP_RETURN_CODE 77)
 
+# Claude Code for Windows imports ProcessPrng from bcryptprimitives.dll, which Wine 8 lacks: a
+# stand-in of ours in a folder of its own, so nothing else in the build tree loads it.
+add_library(qv-process-prng SHARED "${CMAKE_SOURCE_DIR}/tests/windows/programs/process_prng.cpp")
+set_target_properties(qv-process-prng PROPERTIES OUTPUT_NAME bcryptprimitives PREFIX ""
+  RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/process-prng")
+target_compile_definitions(qv-process-prng PRIVATE WIN32_LEAN_AND_MEAN)
+target_link_options(qv-process-prng PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(qv-process-prng PRIVATE bcrypt)
+
+# The real Claude Code for Windows (tests/windows/claude_code) reads what the developer host wrote.
+add_test(NAME windows.real_claude_code
+  COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/real_claude_code.sh"
+  "$<TARGET_FILE:quorvane-setup-dev>" "${QV_TEST_AUTHORITY_DIR}" "$<TARGET_FILE:qv-process-prng>")
+set_tests_properties(windows.real_claude_code PROPERTIES TIMEOUT 1200 SKIP_RETURN_CODE 77)
+
 # The app's headers and resources, read from the file (no Wine needed).
 add_test(NAME windows.exe_resources
   COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/exe_resources.sh"
@@ -208,4 +223,4 @@ set_tests_properties(windows.app_without_runtime PROPERTIES TIMEOUT 1200 SKIP_RE
 
 # Everything the Wine run needs, and nothing else.
 add_custom_target(qv_windows_tests DEPENDS ${QV_WINDOWS_TEST_TARGETS} qv-test-child
-  qv-fake-webview2 qv-planted-library quorvane-setup-dev quorvane-setup)
+  qv-fake-webview2 qv-planted-library qv-process-prng quorvane-setup-dev quorvane-setup)

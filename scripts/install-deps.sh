@@ -37,10 +37,29 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The page's tooling from package-lock.json: the bundler every build of the page needs, and the
-# test tools. Installed again only when the lock file changed since the last install.
+# npm packages from a folder's package-lock.json, installed again only when the lock file changed
+# since the last install there.
+install_locked() { # FOLDER [NPM-OPTIONS...]
+  local folder=$1
+  shift
+  if [[ ! -f $folder/node_modules/.qv-installed-lock ]] ||
+    ! cmp -s "$folder/package-lock.json" "$folder/node_modules/.qv-installed-lock"; then
+    (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error "$@")
+    cp "$folder/package-lock.json" "$folder/node_modules/.qv-installed-lock"
+  fi
+}
+
+# The page's tooling: the bundler every build of the page needs, and the test tools.
 cd "$(dirname "$0")/.."
-if [[ ! -f node_modules/.qv-installed-lock ]] || ! cmp -s package-lock.json node_modules/.qv-installed-lock; then
-  npm ci --no-audit --no-fund --loglevel=error
-  cp package-lock.json node_modules/.qv-installed-lock
+install_locked .
+# Claude Code as npm installs it for Windows users, for the Wine suite. npm installs a package
+# for another system only as an optional dependency, and only when told which system.
+windows_claude=tests/windows/claude_code
+install_locked "$windows_claude" --os=win32 --cpu=x64
+# npm before 10.1 knows no --os or --cpu and skips the package without a word.
+if [[ ! -f $windows_claude/node_modules/@anthropic-ai/claude-code-win32-x64/claude.exe ]]; then
+  rm -f "$windows_claude/node_modules/.qv-installed-lock"
+  echo "install-deps: npm $(npm --version) did not install Claude Code for Windows" \
+    "($windows_claude); installing another system's package needs npm 10.1 or later" >&2
+  exit 1
 fi

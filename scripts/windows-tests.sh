@@ -109,6 +109,8 @@ if [[ -x $services ]]; then
   read -r _ port_untrusted <"$WINEPREFIX/untrusted.ready"
   export QV_WIN_SERVICE_A="https://127.0.0.1:$port_a" QV_WIN_SERVICE_B="https://127.0.0.1:$port_b"
   export QV_WIN_SERVICE_UNTRUSTED="https://127.0.0.1:$port_untrusted"
+  # For suites that start their own, inside a network namespace of their own.
+  export QV_WIN_TEST_SERVICES=$services
 else
   echo "windows-tests: $services not built: the HTTPS cases are skipped" >&2
 fi
