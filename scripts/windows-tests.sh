@@ -3,7 +3,7 @@
 # Usage: scripts/windows-tests.sh [BUILD_DIR]   (default: build/windows, the `windows` preset's)
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${1:-$source_dir/build/windows}
+build_dir=$(realpath -m "${1:-$source_dir/build/windows}")
 
 wine=$(command -v wine64 || true)
 [[ -n $wine ]] || wine=/usr/lib/wine/wine64
