@@ -1,9 +1,10 @@
-// Every pane of both tools' flows and of the account screen, at the window's smallest size and
-// at its first size, in the three languages: what the user can press next is always in view.
+// Home and every pane of both tools' flows and of the account screen, at the window's smallest
+// size and at its first size, in the three languages, with scrollbars that take no room and with
+// classic ones: what the user can press next is always in view, and nothing scrolls sideways.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { emit, launch, openPage, release, setRule } from './harness.mjs';
+import { SCROLLBARS, emit, launch, openPage, release, setRule, setScrollbarWidth } from './harness.mjs';
 
 const SIZES = [
   [800, 520],
@@ -28,18 +29,48 @@ const REPORT = { restart_required: false, files: FILES, backups: BACKUPS, warnin
 const REMOVED = { restart_required: false, changed: true, files: FILES, backups: BACKUPS, warnings: [] };
 
 /**
- * Everything wrong with the screen as it is now: enabled controls of the top bar and of the
- * pane's foot outside the window or cut by the pane, content wider than the pane, a body that
- * hides more below without the sign, controls of the body that could not be scrolled into view.
+ * Everything wrong with the screen as it is now: anything that scrolls sideways, enabled controls
+ * of the top bar outside the window; on home, controls cut off at the sides; on a detail screen,
+ * the pane's foot outside the window or cut by the pane, a body that hides more below without
+ * the sign, controls of the body that could not be scrolled into view.
  */
 function problemsNow() {
   const problems = [];
-  const view = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+  const root = document.documentElement;
+  const view = { left: 0, top: 0, right: root.clientWidth, bottom: root.clientHeight };
   const within = (r, box) => r.left >= box.left - 0.5 && r.right <= box.right + 0.5 && r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;
   const name = (el) => (el.textContent ?? '').trim() || el.getAttribute('aria-label') || el.tagName;
-  if (document.documentElement.scrollWidth > innerWidth) problems.push('the page is wider than the window');
+  // Where an element lays out its content: inside its padding, beside its scrollbars.
+  const inner = (el) => {
+    const r = el.getBoundingClientRect();
+    const pad = getComputedStyle(el);
+    const left = r.left + el.clientLeft + parseFloat(pad.paddingLeft);
+    const top = r.top + el.clientTop + parseFloat(pad.paddingTop);
+    const right = r.left + el.clientLeft + el.clientWidth - parseFloat(pad.paddingRight);
+    const bottom = r.top + el.clientTop + el.clientHeight - parseFloat(pad.paddingBottom);
+    return { left, top, right, bottom };
+  };
+  if (root.scrollWidth > root.clientWidth) problems.push('the page is wider than the window');
+  for (const el of document.querySelectorAll('.screen *')) {
+    const { overflowX } = getComputedStyle(el);
+    if ((overflowX === 'auto' || overflowX === 'scroll') && el.scrollWidth > el.clientWidth) {
+      problems.push(`.${el.classList[0] ?? el.tagName} scrolls sideways: ${el.scrollWidth} > ${el.clientWidth}`);
+    }
+  }
   for (const control of document.querySelectorAll('.topbar button:not(:disabled), .topbar select')) {
     if (!within(control.getBoundingClientRect(), view)) problems.push(`top bar: ${name(control)} outside the window`);
+  }
+  const home = document.querySelector('.home');
+  if (home) {
+    // Home scrolls down to what lies below; sideways everything keeps to its margins.
+    const area = inner(home);
+    for (const el of home.querySelectorAll('.card, .contact, button:not(:disabled)')) {
+      const box = el.getBoundingClientRect();
+      if (box.left < area.left - 0.5 || box.right > area.right + 0.5) problems.push(`home: ${name(el).slice(0, 40)} outside its margins`);
+    }
+    const hidden = home.scrollTop + home.clientHeight < home.scrollHeight - 1;
+    if (hidden !== home.hasAttribute('data-more')) problems.push(`home, more below: ${hidden}, sign: ${home.hasAttribute('data-more')}`);
+    return problems;
   }
   const pane = document.querySelector('.detail__pane');
   if (!pane) return [...problems, 'no pane'];
@@ -54,14 +85,13 @@ function problemsNow() {
   if (pane.querySelectorAll('button:not(:disabled)').length > 0 && !foot && !pane.querySelector('.removal__rows, .rekey')) {
     problems.push('actions without a foot');
   }
-  if (body.scrollWidth > body.clientWidth + 1) problems.push('the body is wider than the pane');
   const hidden = body.scrollTop + body.clientHeight < body.scrollHeight - 1;
   if (hidden !== body.hasAttribute('data-more')) problems.push(`more below: ${hidden}, sign: ${body.hasAttribute('data-more')}`);
-  const bodyBox = body.getBoundingClientRect();
+  const bodyArea = inner(body);
   for (const control of body.querySelectorAll('button:not(:disabled), summary')) {
     if (control.getClientRects().length === 0) continue;
     const box = control.getBoundingClientRect();
-    if (box.height > bodyBox.height || box.left < bodyBox.left - 0.5 || box.right > bodyBox.right + 0.5) {
+    if (box.height > body.clientHeight || box.left < bodyArea.left - 0.5 || box.right > bodyArea.right + 0.5) {
       problems.push(`${name(control)} cannot come into view`);
     }
   }
@@ -76,24 +106,34 @@ const settle = (page) =>
     await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
   });
 
-/** Checks the screen at both sizes in the three languages, and leaves it in Portuguese. */
-async function checkEverywhere(page, label) {
+/**
+ * Shows the screen in each language, with each kind of scrollbar, at each size, and calls `look`
+ * with what it is shown as; leaves it in Portuguese.
+ */
+async function everyWay(page, look) {
   for (const language of LANGUAGES) {
     await page.selectOption('.topbar select', language);
-    for (const [width, height] of SIZES) {
-      await page.setViewportSize({ width, height });
-      await settle(page);
-      assert.deepEqual(await page.evaluate(problemsNow), [], `${label}, ${language}, ${width}×${height}`);
+    for (const [scrollbars, barWidth] of Object.entries(SCROLLBARS)) {
+      assert.equal(await setScrollbarWidth(page, barWidth), barWidth, `${scrollbars} scrollbars take their room`);
+      for (const [width, height] of SIZES) {
+        await page.setViewportSize({ width, height });
+        await settle(page);
+        await look(`${language}, ${scrollbars} scrollbars, ${width}×${height}`);
+      }
     }
   }
   await page.selectOption('.topbar select', 'pt-BR');
 }
 
+const checkEverywhere = (page, label) =>
+  everyWay(page, async (way) => assert.deepEqual(await page.evaluate(problemsNow), [], `${label}, ${way}`));
+
 const waitPhase = (page, phase) => page.waitForSelector(`.detail[data-phase="${phase}"]`);
+/** Goes home, then to `route` unless it is null. */
 const goTo = (page, route) =>
   page.evaluate((r) => {
     window.__qvPage.ctx.store.goHome();
-    window.__qvPage.navigate(r);
+    if (r) window.__qvPage.navigate(r);
   }, route);
 const detectAs = (page, id, report) => setRule(page, 'detect_target', { perTarget: { claude_cli: MISSING, claude_app: MISSING, [id]: report } });
 const setAccount = (page, status) =>
@@ -105,7 +145,8 @@ const openDisclosures = (page) => page.evaluate(() => document.querySelectorAll(
 
 let browser;
 before(async () => {
-  browser = await launch();
+  // Drawn, so that each check can give them the room classic ones take, or none.
+  browser = await launch({ scrollbars: 'drawn' });
 });
 after(async () => {
   await browser?.close();
@@ -310,33 +351,139 @@ describe('every pane of the account and key screens keeps its actions in view', 
   });
 });
 
+describe('changing screens', () => {
+  // Each: where the change starts and where it goes.
+  const CHANGES = [
+    ['home', { name: 'tool', id: 'claude_cli' }],
+    ['home', { name: 'tool', id: 'claude_app' }],
+    ['home', { name: 'account' }],
+    ['home', { name: 'paste', origin: null }],
+    [{ name: 'tool', id: 'claude_app' }, 'home'],
+    [{ name: 'account' }, 'home'],
+  ];
+  test('the entering screen slides in without a sideways scrollbar on the window', async () => {
+    const { page, context } = await openPage(browser, {
+      script: { key_status: KEY_OK, detect_target: { perTarget: { claude_cli: MISSING, claude_app: INSTALLED } } },
+    });
+    try {
+      assert.equal(await setScrollbarWidth(page, SCROLLBARS.classic), SCROLLBARS.classic);
+      for (const [width, height] of SIZES) {
+        await page.setViewportSize({ width, height });
+        for (const [from, to] of CHANGES) {
+          await goTo(page, from === 'home' ? null : from);
+          await settle(page);
+          // Every frame from the change until the slide has ended: how much wider than the
+          // window the page is, and how much of the window's height it keeps.
+          const seen = await page.evaluate(async (route) => {
+            const root = document.documentElement;
+            const frames = [];
+            let running = true;
+            const frame = () => {
+              frames.push({ wider: root.scrollWidth - root.clientWidth, height: root.clientHeight });
+              if (running) requestAnimationFrame(frame);
+            };
+            requestAnimationFrame(frame);
+            if (route === 'home') window.__qvPage.ctx.store.goHome();
+            else window.__qvPage.navigate(route);
+            await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+            const slides = document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
+            await Promise.all(slides.map((a) => a.finished.catch(() => {})));
+            running = false;
+            return { slid: slides.length > 0, frames: frames.filter((f) => f.wider > 0 || f.height !== innerHeight) };
+          }, to);
+          assert.deepEqual(seen, { slid: true, frames: [] }, `${JSON.stringify(from)} to ${JSON.stringify(to)}, ${width}×${height}`);
+        }
+      }
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('a scroll area that starts scrolling', () => {
+  // Each: the screen, how to reach it from home, the scroll area and what is measured in it.
+  const AREAS = [
+    ['home', null, '.home', '.grid'],
+    ['the done pane', { name: 'tool', id: 'claude_app', press: 'Configurar' }, '.pane__scroll', '.pane__scroll > :first-child'],
+    ['the account pane', { name: 'account' }, '.pane__scroll', '.pane__scroll > :first-child'],
+  ];
+  for (const [label, route, area, content] of AREAS) {
+    test(`keeps the width of its content with classic scrollbars: ${label}`, async () => {
+      const { page, context } = await openPage(browser, {
+        script: {
+          key_status: KEY_OK,
+          detect_target: { perTarget: { claude_cli: OURS, claude_app: INSTALLED } },
+          configure_target: { resolve: REPORT },
+          probe_key: { resolve: { verdict: 'accepted' } },
+        },
+      });
+      try {
+        assert.equal(await setScrollbarWidth(page, SCROLLBARS.classic), SCROLLBARS.classic);
+        // Large enough that nothing scrolls until more comes below.
+        await page.setViewportSize({ width: 1280, height: 900 });
+        if (route) {
+          const { press, ...to } = route;
+          await goTo(page, to);
+          if (press) await page.getByRole('button', { name: press, exact: true }).click();
+          await page.waitForSelector('.detail__pane .pane__title');
+        }
+        await settle(page);
+        const measure = () =>
+          page.evaluate(([a, c]) => {
+            const el = document.querySelector(a);
+            return { scrolls: el.scrollHeight > el.clientHeight, width: document.querySelector(c).getBoundingClientRect().width };
+          }, [area, content]);
+        const before = await measure();
+        // More content below the fold, as a notice or an opened disclosure brings.
+        await page.evaluate((a) => document.querySelector(a).append(Object.assign(document.createElement('div'), { style: 'height: 2000px' })), area);
+        await settle(page);
+        assert.deepEqual(await measure(), { scrolls: true, width: before.width });
+        assert.equal(before.scrolls, false);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
 describe('the home screen', () => {
-  test('shows it scrolls while its help or the sign-out notice lies below the fold', async () => {
+  // Each: what it shows, the key's status, what detection answers and a notice above the cards.
+  const HOMES = [
+    ['no key, the sign-out notice', 'none', { claude_cli: MISSING, claude_app: INSTALLED }, { key: 'signOut.notice.kept', params: { n: 2 } }],
+    ['a working key, both tools configured', 'ok', { claude_cli: OURS, claude_app: OURS }, null],
+    ['the trial ended, one tool configured by someone else', 'trial_ended', { claude_cli: OTHER, claude_app: OURS }, null],
+  ];
+  for (const [label, status, detected, notice] of HOMES) {
+    test(`keeps every card and action in view sideways and shows when more lies below: ${label}`, async () => {
+      const { page, context } = await openPage(browser, {
+        script: { key_status: { resolve: { status, key_masked: status === 'none' ? null : 'sk-****abcd' } }, detect_target: { perTarget: detected } },
+      });
+      try {
+        await page.waitForFunction(() => !document.querySelector('.card .btn:disabled'));
+        await page.evaluate((n) => window.__qvPage.ctx.store.set({ homeNotice: n }), notice);
+        await checkEverywhere(page, label);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('the sign-out notice pushes the help below the fold at the smallest size, until scrolled to', async () => {
     const { page, context } = await openPage(browser, {
       script: { key_status: { resolve: { status: 'none', key_masked: null } }, detect_target: { perTarget: { claude_cli: MISSING, claude_app: INSTALLED } } },
     });
     try {
       await page.evaluate(() => window.__qvPage.ctx.store.set({ homeNotice: { key: 'signOut.notice.kept', params: { n: 2 } } }));
-      for (const language of LANGUAGES) {
-        await page.selectOption('.topbar select', language);
-        for (const [width, height] of SIZES) {
-          await page.setViewportSize({ width, height });
-          await settle(page);
-          const seen = await page.evaluate(() => {
-            const home = document.querySelector('.home');
-            const hidden = home.scrollTop + home.clientHeight < home.scrollHeight - 1;
-            const bar = [...document.querySelectorAll('.topbar button, .topbar select')].every((el) => el.getBoundingClientRect().right <= innerWidth);
-            return { sign: home.hasAttribute('data-more') === hidden, bar };
-          });
-          assert.deepEqual(seen, { sign: true, bar: true }, `${language}, ${width}×${height}`);
-        }
+      for (const barWidth of Object.values(SCROLLBARS)) {
+        assert.equal(await setScrollbarWidth(page, barWidth), barWidth);
+        await page.setViewportSize({ width: 800, height: 520 });
+        await page.locator('.home').evaluate((home) => home.scrollTo(0, 0));
+        await settle(page);
+        assert.equal(await page.evaluate(() => document.querySelector('.home').hasAttribute('data-more')), true, `the help lies below, scrollbars ${barWidth} px`);
+        await page.locator('.home').evaluate((home) => home.scrollTo(0, home.scrollHeight));
+        await settle(page);
+        assert.equal(await page.evaluate(() => document.querySelector('.home').hasAttribute('data-more')), false, `scrolled to the end, scrollbars ${barWidth} px`);
       }
-      await page.setViewportSize({ width: 800, height: 520 });
-      await settle(page);
-      assert.equal(await page.evaluate(() => document.querySelector('.home').hasAttribute('data-more')), true, 'the help lies below at the smallest size');
-      await page.locator('.home').evaluate((home) => home.scrollTo(0, home.scrollHeight));
-      await settle(page);
-      assert.equal(await page.evaluate(() => document.querySelector('.home').hasAttribute('data-more')), false, 'scrolled to the end');
     } finally {
       await context.close();
     }
