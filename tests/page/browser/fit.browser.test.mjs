@@ -37,11 +37,8 @@ const settle = (page) =>
     await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
   });
 
-/**
- * Shows the screen in each language, with each kind of scrollbar, at each size, and calls `look`
- * with what it is shown as; leaves it in Portuguese.
- */
-async function everyWay(page, look) {
+/** Checks the screen in the three languages, with each kind of scrollbar, at both sizes; leaves it in Portuguese. */
+async function checkEverywhere(page, label) {
   for (const language of LANGUAGES) {
     await page.selectOption('.topbar select', language);
     for (const [scrollbars, barWidth] of Object.entries(SCROLLBARS)) {
@@ -49,15 +46,12 @@ async function everyWay(page, look) {
       for (const [width, height] of SIZES) {
         await page.setViewportSize({ width, height });
         await settle(page);
-        await look(`${language}, ${scrollbars} scrollbars, ${width}×${height}`);
+        assert.deepEqual(await page.evaluate(problemsNow), [], `${label}, ${language}, ${scrollbars} scrollbars, ${width}×${height}`);
       }
     }
   }
   await page.selectOption('.topbar select', 'pt-BR');
 }
-
-const checkEverywhere = (page, label) =>
-  everyWay(page, async (way) => assert.deepEqual(await page.evaluate(problemsNow), [], `${label}, ${way}`));
 
 const waitPhase = (page, phase) => page.waitForSelector(`.detail[data-phase="${phase}"]`);
 /** Goes home, then to `route` unless it is null. */
@@ -316,7 +310,6 @@ describe('changing screens', () => {
             requestAnimationFrame(frame);
             if (route === 'home') window.__qvPage.ctx.store.goHome();
             else window.__qvPage.navigate(route);
-            await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
             const slides = document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
             await Promise.all(slides.map((a) => a.finished.catch(() => {})));
             running = false;
@@ -365,11 +358,11 @@ describe('a scroll area that starts scrolling', () => {
             return { scrolls: el.scrollHeight > el.clientHeight, width: document.querySelector(c).getBoundingClientRect().width };
           }, [area, content]);
         const before = await measure();
+        assert.equal(before.scrolls, false, 'nothing to scroll yet');
         // More content below the fold, as a notice or an opened disclosure brings.
         await page.evaluate((a) => document.querySelector(a).append(Object.assign(document.createElement('div'), { style: 'height: 2000px' })), area);
         await settle(page);
         assert.deepEqual(await measure(), { scrolls: true, width: before.width });
-        assert.equal(before.scrolls, false);
       } finally {
         await context.close();
       }
