@@ -19,14 +19,17 @@ export const CHROMIUM_FLAGS = [
 export const PAGE_WAIT_LIMIT_MS = 180_000;
 
 /**
- * @param {{ env?: NodeJS.ProcessEnv }} [options]
+ * scrollbars: 'hidden' (Playwright's headless default: they take no room, as overlay scrollbars)
+ * or 'drawn' (classic scrollbars that take room beside the content, as WebView2 draws them).
+ * @param {{ env?: NodeJS.ProcessEnv, scrollbars?: 'hidden' | 'drawn' }} [options]
  * @returns {Promise<import('playwright-core').Browser>}
  */
-export async function launchChromium({ env } = {}) {
+export async function launchChromium({ env, scrollbars = 'hidden' } = {}) {
   const browser = await chromium.launch({
     executablePath: process.env.QV_CHROMIUM ?? '/usr/bin/chromium',
     args: CHROMIUM_FLAGS,
     timeout: PAGE_WAIT_LIMIT_MS,
+    ...(scrollbars === 'drawn' ? { ignoreDefaultArgs: ['--hide-scrollbars'] } : {}),
     ...(env ? { env } : {}),
   });
   // Every context (newPage makes one too) waits with the same limit.

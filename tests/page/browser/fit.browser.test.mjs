@@ -1,9 +1,11 @@
-// Every pane of both tools' flows and of the account screen, at the window's smallest size and
-// at its first size, in the three languages: what the user can press next is always in view.
+// Home and every pane of both tools' flows and of the account screen, at the window's smallest
+// size and at its first size, in the three languages, with scrollbars that take no room and with
+// classic ones: what the user can press next is always in view, and nothing scrolls sideways.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { emit, launch, openPage, release, setRule } from './harness.mjs';
+import { problemsNow } from './fit-checks.mjs';
+import { SCROLLBARS, emit, launch, openPage, release, setRule, setScrollbarWidth } from './harness.mjs';
 
 const SIZES = [
   [800, 520],
@@ -27,47 +29,6 @@ const BACKUPS = FILES.map((path) => `${path}.bak-20261214-093000`);
 const REPORT = { restart_required: false, files: FILES, backups: BACKUPS, warnings: ['Usei a configuração embutida: o documento remoto não respondeu.'] };
 const REMOVED = { restart_required: false, changed: true, files: FILES, backups: BACKUPS, warnings: [] };
 
-/**
- * Everything wrong with the screen as it is now: enabled controls of the top bar and of the
- * pane's foot outside the window or cut by the pane, content wider than the pane, a body that
- * hides more below without the sign, controls of the body that could not be scrolled into view.
- */
-function problemsNow() {
-  const problems = [];
-  const view = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
-  const within = (r, box) => r.left >= box.left - 0.5 && r.right <= box.right + 0.5 && r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;
-  const name = (el) => (el.textContent ?? '').trim() || el.getAttribute('aria-label') || el.tagName;
-  if (document.documentElement.scrollWidth > innerWidth) problems.push('the page is wider than the window');
-  for (const control of document.querySelectorAll('.topbar button:not(:disabled), .topbar select')) {
-    if (!within(control.getBoundingClientRect(), view)) problems.push(`top bar: ${name(control)} outside the window`);
-  }
-  const pane = document.querySelector('.detail__pane');
-  if (!pane) return [...problems, 'no pane'];
-  const paneBox = pane.getBoundingClientRect();
-  if (!within(paneBox, view)) problems.push('the pane reaches outside the window');
-  const body = pane.querySelector(':scope > .pane__scroll');
-  const foot = pane.querySelector(':scope > .pane__foot');
-  for (const control of foot?.querySelectorAll('button:not(:disabled)') ?? []) {
-    const box = control.getBoundingClientRect();
-    if (!within(box, view) || !within(box, paneBox)) problems.push(`${name(control)} not in view`);
-  }
-  if (pane.querySelectorAll('button:not(:disabled)').length > 0 && !foot && !pane.querySelector('.removal__rows, .rekey')) {
-    problems.push('actions without a foot');
-  }
-  if (body.scrollWidth > body.clientWidth + 1) problems.push('the body is wider than the pane');
-  const hidden = body.scrollTop + body.clientHeight < body.scrollHeight - 1;
-  if (hidden !== body.hasAttribute('data-more')) problems.push(`more below: ${hidden}, sign: ${body.hasAttribute('data-more')}`);
-  const bodyBox = body.getBoundingClientRect();
-  for (const control of body.querySelectorAll('button:not(:disabled), summary')) {
-    if (control.getClientRects().length === 0) continue;
-    const box = control.getBoundingClientRect();
-    if (box.height > bodyBox.height || box.left < bodyBox.left - 0.5 || box.right > bodyBox.right + 0.5) {
-      problems.push(`${name(control)} cannot come into view`);
-    }
-  }
-  return problems;
-}
-
 // The entry slide done (it moves the screen sideways for a moment) and the scroll sign updated.
 const settle = (page) =>
   page.evaluate(async () => {
@@ -76,24 +37,28 @@ const settle = (page) =>
     await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
   });
 
-/** Checks the screen at both sizes in the three languages, and leaves it in Portuguese. */
+/** Checks the screen in the three languages, with each kind of scrollbar, at both sizes; leaves it in Portuguese. */
 async function checkEverywhere(page, label) {
   for (const language of LANGUAGES) {
     await page.selectOption('.topbar select', language);
-    for (const [width, height] of SIZES) {
-      await page.setViewportSize({ width, height });
-      await settle(page);
-      assert.deepEqual(await page.evaluate(problemsNow), [], `${label}, ${language}, ${width}×${height}`);
+    for (const [scrollbars, barWidth] of Object.entries(SCROLLBARS)) {
+      assert.equal(await setScrollbarWidth(page, barWidth), barWidth, `${scrollbars} scrollbars take their room`);
+      for (const [width, height] of SIZES) {
+        await page.setViewportSize({ width, height });
+        await settle(page);
+        assert.deepEqual(await page.evaluate(problemsNow), [], `${label}, ${language}, ${scrollbars} scrollbars, ${width}×${height}`);
+      }
     }
   }
   await page.selectOption('.topbar select', 'pt-BR');
 }
 
 const waitPhase = (page, phase) => page.waitForSelector(`.detail[data-phase="${phase}"]`);
+/** Goes home, then to `route` unless it is null. */
 const goTo = (page, route) =>
   page.evaluate((r) => {
     window.__qvPage.ctx.store.goHome();
-    window.__qvPage.navigate(r);
+    if (r) window.__qvPage.navigate(r);
   }, route);
 const detectAs = (page, id, report) => setRule(page, 'detect_target', { perTarget: { claude_cli: MISSING, claude_app: MISSING, [id]: report } });
 const setAccount = (page, status) =>
@@ -105,7 +70,8 @@ const openDisclosures = (page) => page.evaluate(() => document.querySelectorAll(
 
 let browser;
 before(async () => {
-  browser = await launch();
+  // Drawn, so that each check can give them the room classic ones take, or none.
+  browser = await launch({ scrollbars: 'drawn' });
 });
 after(async () => {
   await browser?.close();
@@ -310,33 +276,138 @@ describe('every pane of the account and key screens keeps its actions in view', 
   });
 });
 
+describe('changing screens', () => {
+  // Each: where the change starts and where it goes.
+  const CHANGES = [
+    ['home', { name: 'tool', id: 'claude_cli' }],
+    ['home', { name: 'tool', id: 'claude_app' }],
+    ['home', { name: 'account' }],
+    ['home', { name: 'paste', origin: null }],
+    [{ name: 'tool', id: 'claude_app' }, 'home'],
+    [{ name: 'account' }, 'home'],
+  ];
+  test('the entering screen slides in without a sideways scrollbar on the window', async () => {
+    const { page, context } = await openPage(browser, {
+      script: { key_status: KEY_OK, detect_target: { perTarget: { claude_cli: MISSING, claude_app: INSTALLED } } },
+    });
+    try {
+      assert.equal(await setScrollbarWidth(page, SCROLLBARS.classic), SCROLLBARS.classic);
+      for (const [width, height] of SIZES) {
+        await page.setViewportSize({ width, height });
+        for (const [from, to] of CHANGES) {
+          await goTo(page, from === 'home' ? null : from);
+          await settle(page);
+          // Every frame from the change until the slide has ended: how much wider than the
+          // window the page is, and how much of the window's height it keeps.
+          const seen = await page.evaluate(async (route) => {
+            const root = document.documentElement;
+            const frames = [];
+            let running = true;
+            const frame = () => {
+              frames.push({ wider: root.scrollWidth - root.clientWidth, height: root.clientHeight });
+              if (running) requestAnimationFrame(frame);
+            };
+            requestAnimationFrame(frame);
+            if (route === 'home') window.__qvPage.ctx.store.goHome();
+            else window.__qvPage.navigate(route);
+            const slides = document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
+            await Promise.all(slides.map((a) => a.finished.catch(() => {})));
+            running = false;
+            return { slid: slides.length > 0, frames: frames.filter((f) => f.wider > 0 || f.height !== innerHeight) };
+          }, to);
+          assert.deepEqual(seen, { slid: true, frames: [] }, `${JSON.stringify(from)} to ${JSON.stringify(to)}, ${width}×${height}`);
+        }
+      }
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('a scroll area that starts scrolling', () => {
+  // Each: the screen, how to reach it from home, the scroll area and what is measured in it.
+  const AREAS = [
+    ['home', null, '.home', '.grid'],
+    ['the done pane', { name: 'tool', id: 'claude_app', press: 'Configurar' }, '.pane__scroll', '.pane__scroll > :first-child'],
+    ['the account pane', { name: 'account' }, '.pane__scroll', '.pane__scroll > :first-child'],
+  ];
+  for (const [label, route, area, content] of AREAS) {
+    test(`keeps the width of its content with classic scrollbars: ${label}`, async () => {
+      const { page, context } = await openPage(browser, {
+        script: {
+          key_status: KEY_OK,
+          detect_target: { perTarget: { claude_cli: OURS, claude_app: INSTALLED } },
+          configure_target: { resolve: REPORT },
+          probe_key: { resolve: { verdict: 'accepted' } },
+        },
+      });
+      try {
+        assert.equal(await setScrollbarWidth(page, SCROLLBARS.classic), SCROLLBARS.classic);
+        // Large enough that nothing scrolls until more comes below.
+        await page.setViewportSize({ width: 1280, height: 900 });
+        if (route) {
+          const { press, ...to } = route;
+          await goTo(page, to);
+          if (press) await page.getByRole('button', { name: press, exact: true }).click();
+          await page.waitForSelector('.detail__pane .pane__title');
+        }
+        await settle(page);
+        const measure = () =>
+          page.evaluate(([a, c]) => {
+            const el = document.querySelector(a);
+            return { scrolls: el.scrollHeight > el.clientHeight, width: document.querySelector(c).getBoundingClientRect().width };
+          }, [area, content]);
+        const before = await measure();
+        assert.equal(before.scrolls, false, 'nothing to scroll yet');
+        // More content below the fold, as a notice or an opened disclosure brings.
+        await page.evaluate((a) => document.querySelector(a).append(Object.assign(document.createElement('div'), { style: 'height: 2000px' })), area);
+        await settle(page);
+        assert.deepEqual(await measure(), { scrolls: true, width: before.width });
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
 describe('the home screen', () => {
-  test('shows it scrolls while its help or the sign-out notice lies below the fold', async () => {
+  // Each: what it shows, the key's status, what detection answers and a notice above the cards.
+  const HOMES = [
+    ['no key, the sign-out notice', 'none', { claude_cli: MISSING, claude_app: INSTALLED }, { key: 'signOut.notice.kept', params: { n: 2 } }],
+    ['a working key, both tools configured', 'ok', { claude_cli: OURS, claude_app: OURS }, null],
+    ['the trial ended, one tool configured by someone else', 'trial_ended', { claude_cli: OTHER, claude_app: OURS }, null],
+  ];
+  for (const [label, status, detected, notice] of HOMES) {
+    test(`keeps every card and action in view sideways and shows when more lies below: ${label}`, async () => {
+      const { page, context } = await openPage(browser, {
+        script: { key_status: { resolve: { status, key_masked: status === 'none' ? null : 'sk-****abcd' } }, detect_target: { perTarget: detected } },
+      });
+      try {
+        await page.waitForFunction(() => !document.querySelector('.card .btn:disabled'));
+        await page.evaluate((n) => window.__qvPage.ctx.store.set({ homeNotice: n }), notice);
+        await checkEverywhere(page, label);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  test('the sign-out notice pushes the help below the fold at the smallest size, until scrolled to', async () => {
     const { page, context } = await openPage(browser, {
       script: { key_status: { resolve: { status: 'none', key_masked: null } }, detect_target: { perTarget: { claude_cli: MISSING, claude_app: INSTALLED } } },
     });
     try {
       await page.evaluate(() => window.__qvPage.ctx.store.set({ homeNotice: { key: 'signOut.notice.kept', params: { n: 2 } } }));
-      for (const language of LANGUAGES) {
-        await page.selectOption('.topbar select', language);
-        for (const [width, height] of SIZES) {
-          await page.setViewportSize({ width, height });
-          await settle(page);
-          const seen = await page.evaluate(() => {
-            const home = document.querySelector('.home');
-            const hidden = home.scrollTop + home.clientHeight < home.scrollHeight - 1;
-            const bar = [...document.querySelectorAll('.topbar button, .topbar select')].every((el) => el.getBoundingClientRect().right <= innerWidth);
-            return { sign: home.hasAttribute('data-more') === hidden, bar };
-          });
-          assert.deepEqual(seen, { sign: true, bar: true }, `${language}, ${width}×${height}`);
-        }
+      for (const barWidth of Object.values(SCROLLBARS)) {
+        assert.equal(await setScrollbarWidth(page, barWidth), barWidth);
+        await page.setViewportSize({ width: 800, height: 520 });
+        await page.locator('.home').evaluate((home) => home.scrollTo(0, 0));
+        await settle(page);
+        assert.equal(await page.evaluate(() => document.querySelector('.home').hasAttribute('data-more')), true, `the help lies below, scrollbars ${barWidth} px`);
+        await page.locator('.home').evaluate((home) => home.scrollTo(0, home.scrollHeight));
+        await settle(page);
+        assert.equal(await page.evaluate(() => document.querySelector('.home').hasAttribute('data-more')), false, `scrolled to the end, scrollbars ${barWidth} px`);
       }
-      await page.setViewportSize({ width: 800, height: 520 });
-      await settle(page);
-      assert.equal(await page.evaluate(() => document.querySelector('.home').hasAttribute('data-more')), true, 'the help lies below at the smallest size');
-      await page.locator('.home').evaluate((home) => home.scrollTo(0, home.scrollHeight));
-      await settle(page);
-      assert.equal(await page.evaluate(() => document.querySelector('.home').hasAttribute('data-more')), false, 'scrolled to the end');
     } finally {
       await context.close();
     }

@@ -106,10 +106,50 @@ function installDouble(script) {
   };
 }
 
-/** Chromium as every page suite starts it, with the same limit on its waits. */
-export function launch() {
-  return launchChromium();
+/**
+ * Chromium as every page suite starts it, with the same limit on its waits.
+ * @param {{ scrollbars?: 'hidden' | 'drawn' }} [options] drawn: scrollbars take room, as classic ones
+ */
+export function launch({ scrollbars } = {}) {
+  return launchChromium({ scrollbars });
 }
+
+/**
+ * How wide a scrollbar is, in a browser launched with scrollbars drawn: none takes room beside the
+ * content (overlay scrollbars, as WebKitGTK's), or as much as WebView2's classic ones at 100 %.
+ */
+export const SCROLLBARS = /** @type {const} */ ({ overlay: 0, classic: 17 });
+
+/**
+ * In the page: gives every scrollbar this width, drawn as a grey thumb on a light track, or
+ * (null) leaves them to the browser; answers how much room one now takes (the width, unless the
+ * browser hides its scrollbars). Scroll areas already laid out may keep their old scrollbars in
+ * WebKit until they are drawn anew.
+ * @param {number | null} px
+ */
+export function giveScrollbars(px) {
+  let style = document.getElementById('test-scrollbars');
+  if (!style) {
+    style = document.createElement('style');
+    style.id = 'test-scrollbars';
+    document.head.append(style);
+  }
+  style.textContent =
+    px === null
+      ? ''
+      : `
+    ::-webkit-scrollbar { width: ${px}px; height: ${px}px; background: #f0f0f0; }
+    ::-webkit-scrollbar-thumb { background: #b8b8b8; border: 4px solid #f0f0f0; border-radius: 8px; }`;
+  const probe = document.createElement('div');
+  probe.style.cssText = 'position: absolute; visibility: hidden; width: 100px; height: 100px; overflow: scroll';
+  document.body.append(probe);
+  const taken = probe.offsetWidth - probe.clientWidth;
+  probe.remove();
+  return taken;
+}
+
+/** giveScrollbars in a Playwright page. */
+export const setScrollbarWidth = (page, width) => page.evaluate(giveScrollbars, width);
 
 /**
  * Opens the page with a scripted native side.

@@ -73,6 +73,10 @@ export async function startWebKit(answers) {
     async waitFor(script) {
       await waitUntil(() => execute(script), script);
     },
+    /** Gives the window this outer size; the page gets what the window's frame leaves. */
+    async resize(width, height) {
+      await call('POST', s('/window/rect'), { width, height });
+    },
     async click(css) {
       const found = await call('POST', s('/element'), { using: 'css selector', value: css });
       await call('POST', s(`/element/${Object.values(found)[0]}/click`), {});
