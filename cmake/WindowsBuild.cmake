@@ -206,6 +206,17 @@ add_test(NAME windows.app_without_runtime
   "$<TARGET_FILE:quorvane-setup>" "${CMAKE_BINARY_DIR}/screenshots")
 set_tests_properties(windows.app_without_runtime PROPERTIES TIMEOUT 1200 SKIP_RETURN_CODE 77)
 
+# The Windows half of the simulated toolbox (one program, copied under each name it plays) and
+# the target journeys through the developer host with it.
+add_executable(qv-toolbox-shim "${CMAKE_SOURCE_DIR}/tests/windows/programs/toolbox_shim.cpp")
+target_link_libraries(qv-toolbox-shim PRIVATE qv_platform ws2_32 shell32)
+foreach(journey claude_cli claude_app)
+  add_test(NAME windows.journey.${journey}
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/journeys/${journey}.sh"
+    "$<TARGET_FILE:quorvane-setup-dev>" "$<TARGET_FILE:qv-toolbox-shim>" "${QV_TEST_AUTHORITY_DIR}")
+  set_tests_properties(windows.journey.${journey} PROPERTIES TIMEOUT 1200 SKIP_RETURN_CODE 77)
+endforeach()
+
 # Everything the Wine run needs, and nothing else.
 add_custom_target(qv_windows_tests DEPENDS ${QV_WINDOWS_TEST_TARGETS} qv-test-child
-  qv-fake-webview2 qv-planted-library quorvane-setup-dev quorvane-setup)
+  qv-fake-webview2 qv-planted-library quorvane-setup-dev quorvane-setup qv-toolbox-shim)
