@@ -10,6 +10,9 @@
 set -euo pipefail
 source "$(dirname "$0")/support.sh"
 expected="$source_dir/tests/integration/claude_cli"
+# The key check goes to the local gateway service.
+QV_DEV_GATEWAY_URL="$gateway"
+pass_variables=(QV_DEV_GATEWAY_URL)
 
 new_profile() { # NAME
   begin_profile "$1" npm.exe

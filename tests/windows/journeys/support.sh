@@ -110,16 +110,23 @@ begin_profile() { # NAME PROGRAMS...
 }
 
 # Runs one command in the profile, as target-suite.sh's `call` does on Linux: stdout in $out,
-# the events in $events, the exit status in $rc. Wine sets the user folders itself for a program
+# the events in $events, the exit status in $rc; variables named in `pass_variables` are passed
+# on when set. Wine sets the user folders itself for a program
 # started from Linux, so qv-profile-run.exe sets the profile's before starting the host.
+pass_variables=()
 call() { # COMMAND JSON
+  local -a extra=()
+  local name
+  for name in "${pass_variables[@]}"; do
+    [[ -v $name ]] && extra+=("$name=${!name}")
+  done
   set +e
-  env WINEPATH="$(win "$profile/bin");$(win "$profile/npm-bin")" \
+  env "${extra[@]}" WINEPATH="$(win "$profile/bin");$(win "$profile/npm-bin")" \
     QV_PROFILE_USERPROFILE="$whome" QV_PROFILE_LOCALAPPDATA="$wlocal" \
     QV_PROFILE_APPDATA="$whome\\AppData\\Roaming" \
     QV_PROFILE_TEMP="$(win "$profile/tmp")" QV_PROFILE_TMP="$(win "$profile/tmp")" \
     QV_TOOLBOX_STATE="$profile/machine" QV_TOOLBOX_NPM_BIN="$(win "$profile/npm-bin")" \
-    QV_TOOLBOX_FORWARD="$forward_port" QV_DEV_SITE_URL="$site" QV_DEV_GATEWAY_URL="$gateway" \
+    QV_TOOLBOX_FORWARD="$forward_port" QV_DEV_SITE_URL="$site" \
     timeout 300 "$wine" "$runner" "$dev" call "$1" - <<<"$2" >"$profile/out" 2>"$profile/err"
   rc=$?
   set -e

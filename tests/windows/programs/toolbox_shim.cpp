@@ -11,6 +11,9 @@
 //       USERPROFILE, LOCALAPPDATA and TEMP itself for a program started from Linux; a Windows
 //       parent's are inherited), runs the rest of its command line as it is, and exits with its
 //       code
+//   qv-await-setting-change.exe FILE  opens a hidden top-level window, writes "listening" in
+//       FILE, then appends the area of every WM_SETTINGCHANGE broadcast it gets, one a line, and
+//       ends after "Environment" (or after two minutes, which only stops a hang)
 //   any name, when the forwarder answers with a "sleep" frame: starts a copy of itself as
 //       qv-toolbox-sleep (a grandchild in the product's process tree), writes its id where the
 //       frame says, and goes on forwarding
@@ -178,6 +181,52 @@ void record_grandchild(const std::wstring& self, const std::string& pid_file) {
   ::CloseHandle(file);
 }
 
+std::wstring g_setting_file;
+
+void append_line(const std::wstring& file, const std::string& line) {
+  HANDLE handle = ::CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  write_all(handle, line + "\n");
+  ::CloseHandle(handle);
+}
+
+LRESULT CALLBACK setting_window(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_SETTINGCHANGE) {
+    const auto* area = reinterpret_cast<const wchar_t*>(lparam);
+    const std::wstring text = area != nullptr ? area : L"";
+    append_line(g_setting_file, from_wide(text));
+    if (text == L"Environment") ::PostQuitMessage(0);
+    return 0;
+  }
+  if (message == WM_TIMER) {
+    ::PostQuitMessage(1);
+    return 0;
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+int await_setting_change() {
+  g_setting_file = rest_of_command_line();
+  if (g_setting_file.size() >= 2 && g_setting_file.front() == L'"')
+    g_setting_file = g_setting_file.substr(1, g_setting_file.size() - 2);
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = setting_window;
+  window_class.hInstance = ::GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"QvAwaitSettingChange";
+  ::RegisterClassW(&window_class);
+  // A top-level window (never shown): broadcasts reach top-level windows only.
+  HWND window = ::CreateWindowExW(0, window_class.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 0, 0,
+                                  nullptr, nullptr, window_class.hInstance, nullptr);
+  if (window == nullptr) return kProtocolFailure;
+  ::SetTimer(window, 1, 120000, nullptr);
+  append_line(g_setting_file, "listening");
+  MSG message;
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
+  ::DestroyWindow(window);
+  return static_cast<int>(message.wParam);
+}
+
 int forward(const std::wstring& self) {
   const std::wstring port = variable(L"QV_TOOLBOX_FORWARD");
   if (port.empty()) {
@@ -246,6 +295,7 @@ int main() {
   const std::wstring self = module_path();
   const std::wstring name = lowered_base_name(self);
   if (name == L"qv-profile-run.exe") return profile_run();
+  if (name == L"qv-await-setting-change.exe") return await_setting_change();
   if (name == L"qv-toolbox-sleep.exe") {
     ::Sleep(static_cast<DWORD>(_wtoi(rest_of_command_line().c_str())) * 1000);
     return 0;
