@@ -109,4 +109,28 @@ expect_eq "winget's arguments as Windows parsed them" "$(windows_argv_of winget.
 call uninstall_target '{"id":"claude_app"}'
 expect_answer 0 '{"status":"already_absent","warnings":[],"warning_details":[],"leftovers":[]}'
 
+# ---------------------------------------------------------------------------------------------
+# The product waits 30 s for a question's answer, then ends the whole tree: PowerShell (ours), the
+# Windows grandchild it started, and so the forwarded bash side with its own child.
+new_profile "a package question that hangs is ended with its grandchildren"
+echo 'tb_grandchild 300; sleep 300' >"$profile/machine/scenario/appx-test.sh"
+call detect_target '{"id":"claude_app"}'
+expect_eq "exit status" "$rc" 1
+expect_eq "kind" "$(jq -r .kind <<<"$out")" install_timeout
+await_lines "$profile/machine/grandchild-windows.pid" 1
+linux_grandchild=$(<"$profile/machine/grandchild.pid")
+sleeper() { # the Windows grandchildren of this prefix still running
+  local file
+  for file in $(grep -las 'qv-toolbox-sleep' /proc/[0-9]*/cmdline); do
+    tr '\0' '\n' <"${file%/cmdline}/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$file"
+  done
+  return 0
+}
+for _ in $(seq 600); do
+  [[ -z $(sleeper) ]] && ! kill -0 "$linux_grandchild" 2>/dev/null && break
+  sleep 0.1
+done
+expect_eq "the Windows grandchild still running" "$(sleeper)" ""
+kill -0 "$linux_grandchild" 2>/dev/null && fail "the forwarded side's child still runs"
+
 end_suite windows.journey.claude_app

@@ -57,6 +57,8 @@ finish() {
   else
     rm -f "$system_powershell"
   fi
+  # A Windows grandchild's copy of the toolbox program, made beside PowerShell.
+  rm -f "$(dirname "$system_powershell")/qv-toolbox-sleep.exe"
   rm -rf "$work"
 }
 trap finish EXIT
