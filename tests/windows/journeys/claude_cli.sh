@@ -94,6 +94,27 @@ expect_eq "exit status" "$rc" 0
 expect_file "$settings" "$expected/user-restored.json"
 call clear_api_key '{}'
 
+new_profile "another copy of the app holds the lock: configure waits, then refuses"
+mkdir -p "$profile/local/Quorvane Setup"
+cp "$shim" "$profile/qv-hold-lock.exe"
+mkfifo "$profile/holder-input"
+"$wine" "$profile/qv-hold-lock.exe" "$wlocal\\Quorvane Setup\\targets.lock" \
+  <"$profile/holder-input" >"$profile/holder-output" 2>&1 &
+holder_pid=$!
+exec {holder_input}>"$profile/holder-input"
+await_lines "$profile/holder-output" 1
+call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"$key_a\"}"
+expect_eq "refusal" "$rc $(jq -r .kind <<<"$out")" "1 io"
+message=$(jq -r .message <<<"$out")
+expect_eq "the refusal's words" "${message%% em *}" \
+  "Falha ao acessar o arquivo: $wlocal\\Quorvane Setup\\state.json (outra cópia do aplicativo está alterando este arquivo e não o liberou"
+[[ ! -e $settings ]] || fail "settings written while another copy held the lock"
+exec {holder_input}>&-
+wait "$holder_pid" || fail "the lock holder failed: $(cat "$profile/holder-output")"
+call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"$key_a\"}"
+expect_eq "exit status once released" "$rc" 0
+call clear_api_key '{}'
+
 # The whole path of the settings' backup is well over 260 characters.
 long=$root/profiles/long
 for part in "Pasta com um nome bem comprido número um" "Pasta com um nome bem comprido número dois" \

@@ -14,6 +14,8 @@
 //   qv-await-setting-change.exe FILE  opens a hidden top-level window, writes "listening" in
 //       FILE, then appends the area of every WM_SETTINGCHANGE broadcast it gets, one a line, and
 //       ends after "Environment" (or after two minutes, which only stops a hang)
+//   qv-hold-lock.exe FILE  locks FILE whole (LockFileEx, exclusive), as another copy of the app
+//       holding it would, prints "locked" and keeps it until its standard input ends
 //   any name, when the forwarder answers with a "sleep" frame: starts a copy of itself as
 //       qv-toolbox-sleep (a grandchild in the product's process tree), writes its id where the
 //       frame says, and goes on forwarding
@@ -181,6 +183,11 @@ void record_grandchild(const std::wstring& self, const std::string& pid_file) {
   ::CloseHandle(file);
 }
 
+std::wstring unquoted(std::wstring text) {
+  if (text.size() >= 2 && text.front() == L'"') return text.substr(1, text.size() - 2);
+  return text;
+}
+
 std::wstring g_setting_file;
 
 void append_line(const std::wstring& file, const std::string& line) {
@@ -207,9 +214,7 @@ LRESULT CALLBACK setting_window(HWND window, UINT message, WPARAM wparam, LPARAM
 }
 
 int await_setting_change() {
-  g_setting_file = rest_of_command_line();
-  if (g_setting_file.size() >= 2 && g_setting_file.front() == L'"')
-    g_setting_file = g_setting_file.substr(1, g_setting_file.size() - 2);
+  g_setting_file = unquoted(rest_of_command_line());
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = setting_window;
   window_class.hInstance = ::GetModuleHandleW(nullptr);
@@ -225,6 +230,27 @@ int await_setting_change() {
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
   ::DestroyWindow(window);
   return static_cast<int>(message.wParam);
+}
+
+int hold_lock() {
+  HANDLE file =
+      ::CreateFileW(unquoted(rest_of_command_line()).c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  OVERLAPPED whole{};
+  if (file == INVALID_HANDLE_VALUE ||
+      !::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    complain("cannot lock: " + qv::platform::windows::error_text(::GetLastError()));
+    return kProtocolFailure;
+  }
+  write_all(::GetStdHandle(STD_OUTPUT_HANDLE), "locked\n");
+  char buffer[256];
+  DWORD got = 0;
+  while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) &&
+         got > 0) {
+  }
+  ::CloseHandle(file);
+  return 0;
 }
 
 int forward(const std::wstring& self) {
@@ -296,6 +322,7 @@ int main() {
   const std::wstring name = lowered_base_name(self);
   if (name == L"qv-profile-run.exe") return profile_run();
   if (name == L"qv-await-setting-change.exe") return await_setting_change();
+  if (name == L"qv-hold-lock.exe") return hold_lock();
   if (name == L"qv-toolbox-sleep.exe") {
     ::Sleep(static_cast<DWORD>(_wtoi(rest_of_command_line().c_str())) * 1000);
     return 0;
