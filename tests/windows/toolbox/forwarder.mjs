@@ -24,7 +24,7 @@ const programs = {
 };
 
 // Wine shows the Linux root as Z: and the prefix's drive_c as C:.
-export function linuxPath(text) {
+function linuxPath(text) {
   const windows = text.replace(/^\\\\\?\\/, '');
   const drive = /^([A-Za-z]):(\\.*|)$/.exec(windows);
   if (!drive) return text;
@@ -34,7 +34,7 @@ export function linuxPath(text) {
     return path.join(process.env.WINEPREFIX, 'drive_c', rest);
   return text;
 }
-export function windowsPath(linux) {
+function windowsPath(linux) {
   return `Z:${linux.replaceAll('/', '\\')}`;
 }
 
