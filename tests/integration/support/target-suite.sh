@@ -44,17 +44,7 @@ read -r -t 20 ready site_port <&"${SITE[0]}"
 }
 site="https://127.0.0.1:$site_port"
 
-site_control() { # PATH [JSON]
-  local body=${2:-'{}'}
-  curl -sS --fail --cacert "$authority/ca.pem" -X POST "$site/_control/$1" \
-    -H 'Content-Type: application/json' --data "$body" >/dev/null
-}
-serve_document() { # JSON body of /claude/config.json for every request, or nothing for a 404
-  site_control reset
-  [[ -n ${1:-} ]] || return 0
-  site_control script "$(jq -cn --argjson body "$1" \
-    '{method: "GET", path: "/claude/config.json", body_json: $body, times: 0}')"
-}
+source "$source_dir/tests/integration/support/services-control.sh"
 
 # A fresh profile and simulated machine: PROGRAMS are the toolbox programs on its PATH.
 begin_profile() { # NAME PROGRAMS...

@@ -63,8 +63,8 @@ call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"  $key_a \"}"
 expect_answer 0 "{\"files\":[$(json "$wsettings")],\"backups\":[],\"warnings\":[],\"warning_details\":[],\"restart_required\":false}"
 expect_file "$settings" "$(expected_with fresh-settings.json "$key_a")"
 expect_file "$state" "$expected/fresh-state.json"
-gateway_control reset
-gateway_control script '{"method":"POST","path":"/v1/messages","status":200,"body_json":{"content":[]}}'
+service_control "$gateway" reset
+service_control "$gateway" script '{"method":"POST","path":"/v1/messages","status":200,"body_json":{"content":[]}}'
 call key_status '{}'
 expect_answer 0 "{\"status\":\"ok\",\"key_masked\":\"$masked_a\",\"http_status\":200}"
 call detect_target '{"id":"claude_cli"}'

@@ -76,24 +76,11 @@ json() { # TEXT: as a JSON string
   jq -cn --arg s "$1" '$s'
 }
 
-site_control() { # PATH [JSON]
-  curl -sS --fail --cacert "$authority/ca.pem" -X POST "$site/_control/$1" \
-    -H 'Content-Type: application/json' --data "${2:-{\}}" >/dev/null
-}
-gateway_control() { # PATH [JSON]
-  curl -sS --fail --cacert "$authority/ca.pem" -X POST "$gateway/_control/$1" \
-    -H 'Content-Type: application/json' --data "${2:-{\}}" >/dev/null
-}
-serve_document() { # JSON body of /claude/config.json for every request, or nothing for a 404
-  site_control reset
-  [[ -n ${1:-} ]] || return 0
-  site_control script "$(jq -cn --argjson body "$1" \
-    '{method: "GET", path: "/claude/config.json", body_json: $body, times: 0}')"
-}
+source "$source_dir/tests/integration/support/services-control.sh"
 
 # A fresh profile and simulated machine: PROGRAMS are the Windows toolbox's programs in a folder
-# first on its PATH (powershell.exe is always there, in the system folder). PARENT, when given,
-# holds the profile instead of the sandbox root.
+# first on its PATH (powershell.exe is always there, in the system folder). `profile_parent`, when
+# set, holds the profile instead of the sandbox root.
 begin_profile() { # NAME PROGRAMS...
   case_name=$1
   shift
@@ -133,6 +120,8 @@ call() { # COMMAND JSON
   rc=$?
   set -e
   out=$(sed 's/\r$//' "$profile/out")
+  # The host always answers; no answer at all is shown with what it said on stderr.
+  [[ -n $out ]] || echo "no answer to $1 (exit $rc): $(grep -v '^{' "$profile/err" | tail -5)"
   if grep -q 'Zq9x' "$profile/err"; then fail "a key reached stderr"; fi
   events=$( (grep '^{' "$profile/err" || true) | sed 's/\r$//' |
     jq -c '[.payload.step, .payload.message]' | paste -sd' ' -)
