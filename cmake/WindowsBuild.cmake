@@ -221,6 +221,28 @@ add_test(NAME windows.app_without_runtime
   "$<TARGET_FILE:quorvane-setup>" "${CMAKE_BINARY_DIR}/screenshots")
 set_tests_properties(windows.app_without_runtime PROPERTIES TIMEOUT 1200 SKIP_RETURN_CODE 77)
 
+# The developer host under the test-only brand that offers all four targets (the Codex journey).
+add_executable(quorvane-setup-dev-all-targets "${CMAKE_SOURCE_DIR}/tests/all_targets_host/main.cpp"
+  "${CMAKE_SOURCE_DIR}/src/shell/dev_host.cpp" "${CMAKE_SOURCE_DIR}/src/shell/dev_call.cpp"
+  "${CMAKE_SOURCE_DIR}/src/shell/dev_deployment.cpp" "${CMAKE_SOURCE_DIR}/src/shell/serve_unavailable.cpp")
+target_link_libraries(quorvane-setup-dev-all-targets PRIVATE qv_core)
+
+# The Windows half of the simulated toolbox (one program, copied under each name it plays) and
+# the target journeys through the developer host with it.
+add_executable(qv-toolbox-shim "${CMAKE_SOURCE_DIR}/tests/windows/programs/toolbox_shim.cpp")
+target_link_libraries(qv-toolbox-shim PRIVATE qv_platform ws2_32 shell32 user32)
+set(QV_JOURNEY_HOST_claude_cli quorvane-setup-dev)
+set(QV_JOURNEY_HOST_claude_app quorvane-setup-dev)
+set(QV_JOURNEY_HOST_codex quorvane-setup-dev-all-targets)
+foreach(journey claude_cli claude_app codex)
+  add_test(NAME windows.journey.${journey}
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/windows/journeys/${journey}.sh"
+    "$<TARGET_FILE:${QV_JOURNEY_HOST_${journey}}>" "$<TARGET_FILE:qv-toolbox-shim>"
+    "${QV_TEST_AUTHORITY_DIR}")
+  set_tests_properties(windows.journey.${journey} PROPERTIES TIMEOUT 1200 SKIP_RETURN_CODE 77)
+endforeach()
+
 # Everything the Wine run needs, and nothing else.
 add_custom_target(qv_windows_tests DEPENDS ${QV_WINDOWS_TEST_TARGETS} qv-test-child
-  qv-fake-webview2 qv-planted-library qv-process-prng quorvane-setup-dev quorvane-setup)
+  qv-fake-webview2 qv-planted-library qv-process-prng quorvane-setup-dev quorvane-setup
+  qv-toolbox-shim quorvane-setup-dev-all-targets)

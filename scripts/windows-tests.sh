@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows test executables with mingw-w64 and runs them under Wine in a fresh prefix.
 # Usage: scripts/windows-tests.sh [BUILD_DIR]   (default: build/windows, the `windows` preset's)
+#   QV_WINDOWS_TEST_FILTER=REGEX runs only the matching entries (a faster loop).
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(realpath -m "${1:-$source_dir/build/windows}")
@@ -114,4 +115,5 @@ if [[ -x $services ]]; then
 else
   echo "windows-tests: $services not built: the HTTPS cases are skipped" >&2
 fi
-ctest --test-dir "$build_dir" --output-on-failure -j1
+# QV_WINDOWS_TEST_FILTER (a ctest regular expression) runs only the entries it matches.
+ctest --test-dir "$build_dir" --output-on-failure -j1 ${QV_WINDOWS_TEST_FILTER:+-R "$QV_WINDOWS_TEST_FILTER"}

@@ -32,7 +32,9 @@ bool is_blank(std::string_view line) {
 
 // The log as text; unreadable or undecodable counts as empty.
 std::string read_log_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // The path is UTF-8 text: read through the platform, never the ANSI code page (a user folder
+  // named "José" would read as missing).
+  std::ifstream in(platform::path_from_utf8(path), std::ios::binary);
   if (!in) return {};
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return {};
@@ -128,7 +130,7 @@ std::expected<void, LoggedRunFailure> run_logged_with_exit_code(const ProcessCom
     if (*ended) {
       if (**ended == 0) {
         std::error_code ignored;
-        fs::remove(log_path, ignored);
+        fs::remove(platform::path_from_utf8(log_path), ignored);
         return {};
       }
       // The platform hands a Windows code above 0x7FFFFFFF over as a negative int; the cast
