@@ -112,7 +112,7 @@ TEST_F(KeyStoreTest, StoreFailuresAreKeystoreErrorsWithTheStoresDescription) {
     CredentialError error;
     std::string detail;
   };
-  const std::vector<Case> cases = {
+  const Case cases[] = {
       {"unreachable",
        {CredentialFailure::unreachable, "Could not connect: No such file or directory"},
        "Couldn't access platform secure storage: Could not connect: No such file or directory"},
