@@ -70,8 +70,12 @@ class SetupError {
   friend bool operator==(const SetupError&, const SetupError&) = default;
 
  private:
-  SetupError(ErrorKind kind, Detail detail, std::string path)
-      : kind_(kind), detail_(std::move(detail)), path_(std::move(path)) {}
+  // The detail is built in place as its own alternative, so no variant is moved on the way.
+  template <typename Alternative>
+  SetupError(ErrorKind kind, Alternative detail, std::string path)
+      : kind_(kind),
+        detail_(std::in_place_type<Alternative>, std::move(detail)),
+        path_(std::move(path)) {}
 
   ErrorKind kind_;
   Detail detail_;     // for io: the system error text

@@ -133,7 +133,7 @@ std::optional<UrlParts> parse_url(std::string_view text) {
     url.port_written = true;
   }
   std::string target = strip_fragment(rest.substr(authority_end));
-  if (target.empty() || target.starts_with('?')) target.insert(0, "/");
+  if (target.empty() || target.starts_with('?')) target = std::string("/").append(target);
   url.target = std::move(target);
   return url;
 }
@@ -145,7 +145,7 @@ std::string host_of(std::string_view address) {
 
 std::string origin_text(const UrlParts& url) {
   std::string origin = url.scheme + "://" + url.host;
-  if (url.port_written) origin += ":" + std::to_string(url.port);
+  if (url.port_written) origin.append(":").append(std::to_string(url.port));
   return origin;
 }
 

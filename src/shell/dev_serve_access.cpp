@@ -10,7 +10,7 @@ ServeAccess::ServeAccess(std::uint16_t port, std::string secret)
 
 AccessVerdict ServeAccess::check(std::string_view host,
                                  std::optional<std::string_view> origin) const {
-  const std::string port = ":" + std::to_string(port_);
+  const std::string port = std::string(":").append(std::to_string(port_));
   const bool own_host = host == "127.0.0.1" + port || host == "localhost" + port;
   if (!own_host) return AccessVerdict::foreign_host;
   if (origin && *origin != "http://127.0.0.1" + port && *origin != "http://localhost" + port) {

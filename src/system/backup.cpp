@@ -76,7 +76,7 @@ Result<std::optional<std::filesystem::path>> copy_beside(const std::filesystem::
   std::string last_failure;
   for (int counter = 1; counter <= kMaxCounter; ++counter) {
     auto target = base;
-    if (counter > 1) target += "-" + std::to_string(counter);
+    if (counter > 1) target += std::string("-").append(std::to_string(counter));
     auto copied = fs.copy_to_new_file(path, target, access);
     if (copied) return std::optional<std::filesystem::path>(std::move(target));
     if (!copied.error().exists) {

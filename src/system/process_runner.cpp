@@ -73,7 +73,7 @@ std::optional<std::string> find_command(std::string_view name, const std::string
 std::string log_file_path(std::string_view label, int attempt) {
   std::string name = BrandProfile::compiled_in().install_log_prefix + std::string(label) + "-" +
                      file_timestamp(platform::local_time_now());
-  if (attempt > 1) name += "-" + std::to_string(attempt);
+  if (attempt > 1) name.append("-").append(std::to_string(attempt));
   name += ".log";
   return platform::display_path(platform::path_from_utf8(platform::temporary_folder()) /
                                 platform::path_from_utf8(name));

@@ -75,7 +75,7 @@ std::string codex_profile_text(const CodexRemoteConfig& config) {
   text += entry("model_provider", config.provider);
   text += entry("preferred_auth_method", "apikey");
   text += "\n";
-  text += "[" + toml_key_text({"model_providers", config.provider}) + "]\n";
+  text.append("[").append(toml_key_text({"model_providers", config.provider})).append("]\n");
   text += entry("name", "Vantrel");
   text += entry("base_url", config.base_url);
   text += entry("wire_api", config.wire_api);

@@ -90,7 +90,7 @@ seen=$(requests)
   fail "request body: $(jq -r '.[0].body' <<<"$seen")"
 agent=$(jq -r '.[0].headers[] | select(.[0] == "User-Agent") | .[1]' <<<"$seen")
 installer=$(jq -r '.[0].headers[] | select(.[0] == "X-Installer") | .[1]' <<<"$seen")
-[[ $agent == "quorvane/0.1.0 (ps1; windows "*")" && $agent == "$installer" ]] ||
+[[ $agent == "quorvane/${QV_PROJECT_VERSION:?} (ps1; windows "*")" && $agent == "$installer" ]] ||
   fail "identity headers: User-Agent '$agent', X-Installer '$installer'"
 
 reset

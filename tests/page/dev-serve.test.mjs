@@ -6,7 +6,7 @@ import http from 'node:http';
 import net from 'node:net';
 import { launchChromium } from './chromium.mjs';
 import { startDevServe } from './dev-serve.mjs';
-import { makeSandbox } from './sandbox.mjs';
+import { makeSandbox, projectVersion } from './sandbox.mjs';
 
 /**
  * A raw request, so that Host and Origin can be anything a hostile page or client might send.
@@ -149,7 +149,7 @@ describe('quorvane-setup-dev serve', () => {
       };
     });
     assert.deepEqual(answers, {
-      version: '0.1.0',
+      version: projectVersion(),
       urls: {
         site: 'https://127.0.0.1:47801',
         setup: 'https://127.0.0.1:47801/ferramentas.html',

@@ -55,3 +55,10 @@ export async function makeSandbox() {
 export function buildDir() {
   return process.env.QV_BUILD_DIR ?? path.resolve(import.meta.dirname, '../../build/debug');
 }
+
+/** The version project() declares, which the build compiles into the app (ctest passes it on). */
+export function projectVersion() {
+  const version = process.env.QV_PROJECT_VERSION;
+  if (!version) throw new Error('QV_PROJECT_VERSION is not set: run this suite through ctest');
+  return version;
+}

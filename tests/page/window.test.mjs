@@ -3,7 +3,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import { startMarked, waitUntil, withinLimit } from './processes.mjs';
-import { makeSandbox } from './sandbox.mjs';
+import { makeSandbox, projectVersion } from './sandbox.mjs';
 import { openWindow, windowBinary, xWindows } from './window-host.mjs';
 
 const SITE = 'https://127.0.0.1:47801';
@@ -63,7 +63,7 @@ describe('the quorvane-setup window', () => {
     assert.deepEqual(await session.executeAsync(CALL_TRANSPORT, ['invoke', 'get_urls']), {
       ok: { site: SITE, setup: `${SITE}/ferramentas.html`, api: 'https://127.0.0.1:47803/v1' },
     });
-    assert.deepEqual(await session.executeAsync(CALL_TRANSPORT, ['appVersion']), { ok: '0.1.0' });
+    assert.deepEqual(await session.executeAsync(CALL_TRANSPORT, ['appVersion']), { ok: projectVersion() });
     assert.deepEqual(await session.executeAsync(CALL_TRANSPORT, ['invoke', 'launch_rockets']), {
       error: 'command launch_rockets not found',
     });
@@ -150,7 +150,7 @@ describe('the quorvane-setup window', () => {
       assert.equal(ended, null, `the second copy ended instead of opening a window: ${JSON.stringify(ended)}`);
       assert.equal((await xWindows(window.display, 'Quorvane Setup')).length, 2);
       // The first window still answers.
-      assert.deepEqual(await window.session.executeAsync(CALL_TRANSPORT, ['appVersion']), { ok: '0.1.0' });
+      assert.deepEqual(await window.session.executeAsync(CALL_TRANSPORT, ['appVersion']), { ok: projectVersion() });
     } finally {
       await second.stop();
     }

@@ -133,8 +133,9 @@ FileResult<void> replace_file(const fs::path& path, std::string_view bytes,
 
   remove_stale_temporaries(target->parent_path());
   // Hidden, and named after the file, so a leftover from a killed process is recognisable.
-  std::string temp =
-      (target->parent_path() / ("." + target->filename().string() + ".tmp-XXXXXX")).string();
+  std::string temp = (target->parent_path() /
+                      std::string(".").append(target->filename().string()).append(".tmp-XXXXXX"))
+                         .string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return std::unexpected(failure_of(errno));
   Descriptor file(fd);

@@ -46,7 +46,8 @@ describe('Claude Code', () => {
       const m = await openMachine({
         language,
         setup: async (machine) => {
-          await machine.scenario('install-script', 'echo "Baixando o Claude Code"; sleep 6; echo "Pronto"\n');
+          // The installer runs until the page has shown it under way.
+          await machine.scenario('install-script', 'echo "Baixando o Claude Code"; tb_await installed; echo "Pronto"\n');
           await mkdir(path.join(machine.home, '.claude'), { recursive: true });
           await writeFile(path.join(machine.home, SETTINGS), ORIGINAL_SETTINGS);
         },
@@ -59,6 +60,7 @@ describe('Claude Code', () => {
         await waitPhase(page, 'installing');
         assert.equal(await page.locator('.linkbtn--back').isDisabled(), true, language);
         await page.waitForFunction((zero) => document.querySelector('.flow__elapsed')?.textContent !== zero, t('flow.installing.elapsed', { minutes: 0, seconds: 0 }));
+        await machine.signal('installed');
         await waitPhase(page, 'done');
 
         const texts = await paneTexts(page);

@@ -29,7 +29,8 @@ before(async () => {
   site = await startGateway({ port: SITE_PORT, documentBase: gateway.origin });
   await site.answer();
   machine = await makeMachine({ gateway, key: KEY, serve: false });
-  await machine.scenario('install-script', 'echo "Baixando o Claude Code"; sleep 6\n');
+  // The installer runs until the window has shown it under way.
+  await machine.scenario('install-script', 'echo "Baixando o Claude Code"; tb_await installed\n');
   await mkdir(path.join(machine.home, '.claude'), { recursive: true });
   await writeFile(path.join(machine.home, '.claude/settings.json'), SETTINGS_BEFORE);
   window = await openWindow(machine.env);
@@ -96,6 +97,7 @@ test('Claude Code from missing to open, in the window', async () => {
   );
   assert.equal(await session.execute('return document.querySelector(".linkbtn--back").disabled'), true);
   await screenshot('installing');
+  await machine.signal('installed');
 
   await waitPhase('done');
   assert.equal(await paneTitle(), 'Claude Code pronto para usar');

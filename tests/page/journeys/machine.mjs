@@ -177,6 +177,11 @@ export async function makeToolboxProfile(origins) {
     async scenario(action, script) {
       await writeFile(path.join(state, 'scenario', `${action}.sh`), script);
     },
+    /** Lets an action held by a scenario's `tb_await NAME` go on. @param {string} name */
+    async signal(name) {
+      await mkdir(path.join(state, 'signals'), { recursive: true });
+      await writeFile(path.join(state, 'signals', name), '');
+    },
     /** @param {string} action */
     async clearScenario(action) {
       await rm(path.join(state, 'scenario', `${action}.sh`), { force: true });

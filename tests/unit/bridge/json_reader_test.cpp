@@ -114,7 +114,8 @@ TEST(ReadJson, LargeObjectsFindEveryMemberByKey) {
   const auto read = read_json(text);
   ASSERT_TRUE(read.has_value());
   ASSERT_EQ(read->size(), 5000u);
-  for (int i = 0; i < 5000; i += 499) EXPECT_EQ(read->at("m" + std::to_string(i)), i);
+  for (int i = 0; i < 5000; i += 499)
+    EXPECT_EQ(read->at(std::string("m").append(std::to_string(i))), i);
 }
 
 }  // namespace

@@ -1,18 +1,22 @@
 #include "targets/target_commands.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
-#include "unit/commands/fakes.h"
 #include "keys/key_store.h"
 #include "support/memory_credential_store.h"
 #include "support/same_secret.h"
+#include "unit/commands/fakes.h"
 
 namespace qv {
 namespace {
 
-using testing_support::FakeTarget;
 using qv::testing::MemoryCredentialStore;
 using qv::testing::same_secret;
+using testing_support::FakeTarget;
 using testing_support::RecordingSink;
 
 struct Fixture {
@@ -28,43 +32,46 @@ struct Fixture {
 };
 
 TEST(DetectTarget, DecidesTheConfigurationFromGatewayToolKeyAndStoredKey) {
+  // The tool's key is held as a view so the table stays trivially destructible: GCC 12 at -O3
+  // otherwise takes the array's clean-up path for a read of unset optionals.
   struct Case {
     const char* name;
     GatewayState gateway;
-    KeyState tool;
+    std::optional<std::string_view> tool_key;
+    std::optional<IncompleteReason> tool_incomplete;
     std::optional<std::string> stored;
     ConfigurationState configuration;
     std::optional<std::string> masked;
     std::optional<IncompleteReason> reason;
   };
-  const std::vector<Case> cases = {
-      {"no gateway setting", GatewayState::none, {"sk-tool-1111", std::nullopt}, "sk-a",
+  const Case cases[] = {
+      {"no gateway setting", GatewayState::none, "sk-tool-1111", std::nullopt, "sk-a",
        ConfigurationState::none, std::nullopt, std::nullopt},
-      {"pointed elsewhere hides the tool's key", GatewayState::other,
-       {"sk-tool-1111", std::nullopt}, "sk-a", ConfigurationState::other, std::nullopt,
-       std::nullopt},
-      {"same key", GatewayState::ours, {"sk-same-2222", std::nullopt}, "sk-same-2222",
+      {"pointed elsewhere hides the tool's key", GatewayState::other, "sk-tool-1111", std::nullopt,
+       "sk-a", ConfigurationState::other, std::nullopt, std::nullopt},
+      {"same key", GatewayState::ours, "sk-same-2222", std::nullopt, "sk-same-2222",
        ConfigurationState::vantrel, "sk-****2222", std::nullopt},
-      {"different key", GatewayState::ours, {"sk-tool-3333", std::nullopt}, "sk-stored-4444",
+      {"different key", GatewayState::ours, "sk-tool-3333", std::nullopt, "sk-stored-4444",
        ConfigurationState::vantrel_other_key, "sk-****3333", std::nullopt},
-      {"a prefix is not the same key", GatewayState::ours, {"sk-abc", std::nullopt}, "sk-abcd",
+      {"a prefix is not the same key", GatewayState::ours, "sk-abc", std::nullopt, "sk-abcd",
        ConfigurationState::vantrel_other_key, "sk-****-abc", std::nullopt},
-      {"no stored key", GatewayState::ours, {"sk-tool-5555", std::nullopt}, std::nullopt,
+      {"no stored key", GatewayState::ours, "sk-tool-5555", std::nullopt, std::nullopt,
        ConfigurationState::vantrel, "sk-****5555", std::nullopt},
-      {"no key in the tool", GatewayState::ours, {std::nullopt, std::nullopt}, "sk-a",
+      {"no key in the tool", GatewayState::ours, std::nullopt, std::nullopt, "sk-a",
        ConfigurationState::vantrel, std::nullopt, std::nullopt},
-      {"incomplete without a key", GatewayState::ours,
-       {std::nullopt, IncompleteReason::missing_api_key}, "sk-a",
-       ConfigurationState::vantrel_incomplete, std::nullopt, IncompleteReason::missing_api_key},
-      {"incomplete still shows the tool's key", GatewayState::ours,
-       {"sk-tool-6666", IncompleteReason::codex_too_old}, "sk-other",
-       ConfigurationState::vantrel_incomplete, "sk-****6666", IncompleteReason::codex_too_old},
+      {"incomplete without a key", GatewayState::ours, std::nullopt,
+       IncompleteReason::missing_api_key, "sk-a", ConfigurationState::vantrel_incomplete,
+       std::nullopt, IncompleteReason::missing_api_key},
+      {"incomplete still shows the tool's key", GatewayState::ours, "sk-tool-6666",
+       IncompleteReason::codex_too_old, "sk-other", ConfigurationState::vantrel_incomplete,
+       "sk-****6666", IncompleteReason::codex_too_old},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f;
     f.target.gateway = c.gateway;
-    f.target.keys = c.tool;
+    f.target.keys = KeyState{c.tool_key ? std::optional<std::string>(*c.tool_key) : std::nullopt,
+                             c.tool_incomplete};
     f.store(c.stored);
     auto report = detect_target(f.target, f.keys);
     ASSERT_TRUE(report.has_value()) << report.error().message();
@@ -78,7 +85,7 @@ TEST(DetectTarget, DecidesTheConfigurationFromGatewayToolKeyAndStoredKey) {
 TEST(DetectTarget, AnUnreadableKeyStoreCountsAsNoKeyAndIsReportedOnStderr) {
   Fixture f;
   f.credentials.fail(MemoryCredentialStore::Operation::read,
-                    platform::CredentialError{platform::CredentialFailure::unreachable, "no bus"});
+                     platform::CredentialError{platform::CredentialFailure::unreachable, "no bus"});
   f.target.gateway = GatewayState::ours;
   f.target.keys = KeyState{"sk-tool-7777", std::nullopt};
   ::testing::internal::CaptureStderr();
@@ -156,28 +163,36 @@ TEST(InstallAndUnconfigure, SendTheirClosingEventOnlyOnSuccess) {
   f.target.unconfigure_result = fail(ErrorKind::io, "x");
   ASSERT_FALSE(unconfigure_target(f.target, f.sink).has_value());
   EXPECT_EQ(f.sink.events,
-            (std::vector<std::string>{
-                "installing:Instalando", "installed:Instalação concluída", "installing:Instalando",
-                "unconfiguring:Removendo a configuração da Quorvane",
-                "unconfigured:Configuração removida",
-                "unconfiguring:Removendo a configuração da Quorvane"}));
+            (std::vector<std::string>{"installing:Instalando", "installed:Instalação concluída",
+                                      "installing:Instalando",
+                                      "unconfiguring:Removendo a configuração da Quorvane",
+                                      "unconfigured:Configuração removida",
+                                      "unconfiguring:Removendo a configuração da Quorvane"}));
 }
 
 TEST(Reports, BridgeFormsKeepMemberOrder) {
-  ConfigureReport configure{true, {"/h/.claude/settings.json"}, {"/h/.claude/settings.json.bak-20261214-101010"}, {}, false};
-  EXPECT_EQ(to_wire(configure.to_json()),
-            R"({"changed":true,"files":["/h/.claude/settings.json"],"backups":["/h/.claude/settings.json.bak-20261214-101010"],"warnings":[],"warning_details":[],"restart_required":false})");
-  EXPECT_EQ(to_wire(configure.to_configure_json()),
-            R"({"files":["/h/.claude/settings.json"],"backups":["/h/.claude/settings.json.bak-20261214-101010"],"warnings":[],"warning_details":[],"restart_required":false})");
+  ConfigureReport configure{true,
+                            {"/h/.claude/settings.json"},
+                            {"/h/.claude/settings.json.bak-20261214-101010"},
+                            {},
+                            false};
+  EXPECT_EQ(
+      to_wire(configure.to_json()),
+      R"({"changed":true,"files":["/h/.claude/settings.json"],"backups":["/h/.claude/settings.json.bak-20261214-101010"],"warnings":[],"warning_details":[],"restart_required":false})");
+  EXPECT_EQ(
+      to_wire(configure.to_configure_json()),
+      R"({"files":["/h/.claude/settings.json"],"backups":["/h/.claude/settings.json.bak-20261214-101010"],"warnings":[],"warning_details":[],"restart_required":false})");
   DetectReport detect{InstallState::not_installed, ConfigurationState::vantrel_incomplete,
                       std::nullopt, IncompleteReason::missing_api_key};
-  EXPECT_EQ(to_wire(detect.to_json()),
-            R"({"install":"not_installed","configuration":"vantrel_incomplete","disk_key_masked":null,"incomplete_reason":"missing_api_key"})");
+  EXPECT_EQ(
+      to_wire(detect.to_json()),
+      R"({"install":"not_installed","configuration":"vantrel_incomplete","disk_key_masked":null,"incomplete_reason":"missing_api_key"})");
   UninstallReport uninstall{.status = UninstallStatus::already_absent};
   uninstall.warn(NativeText(TextCode::warning_reopen_app));
-  EXPECT_EQ(to_wire(uninstall.to_json()),
-            R"({"status":"already_absent","warnings":["Feche o aplicativo por completo e abra de novo para aplicar a configuração"],)"
-            R"("warning_details":[{"code":"native.warning.reopenApp","params":{}}],"leftovers":[]})");
+  EXPECT_EQ(
+      to_wire(uninstall.to_json()),
+      R"({"status":"already_absent","warnings":["Feche o aplicativo por completo e abra de novo para aplicar a configuração"],)"
+      R"("warning_details":[{"code":"native.warning.reopenApp","params":{}}],"leftovers":[]})");
   EXPECT_EQ(to_wire(OpenReport{OpenMethod::windows_terminal}.to_json()),
             R"({"method":"windows_terminal"})");
 }

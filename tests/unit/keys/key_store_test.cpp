@@ -107,32 +107,33 @@ TEST_F(KeyStoreTest, KeysLongerThan1280Utf16UnitsAreRefusedBeforeAnyWrite) {
 }
 
 TEST_F(KeyStoreTest, StoreFailuresAreKeystoreErrorsWithTheStoresDescription) {
+  // Plain texts keep the table trivially destructible: GCC 12 at -O3 otherwise takes the array's
+  // clean-up path for a read of unset strings.
   struct Case {
     const char* name;
-    CredentialError error;
-    std::string detail;
+    CredentialFailure failure;
+    const char* description;
+    const char* detail;
   };
-  const std::vector<Case> cases = {
-      {"unreachable",
-       {CredentialFailure::unreachable, "Could not connect: No such file or directory"},
+  const Case cases[] = {
+      {"unreachable", CredentialFailure::unreachable,
+       "Could not connect: No such file or directory",
        "Couldn't access platform secure storage: Could not connect: No such file or directory"},
-      {"windows logon session",
-       {CredentialFailure::unreachable, "Windows ERROR_NO_SUCH_LOGON_SESSION"},
+      {"windows logon session", CredentialFailure::unreachable,
+       "Windows ERROR_NO_SUCH_LOGON_SESSION",
        "Couldn't access platform secure storage: Windows ERROR_NO_SUCH_LOGON_SESSION"},
-      {"other",
-       {CredentialFailure::other, "Cannot create an item in a locked collection"},
+      {"other", CredentialFailure::other, "Cannot create an item in a locked collection",
        "Platform secure storage failure: Cannot create an item in a locked collection"},
-      {"windows error code",
-       {CredentialFailure::other, "Windows error code 1783"},
+      {"windows error code", CredentialFailure::other, "Windows error code 1783",
        "Platform secure storage failure: Windows error code 1783"},
-      {"not text", {CredentialFailure::not_text, "ignored"}, "Data is not UTF-8 encoded"},
+      {"not text", CredentialFailure::not_text, "ignored", "Data is not UTF-8 encoded"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string expected = std::string(kKeystoreText) + c.detail;
     memory.put(keys.entry(), "sk-test-kept01");
     for (auto op : {Operation::read, Operation::write, Operation::remove}) {
-      memory.fail(op, c.error);
+      memory.fail(op, CredentialError{c.failure, c.description});
     }
 
     auto loaded = keys.load_key();

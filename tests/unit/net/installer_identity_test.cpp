@@ -81,8 +81,9 @@ TEST(InstallerIdentity, EveryMissingPieceFallsBackThroughTheRegistryStandIn) {
     if (c.file) write_file(file, *c.file);
     auto registry = platform::make_file_registry(file);
     EXPECT_EQ(windows_version_label(*registry), c.label);
-    EXPECT_EQ(installer_identity(BrandProfile::compiled_in(), *registry),
-              std::string("quorvane/0.1.0 (ps1; windows ") + c.label + ")");
+    EXPECT_EQ(
+        installer_identity(BrandProfile::compiled_in(), *registry),
+        std::string("quorvane/") + QV_TEST_PROJECT_VERSION + " (ps1; windows " + c.label + ")");
   }
 }
 

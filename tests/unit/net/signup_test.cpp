@@ -17,7 +17,7 @@ using platform::RegistryType;
 using platform::RegistryValue;
 using qv::testing::ScriptedReply;
 
-constexpr const char* kIdentity = "quorvane/0.1.0 (ps1; windows 10.0.22631)";
+constexpr const char* kIdentity = "quorvane/" QV_TEST_PROJECT_VERSION " (ps1; windows 10.0.22631)";
 
 // The version values of a Windows machine; `unreadable` makes every read fail.
 class FakeRegistry final : public platform::Registry {
@@ -173,7 +173,7 @@ TEST(InstallerIdentity, WindowsVersionLabelFromTheRegistry) {
   EXPECT_EQ(installer_identity(BrandProfile::compiled_in(), registry), kIdentity);
   registry.unreadable = true;
   EXPECT_EQ(installer_identity(BrandProfile::compiled_in(), registry),
-            "quorvane/0.1.0 (ps1; windows 10.0.0)");
+            "quorvane/" QV_TEST_PROJECT_VERSION " (ps1; windows 10.0.0)");
 }
 
 TEST(SignupClient, FormEncodingAsBrowsersWriteIt) {

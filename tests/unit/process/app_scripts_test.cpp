@@ -124,7 +124,7 @@ TEST(AppScripts, EveryPowerShellSingleQuoteInTheExcludedFolderIsKept) {
     SCOPED_TRACE(quote);
     ToolboxMachine machine;
     const std::string excluded =
-        (machine.root() / ("D" + std::string(quote) + "\u00c1vila")).string();
+        (machine.root() / std::string("D").append(quote).append("\u00c1vila")).string();
     const std::string ours = excluded + "/bin/claude.exe";
     const std::string sibling = (machine.root() / "D-other" / "claude.exe").string();
     write_text(machine.state() / "running" / "claude", ours + "\n" + sibling + "\n");
