@@ -26,12 +26,11 @@ struct PageHost {
   Bridge bridge{commands.table(), pool, main_thread, brand, events, browser};
   PageRequests requests{bridge, pool, main_thread, browser};
 
-  // Opens `address` in the browser when the user followed it and the page may open it. The
-  // desktop's handler may take a while; the window never waits for it.
+  // Opens `address` in the browser when the user followed it and the page may open it; any
+  // other navigation opens nothing, silently.
   void open_followed_link(const std::string& address, bool user_initiated) {
     if (!user_initiated || !is_openable_address(address, brand)) return;
-    pool.submit([this, address] {
-      auto opened = browser.open_url(address);
+    requests.open_address(address, [address](std::expected<void, std::string> opened) {
       if (!opened)
         std::fprintf(stderr, "falha ao abrir %s: %s\n", address.c_str(), opened.error().c_str());
     });

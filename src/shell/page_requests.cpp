@@ -60,19 +60,22 @@ void PageRequests::handle(std::string_view message, Reply reply) {
 }
 
 void PageRequests::open_url(std::string address, Reply reply) {
+  open_address(std::move(address), [reply =
+                                        std::move(reply)](std::expected<void, std::string> opened) {
+    reply(envelope_of(opened ? CommandOutcome(Json(nullptr))
+                             : CommandOutcome(std::unexpected(Rejection::plain(opened.error())))));
+  });
+}
+
+void PageRequests::open_address(std::string address, Opened done) {
   if (!is_openable_address(address, bridge_.brand())) {
-    reply(envelope_of(std::unexpected(Rejection::plain("endereço não permitido: " + address))));
+    done(std::unexpected("endereço não permitido: " + address));
     return;
   }
-  // The desktop's handler may take a while to answer; the main thread never waits for it.
-  auto shared_reply = std::make_shared<Reply>(std::move(reply));
-  pool_.submit([this, address = std::move(address), shared_reply] {
+  auto shared_done = std::make_shared<Opened>(std::move(done));
+  pool_.submit([this, address = std::move(address), shared_done] {
     auto opened = browser_.open_url(address);
-    CommandOutcome outcome =
-        opened ? CommandOutcome(Json(nullptr))
-               : CommandOutcome(std::unexpected(Rejection::plain(opened.error())));
-    main_.post(
-        [shared_reply, outcome = std::move(outcome)] { (*shared_reply)(envelope_of(outcome)); });
+    main_.post([shared_done, opened = std::move(opened)] { (*shared_done)(opened); });
   });
 }
 

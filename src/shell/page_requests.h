@@ -10,6 +10,7 @@
 // and every answer is one JSON text: {"ok":VALUE} or {"error":REJECTION}, where REJECTION is a
 // SetupError record, a SignupError record or a plain text.
 
+#include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ class PageRequests {
 
   // Called on the main thread; `reply` runs on the main thread, exactly once.
   void handle(std::string_view message, Reply reply);
+
+  // Opens `address` in the browser when the page may open it, from the pool: the desktop's
+  // handler may take a while, and the main thread never waits for it. `done` runs on the main
+  // thread, exactly once, with the refusal or the browser's failure as text.
+  using Opened = std::function<void(std::expected<void, std::string> opened)>;
+  void open_address(std::string address, Opened done);
 
  private:
   void open_url(std::string address, Reply reply);

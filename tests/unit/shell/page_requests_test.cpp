@@ -72,6 +72,36 @@ TEST(PageRequests, ABrowserThatFailsRejectsWithItsText) {
             R"({"error":"nenhum navegador"})");
 }
 
+TEST(PageRequests, OpenAddressAnswersOnTheMainThreadWithTheRefusalOrTheBrowsersText) {
+  const std::string site_page = BrandProfile::compiled_in().site_url + "/conta";
+  struct Case {
+    std::string address;
+    bool browser_fails;
+    std::expected<void, std::string> expected;
+  };
+  const Case cases[] = {
+      {site_page, false, {}},
+      {site_page, true, std::unexpected("nenhum navegador")},
+      {"https://evil.example/", false,
+       std::unexpected("endere\u00e7o n\u00e3o permitido: https://evil.example/")},
+      {"file:///etc/passwd", false,
+       std::unexpected("endere\u00e7o n\u00e3o permitido: file:///etc/passwd")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    Harness h;
+    h.browser.fail = c.browser_fails;
+    std::optional<std::expected<void, std::string>> answer;
+    h.requests.open_address(
+        c.address, [&](std::expected<void, std::string> opened) { answer = std::move(opened); });
+    h.main_thread.run_until([&] { return answer.has_value(); });
+    EXPECT_EQ(*answer, c.expected);
+    // A refused address never reaches the browser.
+    const bool allowed = c.address == site_page;
+    EXPECT_EQ(h.browser.opened.size(), allowed ? 1u : 0u);
+  }
+}
+
 TEST(PageRequests, SetupErrorsTravelAsTheirRecord) {
   Harness h;
   h.table.add({.name = "needs_key",
