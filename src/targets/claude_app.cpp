@@ -5,7 +5,6 @@
 #include "platform/file_system.h"
 #include "system/app_scripts.h"
 #include "system/backup_search.h"
-#include "system/package_channels.h"
 #include "system/random_uuid.h"
 #include "system/settings_file.h"
 #include "system/state_file.h"
@@ -13,6 +12,7 @@
 #include "system/user_dirs.h"
 #include "targets/claude_app_desktop.h"
 #include "targets/claude_app_library.h"
+#include "targets/desktop_package.h"
 #include "targets/record_recovery.h"
 
 namespace qv {
@@ -72,6 +72,22 @@ std::optional<FoundBackup> earlier_index(const fs::path& index_path) {
 std::vector<std::string> backups_of(const std::optional<fs::path>& backup) {
   if (!backup) return {};
   return {platform::display_path(*backup)};
+}
+
+// The installation is asked about through `dirs`, which must outlive the answer.
+DesktopPackage desktop_package(const BrandProfile& brand, const UserDirs& dirs,
+                               const ProcessTiming& timing) {
+  return DesktopPackage{
+      .target = kTarget,
+      .install_label = kClaudeAppInstallLabel,
+      .uninstall_label = kClaudeAppUninstallLabel,
+      .package_name = kClaudeAppPackageName,
+      .winget_id = kClaudeAppWingetId,
+      .winget_source = std::nullopt,
+      .page = brand.deployment.claude_download_url,
+      .installation = [&dirs, timing] { return claude_app_installation(dirs, timing); },
+      .packaged = [timing] { return claude_app_packaged(timing); },
+  };
 }
 
 }  // namespace
@@ -244,45 +260,13 @@ Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
 Result<InstallReport> ClaudeAppTarget::install(ProgressSink& progress) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));
-  auto installed = claude_app_installation(*dirs, timing_);
-  if (!installed) return std::unexpected(std::move(installed.error()));
-  if (*installed == InstallState::installed) {
-    return InstallReport{.status = InstallStatus::already_installed};
-  }
-
-  progress.emit(kTarget, ProgressStep::installing, NativeText(TextCode::progress_installing));
-  PackageInstall package;
-  package.label = std::string(kClaudeAppInstallLabel);
-  package.winget_id = std::string(kClaudeAppWingetId);
-  package.page = brand_.deployment.claude_download_url;
-  package.target = kTarget;
-  return install_package(package, progress, timing_);
+  return install_desktop_package(desktop_package(brand_, *dirs, timing_), progress, timing_);
 }
 
 Result<UninstallReport> ClaudeAppTarget::uninstall(ProgressSink& progress) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));
-  auto installed = claude_app_installation(*dirs, timing_);
-  if (!installed) return std::unexpected(std::move(installed.error()));
-  if (*installed == InstallState::not_installed) {
-    return UninstallReport{.status = UninstallStatus::already_absent};
-  }
-
-  auto packaged = claude_app_packaged(timing_);
-  if (!packaged) return std::unexpected(std::move(packaged.error()));
-  const std::string label(kClaudeAppUninstallLabel);
-  Status removed =
-      *packaged ? appx_remove(kTarget, label, std::string(kClaudeAppPackageName), progress, timing_)
-                : winget_uninstall(kTarget, label, std::string(kClaudeAppWingetId), std::nullopt,
-                                   progress, timing_);
-  if (!removed) return std::unexpected(std::move(removed.error()));
-
-  auto after = claude_app_installation(*dirs, timing_);
-  if (!after) return std::unexpected(std::move(after.error()));
-  if (*after == InstallState::installed) {
-    return fail(ErrorKind::failed, NativeText(TextCode::detail_still_installed));
-  }
-  return UninstallReport{.status = UninstallStatus::uninstalled};
+  return uninstall_desktop_package(desktop_package(brand_, *dirs, timing_), progress, timing_);
 }
 
 Result<OpenReport> ClaudeAppTarget::open() {

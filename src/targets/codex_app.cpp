@@ -7,7 +7,6 @@
 #include "platform/file_system.h"
 #include "system/app_scripts.h"
 #include "system/backup.h"
-#include "system/package_channels.h"
 #include "system/powershell.h"
 #include "system/settings_file.h"
 #include "system/state_file.h"
@@ -15,6 +14,7 @@
 #include "system/user_dirs.h"
 #include "targets/codex_config.h"
 #include "targets/codex_profile.h"
+#include "targets/desktop_package.h"
 #include "targets/user_env.h"
 
 namespace qv {
@@ -73,6 +73,20 @@ void restore_selection(TomlDocument& document, const std::optional<Json>& record
       document.remove({name});
     }
   }
+}
+
+DesktopPackage desktop_package(const BrandProfile& brand, const ProcessTiming& timing) {
+  return DesktopPackage{
+      .target = kTarget,
+      .install_label = kCodexAppInstallLabel,
+      .uninstall_label = kCodexAppUninstallLabel,
+      .package_name = kCodexAppPackageName,
+      .winget_id = kCodexAppStoreId,
+      .winget_source = kCodexAppWingetSource,
+      .page = brand.deployment.codex_store_url,
+      .installation = [timing] { return installation(timing); },
+      .packaged = [timing] { return packaged(timing); },
+  };
 }
 
 }  // namespace
@@ -237,46 +251,13 @@ Result<ConfigureReport> CodexAppTarget::unconfigure(ProgressSink&) {
 Result<InstallReport> CodexAppTarget::install(ProgressSink& progress) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));
-  auto state = installation(timing_);
-  if (!state) return std::unexpected(std::move(state.error()));
-  if (*state == InstallState::installed) {
-    return InstallReport{.status = InstallStatus::already_installed};
-  }
-
-  progress.emit(kTarget, ProgressStep::installing, NativeText(TextCode::progress_installing));
-  PackageInstall package;
-  package.label = std::string(kCodexAppInstallLabel);
-  package.winget_id = std::string(kCodexAppStoreId);
-  package.page = brand_.deployment.codex_store_url;
-  package.source = std::string(kCodexAppWingetSource);
-  package.target = kTarget;
-  return install_package(package, progress, timing_);
+  return install_desktop_package(desktop_package(brand_, timing_), progress, timing_);
 }
 
 Result<UninstallReport> CodexAppTarget::uninstall(ProgressSink& progress) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));
-  auto state = installation(timing_);
-  if (!state) return std::unexpected(std::move(state.error()));
-  if (*state == InstallState::not_installed) {
-    return UninstallReport{.status = UninstallStatus::already_absent};
-  }
-
-  auto is_package = packaged(timing_);
-  if (!is_package) return std::unexpected(std::move(is_package.error()));
-  const std::string label(kCodexAppUninstallLabel);
-  Status removed = *is_package
-                       ? appx_remove(kTarget, label, kCodexAppPackageName, progress, timing_)
-                       : winget_uninstall(kTarget, label, kCodexAppStoreId,
-                                          std::string(kCodexAppWingetSource), progress, timing_);
-  if (!removed) return std::unexpected(std::move(removed.error()));
-
-  auto after = installation(timing_);
-  if (!after) return std::unexpected(std::move(after.error()));
-  if (*after == InstallState::installed) {
-    return fail(ErrorKind::failed, NativeText(TextCode::detail_still_installed));
-  }
-  return UninstallReport{.status = UninstallStatus::uninstalled};
+  return uninstall_desktop_package(desktop_package(brand_, timing_), progress, timing_);
 }
 
 Result<OpenReport> CodexAppTarget::open() {
