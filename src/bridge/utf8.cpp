@@ -34,8 +34,7 @@ DecodedCharacter decode_at(std::string_view text, std::size_t pos) {
     if ((next & 0xC0) != 0x80) return invalid;
     code_point = (code_point << 6) | (next & 0x3F);
   }
-  if (code_point < smallest || code_point > 0x10FFFF) return invalid;
-  if (code_point >= 0xD800 && code_point <= 0xDFFF) return invalid;
+  if (code_point < smallest || !is_scalar_value(code_point)) return invalid;
   return {code_point, size, true};
 }
 
@@ -46,6 +45,25 @@ bool is_valid(std::string_view text) {
     pos += c.size;
   }
   return true;
+}
+
+bool is_scalar_value(char32_t code_point) {
+  return code_point <= 0x10FFFF && (code_point < 0xD800 || code_point > 0xDFFF);
+}
+
+std::string replace_invalid(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto c = decode_at(text, pos);
+    if (c.valid) {
+      out.append(text.substr(pos, c.size));
+    } else {
+      append(out, kReplacementCharacter);
+    }
+    pos += c.size;
+  }
+  return out;
 }
 
 void append(std::string& out, char32_t cp) {
@@ -100,6 +118,26 @@ std::size_t utf16_length(std::string_view text) {
     pos += c.size;
   }
   return units;
+}
+
+std::string to_utf16le(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  const auto put = [&out](char32_t unit) {
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto c = decode_at(text, pos);
+    pos += c.size;
+    if (c.code_point > 0xFFFF) {
+      put(0xD800 + ((c.code_point - 0x10000) >> 10));
+      put(0xDC00 + ((c.code_point - 0x10000) & 0x3FF));
+    } else {
+      put(c.code_point);
+    }
+  }
+  return out;
 }
 
 }  // namespace qv::utf8

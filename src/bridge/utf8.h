@@ -1,7 +1,7 @@
 #pragma once
 // UTF-8 text as the product handles it: strict decoding (no overlong forms, no surrogates, nothing
-// past U+10FFFF), the Unicode White_Space property, and lengths in UTF-16 code units (the unit
-// Windows counts in).
+// past U+10FFFF), one U+FFFD per invalid byte wherever text must be made valid, the Unicode
+// White_Space property, and UTF-16 (the unit Windows counts and stores text in).
 
 #include <cstddef>
 #include <string>
@@ -23,6 +23,12 @@ DecodedCharacter decode_at(std::string_view text, std::size_t pos);
 
 bool is_valid(std::string_view text);
 
+// Whether a code point may be encoded at all: at most U+10FFFF and not a surrogate.
+bool is_scalar_value(char32_t code_point);
+
+// `text` with every invalid byte replaced by kReplacementCharacter, as decode_at reads it.
+std::string replace_invalid(std::string_view text);
+
 // The character's encoding, appended to `out`.
 void append(std::string& out, char32_t code_point);
 
@@ -36,5 +42,9 @@ std::string_view trim_white_space(std::string_view text);
 // UTF-16 code units needed for `text`: 2 for a character beyond U+FFFF, 1 otherwise (an invalid
 // byte counts as the one replacement character it would become).
 std::size_t utf16_length(std::string_view text);
+
+// `text` as UTF-16 little-endian bytes without a terminating zero (invalid bytes become
+// kReplacementCharacter).
+std::string to_utf16le(std::string_view text);
 
 }  // namespace qv::utf8

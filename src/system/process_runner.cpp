@@ -17,7 +17,6 @@
 #include "platform/local_time.h"
 #include "platform/process.h"
 #include "system/file_timestamp.h"
-#include "system/text_encoding.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -211,7 +210,7 @@ Result<std::string> run_captured(const std::string& program,
     return fail(ErrorKind::install_timeout);
   }
   if (!run->output) return fail(ErrorKind::install_failed, run->output.error().text);
-  return decode_utf8_lossy(*run->output);
+  return utf8::replace_invalid(*run->output);
 }
 
 }  // namespace qv

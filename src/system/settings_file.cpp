@@ -1,7 +1,7 @@
 #include "system/settings_file.h"
 
+#include "bridge/utf8.h"
 #include "system/backup.h"
-#include "system/utf8.h"
 
 namespace qv {
 
@@ -12,7 +12,7 @@ Result<std::optional<std::string>> read_optional_text(const std::filesystem::pat
     return std::unexpected(SetupError::io(platform::display_path(path), content.error().text));
   // Text in another encoding (UTF-16 with its byte-order mark...) is a file the user can fix,
   // like any other that does not parse.
-  if (*content && !is_valid_utf8(**content)) {
+  if (*content && !utf8::is_valid(**content)) {
     return fail(ErrorKind::invalid_existing, platform::display_path(path));
   }
   return std::move(*content);

@@ -4,27 +4,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "system/utf8.h"
+#include "bridge/utf8.h"
 
 namespace qv {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 bool is_blank(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t length = utf8_sequence_length(text, pos);
-    if (length == 0 || !is_white_space(utf8_code_point(text, pos, length))) return false;
-    pos += length;
-  }
-  return true;
+  return utf8::trim_white_space(text).empty();
 }
 
 void append_indent(std::string& out, std::size_t level) {
@@ -40,14 +28,9 @@ void append_quoted(std::string& out, std::string_view text) {
   while (pos < text.size()) {
     const auto byte = static_cast<unsigned char>(text[pos]);
     if (byte >= 0x80) {
-      const std::size_t length = utf8_sequence_length(text, pos);
-      if (length == 0) {
-        out.append("\xEF\xBF\xBD");
-        ++pos;
-      } else {
-        out.append(text.substr(pos, length));
-        pos += length;
-      }
+      const auto c = utf8::decode_at(text, pos);
+      utf8::append(out, c.code_point);
+      pos += c.size;
       continue;
     }
     switch (byte) {

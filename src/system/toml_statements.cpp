@@ -1,6 +1,6 @@
 #include "system/toml_statements.h"
 
-#include <cstdint>
+#include "bridge/utf8.h"
 
 namespace qv {
 namespace {
@@ -12,24 +12,6 @@ struct CutFailure {
 bool is_bare_key_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '-';
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // Walks a text that a TOML parser accepted; anything unexpected is reported, never guessed at.
@@ -209,7 +191,7 @@ class Cursor {
   }
 
   void unicode_escape(std::string& out, int digits) {
-    std::uint32_t cp = 0;
+    char32_t cp = 0;
     for (int i = 0; i < digits; ++i) {
       const char c = peek();
       int d = -1;
@@ -217,11 +199,11 @@ class Cursor {
       if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
       if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
       if (d < 0) fail("escape unicode inválido");
-      cp = cp * 16 + static_cast<std::uint32_t>(d);
+      cp = cp * 16 + static_cast<char32_t>(d);
       ++pos_;
     }
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) fail("escape unicode inválido");
-    append_utf8(out, cp);
+    if (!utf8::is_scalar_value(cp)) fail("escape unicode inválido");
+    utf8::append(out, cp);
   }
 
   std::string literal_string() {
@@ -290,35 +272,6 @@ class Cursor {
   std::size_t pos_ = 0;
 };
 
-// Length of the UTF-8 sequence starting at `i`, or 0 when it is not valid UTF-8.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t n = 0;
-  std::uint32_t cp = 0;
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) {
-    n = 2;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    n = 3;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    n = 4;
-    cp = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
 }  // namespace
 
 bool TomlStatement::is_blank() const {
@@ -381,15 +334,10 @@ std::string toml_basic_string(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = utf8_length(text, i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    if (n > 1) {
-      out.append(text.substr(i, n));
-      i += n;
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      const auto character = utf8::decode_at(text, i);
+      utf8::append(out, character.code_point);
+      i += character.size;
       continue;
     }
     const auto c = static_cast<unsigned char>(text[i++]);

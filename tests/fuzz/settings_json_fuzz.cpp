@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/utf8.h"
 #include "system/ordered_object.h"
 #include "system/settings_json.h"
-#include "system/utf8.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string written = qv::render_settings_json(*object);
   check(!written.empty() && written.back() == '\n');
-  check(qv::is_valid_utf8(written));
+  check(qv::utf8::is_valid(written));
   const auto read_back = qv::parse_json_object(written);
   check(read_back.has_value());
   check(*read_back == *object);

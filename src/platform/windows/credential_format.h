@@ -35,27 +35,8 @@ inline CredentialError credential_error(std::uint32_t code) {
   }
 }
 
-// The secret blob for a UTF-8 text (invalid bytes become U+FFFD; callers store checked text).
-inline std::string to_utf16le(std::string_view text) {
-  std::string blob;
-  blob.reserve(text.size() * 2);
-  const auto put = [&blob](std::uint32_t unit) {
-    blob += static_cast<char>(unit & 0xFF);
-    blob += static_cast<char>(unit >> 8);
-  };
-  for (std::size_t pos = 0; pos < text.size();) {
-    const auto c = utf8::decode_at(text, pos);
-    pos += c.size;
-    const std::uint32_t cp = c.code_point;
-    if (cp > 0xFFFF) {
-      put(0xD800 + ((cp - 0x10000) >> 10));
-      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      put(cp);
-    }
-  }
-  return blob;
-}
+// The secret blob for a UTF-8 text (callers store checked text).
+using utf8::to_utf16le;
 
 // The text of a secret blob; nullopt when it is not UTF-16 (odd size, unpaired surrogate).
 inline std::optional<std::string> from_utf16le(std::string_view blob) {

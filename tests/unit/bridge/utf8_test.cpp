@@ -32,6 +32,38 @@ TEST(Utf8, DecodingIsStrict) {
   }
 }
 
+// Text made valid (process output, values written to settings) and text handed to Windows read
+// invalid input the same way: one U+FFFD per byte that does not start a well-formed character, so
+// a truncated sequence costs as many replacements as it has bytes.
+TEST(Utf8, InvalidBytesBecomeOneReplacementEach) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string valid;
+    std::string utf16le;
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const std::string r16 = "\xFD\xFF";
+  const std::vector<Case> cases = {
+      {"valid text is kept", "aé😀", "aé😀", std::string("a\0\xE9\0\x3D\xD8\x00\xDE", 8)},
+      {"lone byte",
+       "a\xFF"
+       "b",
+       "a" + r + "b", std::string("a\0", 2) + r16 + std::string("b\0", 2)},
+      {"truncated three-byte", "\xE2\x82", r + r, r16 + r16},
+      {"truncated four-byte before ASCII", "\xF0\x9F\x98(", r + r + r + "(",
+       r16 + r16 + r16 + std::string("(\0", 2)},
+      {"overlong", "\xC0\xAF", r + r, r16 + r16},
+      {"encoded surrogate", "\xED\xA0\x80", r + r + r, r16 + r16 + r16},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r, r16 + r16 + r16 + r16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(utf8::replace_invalid(c.text), c.valid);
+    EXPECT_EQ(utf8::to_utf16le(c.text), c.utf16le);
+  }
+}
+
 TEST(Utf8, WhiteSpaceIsTheUnicodeProperty) {
   const std::vector<char32_t> white = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,
                                        0x85,   0xA0,   0x1680, 0x2000, 0x2005, 0x200A,
