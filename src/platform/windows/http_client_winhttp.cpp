@@ -13,7 +13,13 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "net/http_client.h"
 #include "platform/environment.h"
@@ -68,16 +74,19 @@ DWORD millis_left(Steady::time_point deadline) {
   return static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 1, 0x7fffffff));
 }
 
-struct Internet {
-  HINTERNET handle = nullptr;
-  Internet() = default;
-  explicit Internet(HINTERNET h) : handle(h) {}
-  Internet(const Internet&) = delete;
-  Internet& operator=(const Internet&) = delete;
-  ~Internet() {
-    if (handle != nullptr) WinHttpCloseHandle(handle);
-  }
+// Owned handles: each closes with its owner.
+struct InternetCloser {
+  void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
 };
+using Internet = std::unique_ptr<void, InternetCloser>;
+struct StoreCloser {
+  void operator()(HCERTSTORE store) const { CertCloseStore(store, 0); }
+};
+using CertificateStore = std::unique_ptr<void, StoreCloser>;
+struct EngineFreer {
+  void operator()(HCERTCHAINENGINE engine) const { CertFreeCertificateChainEngine(engine); }
+};
+using ChainEngine = std::unique_ptr<void, EngineFreer>;
 
 // The names the certificate is issued for.
 CertificateNames names_of(PCCERT_CONTEXT certificate) {
@@ -192,10 +201,12 @@ struct Exchange {
   bool closing = false;
   bool verified = false;
   bool closed_here = false;  // the handle has been closed (by the callback or the sender)
-  bool abandoned = false;    // the sender stopped waiting: the callback frees the exchange
   DWORD error = 0;
   DWORD bytes = 0;
   std::string certificate_failure;
+  // WinHTTP's hold on the exchange, from the moment its callbacks can find it until the handle
+  // closes: the sender may stop waiting for that before it comes.
+  std::shared_ptr<Exchange> held_by_winhttp;
 
   template <class Ready>
   bool wait_until(Steady::time_point deadline, Ready ready) {
@@ -229,17 +240,14 @@ void CALLBACK on_status(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOI
     return;
   }
   if (status == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
-    bool free_it = false;
+    std::shared_ptr<Exchange> last_hold;
     {
       std::lock_guard lock(exchange->mutex);
       exchange->closing = true;
-      free_it = exchange->abandoned;
+      last_hold = std::move(exchange->held_by_winhttp);
     }
-    if (free_it) {
-      delete exchange;
-    } else {
-      exchange->changed.notify_all();
-    }
+    // Still alive here: either the sender waits on it, or this is the last hold.
+    exchange->changed.notify_all();
     return;
   }
   std::lock_guard lock(exchange->mutex);
@@ -293,20 +301,280 @@ std::string failure_text(DWORD error, const Target& target, bool proxied,
   }
 }
 
+constexpr std::string_view kNotPreparedText = "could not prepare the request";
+
+// Where one request's connection goes (the origin, or the proxy on the way), and how its
+// failures read.
+struct Route {
+  std::optional<ProxySetting> proxy;
+  Target target;
+  std::chrono::milliseconds timeout{};
+
+  std::string failure(DWORD error) const {
+    return failure_text(error, target, proxy.has_value(), timeout);
+  }
+};
+
+std::expected<Route, std::string> route_for(const UrlParts& url,
+                                            std::chrono::milliseconds timeout) {
+  auto proxy = proxy_for(url, platform::environment_variable);
+  if (!proxy) return std::unexpected(proxy.error());
+  if (*proxy && (*proxy)->scheme != "http") {
+    return std::unexpected("Unsupported proxy scheme for '" + (*proxy)->scheme + "'");
+  }
+  Target target = *proxy ? Target{(*proxy)->host, (*proxy)->port}
+                         : Target{std::string(without_brackets(url.host)), url.port};
+  return Route{std::move(*proxy), std::move(target), timeout};
+}
+
+// One request of a redirect chain: where it goes and what it carries.
+struct Hop {
+  UrlParts url;
+  std::string method;
+  bool with_body = false;
+  bool with_credentials = true;
+};
+
+std::expected<Hop, std::string> next_hop(const Hop& hop, int status, std::string_view location) {
+  auto step = next_after_redirect(hop.url, hop.method, status, location);
+  if (!step) return std::unexpected(step.error());
+  auto next = parse_request_url(step->url);
+  if (!next) return std::unexpected(next.error());
+  const bool with_body = hop.with_body && step->keep_body && step->method == "POST";
+  return Hop{std::move(*next), std::move(step->method), with_body,
+             hop.with_credentials && step->keep_credentials};
+}
+
+// An open request handle with its exchange. Ending it closes the handle (cancelling whatever is
+// pending) and waits, boundedly, for WinHTTP to let go; should the closing be slow to come,
+// WinHTTP's own hold keeps the exchange until it does.
+class Request {
+ public:
+  Request(HINTERNET handle, std::shared_ptr<Exchange> exchange)
+      : handle_(handle), exchange_(std::move(exchange)) {}
+  Request(Request&& other) noexcept
+      : handle_(std::exchange(other.handle_, nullptr)), exchange_(std::move(other.exchange_)) {}
+  Request& operator=(Request&&) = delete;
+  ~Request() {
+    if (!exchange_) return;
+    bool close = false;
+    {
+      std::lock_guard lock(exchange_->mutex);
+      close = !exchange_->closed_here;
+      exchange_->closed_here = true;
+    }
+    if (close) WinHttpCloseHandle(handle_);
+    std::unique_lock lock(exchange_->mutex);
+    exchange_->changed.wait_for(lock, std::chrono::seconds(10), [&] { return exchange_->closing; });
+  }
+
+  HINTERNET handle() const { return handle_; }
+  Exchange& exchange() const { return *exchange_; }
+  // The value every callback of this request carries.
+  DWORD_PTR context() const { return reinterpret_cast<DWORD_PTR>(exchange_.get()); }
+
+  // Why a wait ended without what it waited for.
+  std::string wait_failure(const Route& route) const {
+    std::lock_guard lock(exchange_->mutex);
+    if (!exchange_->certificate_failure.empty()) return exchange_->certificate_failure;
+    if (!exchange_->failed) return timeout_failure_text(route.timeout);
+    return route.failure(exchange_->error);
+  }
+
+ private:
+  HINTERNET handle_;
+  std::shared_ptr<Exchange> exchange_;
+};
+
+std::expected<Request, std::string> open_request(HINTERNET connection, const Hop& hop,
+                                                 const Route& route, HCERTCHAINENGINE engine,
+                                                 HCERTSTORE roots) {
+  const std::wstring verb = to_wide(hop.method);
+  const std::wstring path = widen_bytes(hop.url.target);
+  Internet handle(WinHttpOpenRequest(connection, verb.c_str(), path.c_str(), nullptr,
+                                     WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                     WINHTTP_FLAG_SECURE));
+  if (handle == nullptr) return std::unexpected(route.failure(GetLastError()));
+
+  auto exchange = std::make_shared<Exchange>();
+  exchange->engine = engine;
+  exchange->roots = roots;
+  exchange->host = std::string(without_brackets(hop.url.host));
+  // Every callback of this request, from its creation to its closing, finds the exchange.
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(exchange.get());
+  if (!WinHttpSetOption(handle.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context))) {
+    // No callback can find the exchange: the handle closes on its own.
+    return std::unexpected(std::string(kNotPreparedText));
+  }
+  exchange->held_by_winhttp = exchange;
+  return Request(handle.release(), std::move(exchange));
+}
+
+// The request's own settings: trust is decided by verify_server, never by the Windows store;
+// WinHTTP follows no redirect, keeps no cookie and answers no authentication challenge on its
+// own; the proxy's credentials; socket limits within the deadline.
+bool configure(HINTERNET handle, const Route& route, Steady::time_point deadline) {
+  DWORD security = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
+                   SECURITY_FLAG_IGNORE_CERT_CN_INVALID | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
+  DWORD disabled =
+      WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION;
+  if (!WinHttpSetOption(handle, WINHTTP_OPTION_SECURITY_FLAGS, &security, sizeof(security)) ||
+      !WinHttpSetOption(handle, WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof(disabled))) {
+    return false;
+  }
+  if (route.proxy && !route.proxy->userinfo.empty()) {
+    const std::string& userinfo = route.proxy->userinfo;
+    const std::size_t colon = std::min(userinfo.find(':'), userinfo.size());
+    std::wstring user = to_wide(percent_decoded(userinfo.substr(0, colon)));
+    std::wstring password =
+        to_wide(percent_decoded(userinfo.substr(std::min(colon + 1, userinfo.size()))));
+    if (!WinHttpSetOption(handle, WINHTTP_OPTION_PROXY_USERNAME, user.data(),
+                          static_cast<DWORD>(user.size())) ||
+        !WinHttpSetOption(handle, WINHTTP_OPTION_PROXY_PASSWORD, password.data(),
+                          static_cast<DWORD>(password.size()))) {
+      return false;
+    }
+  }
+  // The waits keep the deadlines; these only bound each socket operation as well.
+  const int step_limit = static_cast<int>(millis_left(deadline));
+  return WinHttpSetTimeouts(handle, step_limit, step_limit, step_limit, step_limit);
+}
+
+// The request's headers as one block; credentials stay with the origin they were given for.
+std::wstring header_block(const std::vector<HttpHeader>& headers, bool with_credentials) {
+  std::string block;
+  for (const HttpHeader& header : headers) {
+    if (!with_credentials && is_credential_header(header.name)) continue;
+    block += header.name + ": " + header.value + "\r\n";
+  }
+  return widen_bytes(block);
+}
+
+// Sends the request and waits for the reply's head, both within the deadline; the reply's
+// status once its server has been checked.
+std::expected<DWORD, std::string> exchange_head(const Request& request, const std::wstring& headers,
+                                                std::string_view body, const Route& route,
+                                                Steady::time_point deadline) {
+  Exchange& exchange = request.exchange();
+  if (!WinHttpSendRequest(
+          request.handle(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+          static_cast<DWORD>(headers.size()),
+          body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()),
+          static_cast<DWORD>(body.size()), static_cast<DWORD>(body.size()), request.context())) {
+    return std::unexpected(route.failure(GetLastError()));
+  }
+  if (!exchange.wait_until(deadline, [&] { return exchange.sent; })) {
+    return std::unexpected(request.wait_failure(route));
+  }
+  if (!WinHttpReceiveResponse(request.handle(), nullptr)) {
+    return std::unexpected(route.failure(GetLastError()));
+  }
+  if (!exchange.wait_until(deadline, [&] { return exchange.head; })) {
+    return std::unexpected(request.wait_failure(route));
+  }
+  {
+    // A request is never answered from a server that was not checked.
+    std::lock_guard lock(exchange.mutex);
+    if (!exchange.verified) return std::unexpected(std::string(kUnknownIssuerText));
+  }
+  DWORD status = 0;
+  DWORD status_size = sizeof(status);
+  if (!WinHttpQueryHeaders(request.handle(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return std::unexpected("Empty reply from server");
+  }
+  return status;
+}
+
+// The reply's Location, when it has one.
+std::optional<std::string> location_of(HINTERNET handle) {
+  DWORD size = 0;
+  WinHttpQueryHeaders(handle, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
+                      WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return std::nullopt;
+  std::wstring location(size / sizeof(wchar_t), L'\0');
+  if (!WinHttpQueryHeaders(handle, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
+                           location.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
+    return std::nullopt;
+  }
+  location.resize(size / sizeof(wchar_t));
+  return from_wide(location);
+}
+
+// The reply's body, read within a deadline of its own, or why it was not read in full.
+std::expected<std::string, std::string> read_body(const Request& request, const Route& route) {
+  Exchange& exchange = request.exchange();
+  const HINTERNET handle = request.handle();
+  const Steady::time_point deadline = Steady::now() + route.timeout;
+  const int limit = static_cast<int>(millis_left(deadline));
+  WinHttpSetTimeouts(handle, limit, limit, limit, limit);
+  std::string received;
+  std::string buffer;
+  for (;;) {
+    {
+      std::lock_guard lock(exchange.mutex);
+      exchange.data_available = false;
+    }
+    if (!WinHttpQueryDataAvailable(handle, nullptr)) {
+      return std::unexpected(route.failure(GetLastError()));
+    }
+    if (!exchange.wait_until(deadline, [&] { return exchange.data_available; })) {
+      return std::unexpected(request.wait_failure(route));
+    }
+    const DWORD available = exchange.bytes;
+    if (available == 0) return received;
+    if (received.size() + available > kMaxReplyBodyBytes) {
+      return std::unexpected(too_large_failure_text());
+    }
+    buffer.resize(available);
+    {
+      std::lock_guard lock(exchange.mutex);
+      exchange.read_done = false;
+    }
+    if (!WinHttpReadData(handle, buffer.data(), available, nullptr)) {
+      return std::unexpected(route.failure(GetLastError()));
+    }
+    if (!exchange.wait_until(deadline, [&] { return exchange.read_done; })) {
+      return std::unexpected(request.wait_failure(route));
+    }
+    received.append(buffer.data(), std::min<std::size_t>(exchange.bytes, buffer.size()));
+  }
+}
+
+HttpReply reply_to(const HttpRequest& sent, const Request& request, const Route& route,
+                   DWORD status) {
+  HttpReply reply;
+  reply.status = static_cast<std::uint16_t>(std::min<DWORD>(status, 65535));
+  if (sent.body_policy == BodyPolicy::only_200 && status != 200) {
+    // The exchange ends with the head: the body is never received.
+    reply.body_complete = false;
+    reply.body_error = std::string(kBodyNotReadText);
+    return reply;
+  }
+  auto body = read_body(request, route);
+  if (body) {
+    reply.body = std::move(*body);
+  } else {
+    reply.body_complete = false;
+    reply.body_error = std::move(body.error());
+  }
+  return reply;
+}
+
 // A WinHTTP session of the client: direct, or through one named proxy. The proxy is a session
 // setting (not every WinHTTP honours it per request).
-HINTERNET open_session(const std::wstring& proxy) {
-  HINTERNET session =
-      proxy.empty() ? WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                  WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC)
-                    : WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
-                                  WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
+Internet open_session(const std::wstring& proxy) {
+  Internet session(proxy.empty()
+                       ? WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                     WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC)
+                       : WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
+                                     WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
   if (session == nullptr) return nullptr;
   const DWORD notifications = WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS |
                               WINHTTP_CALLBACK_FLAG_SEND_REQUEST | WINHTTP_CALLBACK_FLAG_HANDLES;
-  if (WinHttpSetStatusCallback(session, on_status, notifications, 0) ==
+  if (WinHttpSetStatusCallback(session.get(), on_status, notifications, 0) ==
       WINHTTP_INVALID_STATUS_CALLBACK) {
-    WinHttpCloseHandle(session);
     return nullptr;
   }
   return session;
@@ -314,17 +582,25 @@ HINTERNET open_session(const std::wstring& proxy) {
 
 }  // namespace
 
+// Declared in this order so that they close in the reverse one: the sessions before the chain
+// engine, the engine before the roots it reads.
 struct HttpClient::Handles {
-  HINTERNET session = nullptr;  // direct
+  CertificateStore roots;
+  ChainEngine engine;
+  Internet session;  // direct
   std::wstring proxy_name;
-  HINTERNET proxy_session = nullptr;  // through proxy_name
-  HCERTSTORE roots = nullptr;
-  HCERTCHAINENGINE engine = nullptr;
-  ~Handles() {
-    if (proxy_session != nullptr) WinHttpCloseHandle(proxy_session);
-    if (session != nullptr) WinHttpCloseHandle(session);
-    if (engine != nullptr) CertFreeCertificateChainEngine(engine);
-    if (roots != nullptr) CertCloseStore(roots, 0);
+  Internet proxy_session;  // through proxy_name
+
+  // The session a request on this route goes through; null when it could not be opened.
+  HINTERNET session_for(const Route& route) {
+    if (!route.proxy) return session.get();
+    std::wstring name = to_wide(route.proxy->host + ":" + std::to_string(route.proxy->port));
+    if (proxy_session == nullptr || proxy_name != name) {
+      proxy_session.reset();
+      proxy_name = std::move(name);
+      proxy_session = open_session(proxy_name);
+    }
+    return proxy_session.get();
   }
 };
 
@@ -335,7 +611,7 @@ HttpClient::~HttpClient() = default;
 
 std::expected<HttpClient, std::string> HttpClient::create(const DeploymentValues& deployment) {
   auto handles = std::make_unique<Handles>();
-  handles->roots = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
+  handles->roots.reset(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
   if (handles->roots == nullptr) return std::unexpected("could not make the certificate store");
   const std::string pem = trusted_roots_pem(deployment);
   constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
@@ -357,7 +633,7 @@ std::expected<HttpClient, std::string> HttpClient::create(const DeploymentValues
       continue;
     }
     // A root that the system cannot read is left out; the others still count.
-    CertAddEncodedCertificateToStore(handles->roots, X509_ASN_ENCODING,
+    CertAddEncodedCertificateToStore(handles->roots.get(), X509_ASN_ENCODING,
                                      reinterpret_cast<const BYTE*>(der.data()), der_size,
                                      CERT_STORE_ADD_USE_EXISTING, nullptr);
   }
@@ -365,11 +641,13 @@ std::expected<HttpClient, std::string> HttpClient::create(const DeploymentValues
   // The Windows 7 layout, the first with an exclusive root: every later system (and Wine) takes
   // it, while not all of them take the size with the flags that came after.
   config.cbSize = offsetof(CERT_CHAIN_ENGINE_CONFIG, hExclusiveTrustedPeople) + sizeof(HCERTSTORE);
-  config.hExclusiveRoot = handles->roots;
-  if (!CertCreateCertificateChainEngine(&config, &handles->engine)) {
+  config.hExclusiveRoot = handles->roots.get();
+  HCERTCHAINENGINE engine = nullptr;
+  if (!CertCreateCertificateChainEngine(&config, &engine)) {
     return std::unexpected("could not make the certificate chain engine: " +
                            error_text(GetLastError()));
   }
+  handles->engine.reset(engine);
   // No agent name: nothing identifies the program unless a request says so.
   handles->session = open_session({});
   if (handles->session == nullptr) {
@@ -387,239 +665,39 @@ std::expected<HttpReply, std::string> HttpClient::send(const HttpRequest& reques
   }
   auto first = parse_request_url(request.url);
   if (!first) return std::unexpected(first.error());
-
-  UrlParts url = std::move(*first);
-  std::string method = request.method == "POST" ? "POST" : "GET";
-  bool with_body = method == "POST";
-  bool with_credentials = true;
+  const std::string method = request.method == "POST" ? "POST" : "GET";
+  Hop hop{std::move(*first), method, method == "POST", true};
   const Steady::time_point head_deadline = Steady::now() + request.timeout;
 
   for (int redirects = 0;; ++redirects) {
-    auto proxy = proxy_for(url, platform::environment_variable);
-    if (!proxy) return std::unexpected(proxy.error());
-    if (*proxy && (*proxy)->scheme != "http") {
-      return std::unexpected("Unsupported proxy scheme for '" + (*proxy)->scheme + "'");
+    auto route = route_for(hop.url, request.timeout);
+    if (!route) return std::unexpected(route.error());
+    const HINTERNET session = handles_->session_for(*route);
+    if (session == nullptr) return std::unexpected(std::string(kNotPreparedText));
+    const std::wstring host = to_wide(without_brackets(hop.url.host));
+    const Internet connection(WinHttpConnect(session, host.c_str(), hop.url.port, 0));
+    if (connection == nullptr) return std::unexpected(route->failure(GetLastError()));
+    auto opened =
+        open_request(connection.get(), hop, *route, handles_->engine.get(), handles_->roots.get());
+    if (!opened) return std::unexpected(opened.error());
+    if (!configure(opened->handle(), *route, head_deadline)) {
+      return std::unexpected(std::string(kNotPreparedText));
     }
-    const Target target = *proxy ? Target{(*proxy)->host, (*proxy)->port}
-                                 : Target{std::string(without_brackets(url.host)), url.port};
-
-    HINTERNET session = handles_->session;
-    if (*proxy) {
-      const std::wstring name = to_wide((*proxy)->host + ":" + std::to_string((*proxy)->port));
-      if (handles_->proxy_session == nullptr || handles_->proxy_name != name) {
-        if (handles_->proxy_session != nullptr) WinHttpCloseHandle(handles_->proxy_session);
-        handles_->proxy_name = name;
-        handles_->proxy_session = open_session(name);
-      }
-      session = handles_->proxy_session;
-      if (session == nullptr) return std::unexpected("could not prepare the request");
-    }
-    const std::wstring host = to_wide(without_brackets(url.host));
-    Internet connection(WinHttpConnect(session, host.c_str(), url.port, 0));
-    if (connection.handle == nullptr) {
-      return std::unexpected(
-          failure_text(GetLastError(), target, proxy->has_value(), request.timeout));
-    }
-    const std::wstring verb = to_wide(method);
-    const std::wstring path = widen_bytes(url.target);
-    HINTERNET handle =
-        WinHttpOpenRequest(connection.handle, verb.c_str(), path.c_str(), nullptr,
-                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
-    if (handle == nullptr) {
-      return std::unexpected(
-          failure_text(GetLastError(), target, proxy->has_value(), request.timeout));
-    }
-
-    auto* shared = new Exchange;
-    Exchange& exchange = *shared;
-    exchange.engine = handles_->engine;
-    exchange.roots = handles_->roots;
-    exchange.host = std::string(without_brackets(url.host));
-    // Every callback of this request, from its creation to its closing, finds the exchange.
-    DWORD_PTR context = reinterpret_cast<DWORD_PTR>(shared);
-    if (!WinHttpSetOption(handle, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context))) {
-      WinHttpCloseHandle(handle);
-      delete shared;
-      return std::unexpected("could not prepare the request");
-    }
-    // Closes the request (cancelling whatever is pending) and lets go of the exchange once
-    // WinHTTP has; should its closing be slow to come, the callback frees the exchange instead.
-    auto close_request = [shared, handle] {
-      bool close = false;
-      {
-        std::lock_guard lock(shared->mutex);
-        close = !shared->closed_here;
-        shared->closed_here = true;
-      }
-      if (close) WinHttpCloseHandle(handle);
-      bool closed = false;
-      {
-        std::unique_lock lock(shared->mutex);
-        closed = shared->changed.wait_for(lock, std::chrono::seconds(10),
-                                          [shared] { return shared->closing; });
-        if (!closed) shared->abandoned = true;
-      }
-      if (closed) delete shared;
-    };
-    struct CloseOnExit {
-      decltype(close_request)& close;
-      ~CloseOnExit() { close(); }
-    } close_on_exit{close_request};
-
-    // Trust is decided by verify_server, never by the Windows store; WinHTTP follows no
-    // redirect, keeps no cookie and answers no authentication challenge on its own.
-    DWORD security = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
-                     SECURITY_FLAG_IGNORE_CERT_CN_INVALID | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
-    DWORD disabled =
-        WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION;
-    bool ok = WinHttpSetOption(handle, WINHTTP_OPTION_SECURITY_FLAGS, &security, sizeof(security));
-    ok =
-        ok && WinHttpSetOption(handle, WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof(disabled));
-    if (ok && *proxy) {
-      if (!(*proxy)->userinfo.empty()) {
-        const std::string& userinfo = (*proxy)->userinfo;
-        const std::size_t colon = std::min(userinfo.find(':'), userinfo.size());
-        std::wstring user = to_wide(percent_decoded(userinfo.substr(0, colon)));
-        std::wstring password =
-            to_wide(percent_decoded(userinfo.substr(std::min(colon + 1, userinfo.size()))));
-        ok = WinHttpSetOption(handle, WINHTTP_OPTION_PROXY_USERNAME, user.data(),
-                              static_cast<DWORD>(user.size())) &&
-             WinHttpSetOption(handle, WINHTTP_OPTION_PROXY_PASSWORD, password.data(),
-                              static_cast<DWORD>(password.size()));
+    const std::string_view body =
+        hop.with_body ? std::string_view(request.body) : std::string_view();
+    auto status = exchange_head(*opened, header_block(request.headers, hop.with_credentials), body,
+                                *route, head_deadline);
+    if (!status) return std::unexpected(status.error());
+    if (is_followed_redirect(static_cast<int>(*status))) {
+      if (const auto location = location_of(opened->handle())) {
+        if (redirects >= kMaxRedirects) return std::unexpected(too_many_redirects_text());
+        auto next = next_hop(hop, static_cast<int>(*status), *location);
+        if (!next) return std::unexpected(next.error());
+        hop = std::move(*next);
+        continue;  // the request closes before the next one opens
       }
     }
-    // The waits below keep the deadlines; these only bound each socket operation as well.
-    const int step_limit = static_cast<int>(millis_left(head_deadline));
-    ok = ok && WinHttpSetTimeouts(handle, step_limit, step_limit, step_limit, step_limit);
-    if (!ok) return std::unexpected("could not prepare the request");
-
-    std::string header_block;
-    for (const HttpHeader& header : request.headers) {
-      // Credentials stay with the origin they were given for.
-      if (!with_credentials && is_credential_header(header.name)) continue;
-      header_block += header.name + ": " + header.value + "\r\n";
-    }
-    const std::wstring headers = widen_bytes(header_block);
-    const std::string_view body = with_body ? std::string_view(request.body) : std::string_view();
-
-    if (!WinHttpSendRequest(
-            handle, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-            static_cast<DWORD>(headers.size()),
-            body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()),
-            static_cast<DWORD>(body.size()), static_cast<DWORD>(body.size()), context)) {
-      return std::unexpected(
-          failure_text(GetLastError(), target, proxy->has_value(), request.timeout));
-    }
-    auto head_failure = [&]() -> std::string {
-      std::lock_guard lock(exchange.mutex);
-      if (!exchange.certificate_failure.empty()) return exchange.certificate_failure;
-      if (!exchange.failed) return timeout_failure_text(request.timeout);
-      return failure_text(exchange.error, target, proxy->has_value(), request.timeout);
-    };
-    if (!exchange.wait_until(head_deadline, [&] { return exchange.sent; })) {
-      const std::string failure = head_failure();
-      return std::unexpected(failure);
-    }
-    if (!WinHttpReceiveResponse(handle, nullptr)) {
-      return std::unexpected(
-          failure_text(GetLastError(), target, proxy->has_value(), request.timeout));
-    }
-    if (!exchange.wait_until(head_deadline, [&] { return exchange.head; })) {
-      const std::string failure = head_failure();
-      return std::unexpected(failure);
-    }
-    {
-      // A request is never answered from a server that was not checked.
-      std::lock_guard lock(exchange.mutex);
-      if (!exchange.verified) return std::unexpected(std::string(kUnknownIssuerText));
-    }
-
-    DWORD status = 0;
-    DWORD status_size = sizeof(status);
-    if (!WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size,
-                             WINHTTP_NO_HEADER_INDEX)) {
-      return std::unexpected("Empty reply from server");
-    }
-    if (is_followed_redirect(static_cast<int>(status))) {
-      DWORD location_size = 0;
-      WinHttpQueryHeaders(handle, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
-                          WINHTTP_NO_OUTPUT_BUFFER, &location_size, WINHTTP_NO_HEADER_INDEX);
-      if (GetLastError() == ERROR_INSUFFICIENT_BUFFER && location_size > 0) {
-        std::wstring location(location_size / sizeof(wchar_t), L'\0');
-        if (WinHttpQueryHeaders(handle, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
-                                location.data(), &location_size, WINHTTP_NO_HEADER_INDEX)) {
-          location.resize(location_size / sizeof(wchar_t));
-          if (redirects >= kMaxRedirects) return std::unexpected(too_many_redirects_text());
-          auto step =
-              next_after_redirect(url, method, static_cast<int>(status), from_wide(location));
-          if (!step) return std::unexpected(step.error());
-          auto next = parse_request_url(step->url);
-          if (!next) return std::unexpected(next.error());
-          url = std::move(*next);
-          method = step->method;
-          with_body = with_body && step->keep_body && method == "POST";
-          with_credentials = with_credentials && step->keep_credentials;
-          continue;  // close_on_exit lets go of this request first
-        }
-      }
-    }
-
-    HttpReply reply;
-    reply.status = static_cast<std::uint16_t>(std::min<DWORD>(status, 65535));
-    if (request.body_policy == BodyPolicy::only_200 && status != 200) {
-      // The exchange ends with the head: the body is never received.
-      reply.body_complete = false;
-      reply.body_error = std::string(kBodyNotReadText);
-      return reply;
-    }
-    const Steady::time_point body_deadline = Steady::now() + request.timeout;
-    const int body_limit = static_cast<int>(millis_left(body_deadline));
-    WinHttpSetTimeouts(handle, body_limit, body_limit, body_limit, body_limit);
-    std::string received;
-    std::string failure;
-    std::string buffer;
-    for (;;) {
-      {
-        std::lock_guard lock(exchange.mutex);
-        exchange.data_available = false;
-      }
-      if (!WinHttpQueryDataAvailable(handle, nullptr)) {
-        failure = failure_text(GetLastError(), target, proxy->has_value(), request.timeout);
-        break;
-      }
-      if (!exchange.wait_until(body_deadline, [&] { return exchange.data_available; })) {
-        failure = head_failure();
-        break;
-      }
-      const DWORD available = exchange.bytes;
-      if (available == 0) break;
-      if (received.size() + available > kMaxReplyBodyBytes) {
-        failure = too_large_failure_text();
-        break;
-      }
-      buffer.resize(available);
-      {
-        std::lock_guard lock(exchange.mutex);
-        exchange.read_done = false;
-      }
-      if (!WinHttpReadData(handle, buffer.data(), available, nullptr)) {
-        failure = failure_text(GetLastError(), target, proxy->has_value(), request.timeout);
-        break;
-      }
-      if (!exchange.wait_until(body_deadline, [&] { return exchange.read_done; })) {
-        failure = head_failure();
-        break;
-      }
-      received.append(buffer.data(), std::min<std::size_t>(exchange.bytes, buffer.size()));
-    }
-    if (!failure.empty()) {
-      reply.body_complete = false;
-      reply.body_error = failure;
-    } else {
-      reply.body = std::move(received);
-    }
-    return reply;
+    return reply_to(request, *opened, *route, *status);
   }
 }
 
