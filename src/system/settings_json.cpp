@@ -4,28 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "bridge/utf8.h"
 #include "system/utf8.h"
 
 namespace qv {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-bool is_blank(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t length = utf8_sequence_length(text, pos);
-    if (length == 0 || !is_white_space(utf8_code_point(text, pos, length))) return false;
-    pos += length;
-  }
-  return true;
-}
 
 void append_indent(std::string& out, std::size_t level) {
   out.append(level * 2, ' ');
@@ -216,7 +201,7 @@ void append_value(std::string& out, const Json& value, std::size_t level) {
 
 std::optional<Json> parse_json_object(std::string_view text, std::size_t max_depth) {
   while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  if (is_blank(text)) return Json::object();
+  if (utf8::trim_white_space(text).empty()) return Json::object();
   auto reading = read_json_text(text, max_depth);
   if (!reading.value || !reading.value->is_object()) return std::nullopt;
   return std::move(*reading.value);
