@@ -46,14 +46,24 @@ Result<Json> load_settings_object(const std::filesystem::path& path, platform::F
   return parse_settings_object(*text, path);
 }
 
-Result<std::optional<std::filesystem::path>> save_settings_object(const std::filesystem::path& path,
-                                                                  const Json& object,
-                                                                  platform::FileSystem& fs,
-                                                                  platform::FileAccess access) {
+Result<std::optional<std::filesystem::path>> save_settings_object(
+    const std::filesystem::path& path, const Json& object, platform::FileSystem& fs,
+    platform::FileAccess access, const std::function<Status()>& undo) {
   auto backup = backup_file(path, fs, access);
-  if (!backup) return backup;
+  if (!backup) {
+    if (undo) {
+      [[maybe_unused]] const auto undone = undo();
+    }
+    return backup;
+  }
   auto written = write_settings_file(path, render_settings_json(object), fs, access);
-  if (!written) return std::unexpected(std::move(written.error()));
+  if (!written) {
+    if (undo && !undo() && *backup) {
+      [[maybe_unused]] const auto removed = fs.remove_entry(**backup);
+      [[maybe_unused]] const auto undone = undo();
+    }
+    return std::unexpected(std::move(written.error()));
+  }
   return backup;
 }
 

@@ -3,6 +3,7 @@
 // use; the default is the operating system's.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,9 +40,13 @@ Result<Json> load_settings_object(const std::filesystem::path& path,
 // Backs up the existing file, then writes the rendered object in its place; returns the backup's
 // path (nullopt when there was no file to back up). A failed backup leaves the file untouched; a
 // write that fails after the backup leaves the backup beside the file. `access` holds for both.
+// When either fails, `undo` (if given) puts back what the caller changed before the save; should
+// it fail too, as on a full disk, the backup just made (a copy of the file as it still is) is
+// removed to make room and `undo` runs once more. The error returned is the save's own.
 Result<std::optional<std::filesystem::path>> save_settings_object(
     const std::filesystem::path& path, const Json& object,
     platform::FileSystem& fs = platform::system_file_system(),
-    platform::FileAccess access = platform::FileAccess::keep);
+    platform::FileAccess access = platform::FileAccess::keep,
+    const std::function<Status()>& undo = {});
 
 }  // namespace qv

@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool is_blank(std::string_view text) {
-  return utf8::trim_white_space(text).empty();
-}
-
 void append_indent(std::string& out, std::size_t level) {
   out.append(level * 2, ' ');
 }
@@ -199,7 +195,7 @@ void append_value(std::string& out, const Json& value, std::size_t level) {
 
 std::optional<Json> parse_json_object(std::string_view text, std::size_t max_depth) {
   while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  if (is_blank(text)) return Json::object();
+  if (utf8::trim_white_space(text).empty()) return Json::object();
   auto reading = read_json_text(text, max_depth);
   if (!reading.value || !reading.value->is_object()) return std::nullopt;
   return std::move(*reading.value);

@@ -8,7 +8,6 @@
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
-#include "system/backup.h"
 #include "system/backup_search.h"
 #include "system/package_channels.h"
 #include "system/process_runner.h"
@@ -48,9 +47,7 @@ struct SettingsDocument {
 
 Result<SettingsDocument> read_settings(const UserDirs& dirs) {
   fs::path path = settings_path(dirs);
-  auto text = read_optional_text(path);
-  if (!text) return std::unexpected(text.error());
-  auto object = parse_settings_object(*text, path);
+  auto object = load_settings_object(path);
   if (!object) return std::unexpected(object.error());
   return SettingsDocument{std::move(path), std::move(*object)};
 }
@@ -82,29 +79,12 @@ bool is_npm_install(const UserDirs& dirs) {
 
 // Backs the file up and rewrites it; answers the backup's display path, if one was made. The file
 // and its backups are the user's alone: they hold the gateway's key, or the user's own. When the
-// write fails, `undo` runs (it puts back what was changed before); should it fail too, as on a
-// full disk, the backup just made (the file as it still is) is removed to make room and `undo`
-// runs once more.
+// save fails, `undo` puts back what was changed before.
 Result<std::vector<std::string>> save_settings(const SettingsDocument& document,
                                                const std::function<Status()>& undo = {}) {
-  auto& files = platform::system_file_system();
-  auto backup = backup_file(document.path, files, platform::FileAccess::user_only);
-  if (!backup) {
-    if (undo) {
-      [[maybe_unused]] const auto undone = undo();
-    }
-    return std::unexpected(backup.error());
-  }
-  if (auto written = write_settings_file(document.path, render_settings_json(document.object),
-                                         files, platform::FileAccess::user_only);
-      !written) {
-    // Should undoing fail as well, the first failure is the one to tell.
-    if (undo && !undo() && *backup) {
-      [[maybe_unused]] const auto removed = files.remove_entry(**backup);
-      [[maybe_unused]] const auto undone = undo();
-    }
-    return std::unexpected(written.error());
-  }
+  auto backup = save_settings_object(document.path, document.object, platform::system_file_system(),
+                                     platform::FileAccess::user_only, undo);
+  if (!backup) return std::unexpected(backup.error());
   std::vector<std::string> backups;
   if (*backup) backups.push_back(platform::display_path(**backup));
   return backups;

@@ -223,5 +223,53 @@ TEST(SaveSettingsObject, KeepsTheBackupWhenTheWriteFailsAndTheFileWhenTheBackupF
   EXPECT_EQ(read_file(path), original);
 }
 
+// What the caller changed before the save goes back when the save fails; on a full disk, where
+// putting it back fails too, the backup just made gives its room back for a second try.
+TEST(SaveSettingsObject, AFailedSaveRunsTheUndoAndMakesRoomForIt) {
+  struct UndoCase {
+    const char* name;
+    std::optional<FileOp> failing;  // on the settings file
+    int undo_failures;              // how many tries at undoing fail
+    int undo_calls;
+    bool backup_left;
+  };
+  const std::vector<UndoCase> cases = {
+      {"saved", std::nullopt, 0, 0, true},
+      {"backup fails", FileOp::copy, 0, 1, false},
+      {"backup and undo fail", FileOp::copy, 1, 1, false},
+      {"write fails", FileOp::write, 0, 1, true},
+      {"write and the first undo fail", FileOp::write, 1, 2, false},
+      {"write and every undo fail", FileOp::write, 2, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path path = dir / "settings.json";
+    const std::string original = "{\"a\":1}";
+    put_file(path, original);
+    FaultFileSystem faulty;
+    if (c.failing) faulty.fail(*c.failing, path, "No space left on device");
+    int calls = 0;
+    const auto undo = [&]() -> Status {
+      if (++calls <= c.undo_failures) return fail(ErrorKind::io, "record");
+      return {};
+    };
+
+    const auto saved =
+        save_settings_object(path, Json{{"b", 2}}, faulty, platform::FileAccess::keep, undo);
+    EXPECT_EQ(calls, c.undo_calls);
+    EXPECT_EQ(list_tree(dir.path()).size(), c.backup_left ? 2u : 1u);
+    if (!c.failing) {
+      ASSERT_TRUE(saved.has_value()) << saved.error().message();
+      EXPECT_EQ(read_file(path), "{\n  \"b\": 2\n}\n");
+      continue;
+    }
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().message(), io_message(path, "No space left on device"))
+        << "the save's own failure is the one told";
+    EXPECT_EQ(read_file(path), original);
+  }
+}
+
 }  // namespace
 }  // namespace qv
