@@ -46,11 +46,6 @@ QV_DEV_GATEWAY_URL="$gateway"
 QV_DEV_ENGINE_URL="$site"
 pass_variables=(QV_DEV_GATEWAY_URL QV_DEV_ENGINE_URL)
 
-service_control() { # ORIGIN PATH [JSON]
-  local body=${3:-'{}'}
-  curl -sS --fail --cacert "$authority/ca.pem" -X POST "$1/_control/$2" \
-    -H 'Content-Type: application/json' --data "$body" >/dev/null
-}
 # Both services forget what they saw and answer every turn, in both wire formats, with "ok".
 answer_turns() {
   local origin

@@ -89,17 +89,13 @@ site="https://127.0.0.1:$site_port"
 # By name: an address on the gateway's host would read as an earlier configuration of ours.
 own="https://localhost:$own_port"
 
-control() { # ORIGIN PATH [JSON]
-  local body=${3:-'{}'}
-  curl -sS --fail --cacert "$authority/ca.pem" -X POST "$1/_control/$2" \
-    -H 'Content-Type: application/json' --data "$body" >/dev/null
-}
+source "$source_dir/tests/integration/support/services-control.sh"
 # Both services forget what they saw and answer every turn with "ok".
 answer_turns() {
   local origin
   for origin in "$gateway" "$own"; do
-    control "$origin" reset
-    control "$origin" script "$(jq -cn --rawfile m "$expected/messages-turn.sse" \
+    service_control "$origin" reset
+    service_control "$origin" script "$(jq -cn --rawfile m "$expected/messages-turn.sse" \
       '{method: "POST", path: "/v1/messages", times: 0, content_type: "text/event-stream", body: $m}')"
   done
 }
@@ -193,7 +189,7 @@ expect_traffic() { # WHAT GATEWAY-EXPECTED OWN-EXPECTED
 
 key="sk-winZq9x-aaaa1111"
 own_key=$(jq -r .env.ANTHROPIC_AUTH_TOKEN "$expected/claude-user-settings.json")
-control "$site" script "$(jq -cn --arg b "$gateway" '{method: "GET", path: "/claude/config.json",
+service_control "$site" script "$(jq -cn --arg b "$gateway" '{method: "GET", path: "/claude/config.json",
   times: 0, body_json: {baseUrl: $b, env: {ANTHROPIC_MODEL: "Opus 5.5 Wine",
   ANTHROPIC_SMALL_FAST_MODEL: "Sonnet 5.5 Wine"}}}')"
 
