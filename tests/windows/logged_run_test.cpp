@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/quick_timing.h"
 #include "system/process_runner.h"
 #include "unit/process/recording_sink.h"
 #include "windows/windows_test_support.h"
@@ -22,11 +23,7 @@ using windows_test::ScratchFolder;
 using windows_test::test_child;
 namespace fs = std::filesystem;
 
-constexpr ProcessTiming kQuick{.install_limit = 5s,
-                               .script_limit = 5s,
-                               .captured_wait = 5s,
-                               .poll_interval = 20ms,
-                               .tick_interval = 5s};
+constexpr ProcessTiming kQuick = testing::kQuickTiming;
 
 // The temporary folder (TMP, then TEMP) points into the scratch folder while a case runs.
 class AccentedTemp {

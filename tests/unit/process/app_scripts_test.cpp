@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/quick_timing.h"
 #include "system/app_scripts.h"
 #include "system/powershell.h"
 #include "toolbox_machine.h"
@@ -13,11 +14,7 @@ using testing::ToolboxMachine;
 using testing::write_text;
 namespace fs = std::filesystem;
 
-constexpr ProcessTiming kQuick{.install_limit = 5s,
-                               .script_limit = 5s,
-                               .captured_wait = 5s,
-                               .poll_interval = 20ms,
-                               .tick_interval = 5s};
+constexpr ProcessTiming kQuick = testing::kQuickTiming;
 
 TEST(PowerShellWords, FixedArgumentListsAndQuoting) {
   EXPECT_EQ(powershell_args("a 'b'; c"),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "recording_sink.h"
+#include "support/quick_timing.h"
 #include "system/failure_codes.h"
 #include "system/package_channels.h"
 #include "system/powershell.h"
@@ -15,11 +16,7 @@ using testing::ToolboxMachine;
 using testing::write_text;
 namespace fs = std::filesystem;
 
-constexpr ProcessTiming kQuick{.install_limit = 5s,
-                               .script_limit = 5s,
-                               .captured_wait = 5s,
-                               .poll_interval = 20ms,
-                               .tick_interval = 5s};
+constexpr ProcessTiming kQuick = testing::kQuickTiming;
 
 using Args = std::vector<std::string>;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/quick_timing.h"
 #include "system/app_scripts.h"
 #include "system/powershell.h"
 #include "system/process_runner.h"
@@ -13,11 +14,7 @@ using testing::read_text;
 using testing::ToolboxMachine;
 namespace fs = std::filesystem;
 
-constexpr ProcessTiming kQuick{.install_limit = 5s,
-                               .script_limit = 5s,
-                               .captured_wait = 5s,
-                               .poll_interval = 20ms,
-                               .tick_interval = 5s};
+constexpr ProcessTiming kQuick = testing::kQuickTiming;
 
 TEST(RunCaptured, ReturnsStandardOutputOnlyDecodedLossilyWhateverTheExitCode) {
   ToolboxMachine machine;

@@ -4,6 +4,7 @@
 
 #include "platform/file_system.h"
 #include "recording_sink.h"
+#include "support/quick_timing.h"
 #include "system/process_runner.h"
 #include "toolbox_machine.h"
 
@@ -16,11 +17,7 @@ using testing::RecordingSink;
 using testing::ToolboxMachine;
 namespace fs = std::filesystem;
 
-constexpr ProcessTiming kQuick{.install_limit = 5s,
-                               .script_limit = 5s,
-                               .captured_wait = 5s,
-                               .poll_interval = 20ms,
-                               .tick_interval = 5s};
+constexpr ProcessTiming kQuick = testing::kQuickTiming;
 
 ProcessCommand shell_command(const std::string& script, std::chrono::milliseconds limit = 10s) {
   return ProcessCommand{.label = "claude",
