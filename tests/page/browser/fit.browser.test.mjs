@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { problemsNow } from './fit-checks.mjs';
-import { SCROLLBARS, emit, launch, openPage, release, setRule, setScrollbarWidth } from './harness.mjs';
+import { SCROLLBARS, emit, launch, openPage, release, setRule, setScrollbarWidth, settleAnimations } from './harness.mjs';
 
 const SIZES = [
   [800, 520],
@@ -30,12 +30,10 @@ const REPORT = { restart_required: false, files: FILES, backups: BACKUPS, warnin
 const REMOVED = { restart_required: false, changed: true, files: FILES, backups: BACKUPS, warnings: [] };
 
 // The entry slide done (it moves the screen sideways for a moment) and the scroll sign updated.
-const settle = (page) =>
-  page.evaluate(async () => {
-    const finite = document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
-    await Promise.all(finite.map((a) => a.finished.catch(() => {})));
-    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-  });
+const settle = async (page) => {
+  await settleAnimations(page);
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+};
 
 /** Checks the screen in the three languages, with each kind of scrollbar, at both sizes; leaves it in Portuguese. */
 async function checkEverywhere(page, label) {

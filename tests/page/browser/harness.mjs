@@ -206,19 +206,24 @@ export async function accountTexts(page) {
 
 const AXE_SOURCE = readFile(fileURLToPath(new URL('../../../node_modules/axe-core/axe.min.js', import.meta.url)), 'utf8');
 
-/** Serious and critical accessibility findings on the page as it is now. */
-export async function axeFindings(page) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: await AXE_SOURCE });
-  // A screen that is still entering is drawn half transparent: its contrast is only judged once the
-  // entry has ended (looping animations, such as progress, never end and are not waited for).
+/** Waits until every animation that ends has ended (looping ones, such as progress, never do). */
+export async function settleAnimations(page) {
   await page.evaluate(() =>
     Promise.all(
       document
         .getAnimations()
-        .filter((a) => a.effect?.getComputedTiming().iterations !== Infinity)
+        .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity)
         .map((a) => a.finished.catch(() => undefined)),
     ),
   );
+}
+
+/** Serious and critical accessibility findings on the page as it is now. */
+export async function axeFindings(page) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: await AXE_SOURCE });
+  // A screen that is still entering is drawn half transparent: its contrast is only judged once the
+  // entry has ended.
+  await settleAnimations(page);
   const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
   return results.violations
     .filter((v) => v.impact === 'serious' || v.impact === 'critical')

@@ -6,7 +6,7 @@ import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { SCROLLBARS, launch, openPage, setScrollbarWidth } from './harness.mjs';
+import { SCROLLBARS, launch, openPage, setScrollbarWidth, settleAnimations } from './harness.mjs';
 
 const out = process.argv[2] ?? fileURLToPath(new URL('../../../docs/screenshots/', import.meta.url));
 const HOME = 'C:\\Users\\ana.beatriz.souza\\AppData\\Roaming\\Claude-3p\\configLibrary';
@@ -52,14 +52,7 @@ try {
     await setScrollbarWidth(page, SCROLLBARS.classic);
     await page.setViewportSize({ width: 800, height: 520 });
     await page.waitForFunction(() => !document.querySelector('.card .btn:disabled'));
-    await page.evaluate(() =>
-      Promise.all(
-        document
-          .getAnimations()
-          .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity)
-          .map((a) => a.finished.catch(() => {})),
-      ),
-    );
+    await settleAnimations(page);
     await reach(page);
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     const file = join(out, `${name}-${language}.png`);
