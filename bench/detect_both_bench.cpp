@@ -12,8 +12,9 @@
 #include <filesystem>
 #include <string>
 
-#include "bridge/bridge.h"
-#include "bridge/queue_main_thread.h"
+#include "commands/bridge.h"
+#include "commands/queue_main_thread.h"
+#include "commands/target_commands.h"
 #include "keys/key_store.h"
 #include "support/memory_credential_store.h"
 #include "support/recording_shell.h"
@@ -21,7 +22,6 @@
 #include "targets/claude_app.h"
 #include "targets/claude_app_desktop.h"
 #include "targets/claude_cli.h"
-#include "targets/target_commands.h"
 
 namespace qv {
 namespace {

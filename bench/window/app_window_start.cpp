@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "shell/window_shell.h"
+#include "shell/linux/window_shell.h"
 
 int main() {
   qv::shell::WindowOptions options;

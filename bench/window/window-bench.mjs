@@ -138,7 +138,7 @@ try {
 
   const driver = await startWebDriver(env);
   const capabilities = {
-    'webkitgtk:browserOptions': { binary: path.join(buildDir, 'src', 'quorvane-setup'), args: ['--automation'] },
+    'webkitgtk:browserOptions': { binary: path.join(buildDir, 'quorvane-setup'), args: ['--automation'] },
   };
   try {
     // Each session starts the window anew: navigation start to the first detect_target call.

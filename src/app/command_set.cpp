@@ -1,9 +1,9 @@
 #include "app/command_set.h"
 
-#include "bridge/site_commands.h"
-#include "keys/key_commands.h"
-#include "net/signup_commands.h"
-#include "targets/target_commands.h"
+#include "commands/key_commands.h"
+#include "commands/signup_commands.h"
+#include "commands/site_commands.h"
+#include "commands/target_commands.h"
 
 namespace qv {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "brand/app_version.h"
 #include "brand/deployment.h"
 #include "brand/embedded_ca.h"
 
@@ -27,7 +28,7 @@ BrandProfile BrandProfile::from(DeploymentValues values) {
   BrandProfile p;
   p.brand_id = "quorvane";
   p.brand_name = "Quorvane";
-  p.app_name = "Quorvane Setup";
+  p.app_name = kAppName;
   p.site_url = values.site_url;
   p.tools_page_url = values.site_url + "/ferramentas.html";
   p.claude_config_url = values.site_url + "/claude/config.json";

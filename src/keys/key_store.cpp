@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "brand/brand_profile.h"
-#include "bridge/utf8.h"
+#include "core/utf8.h"
 
 namespace qv {
 namespace {

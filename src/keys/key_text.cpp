@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "bridge/utf8.h"
+#include "core/utf8.h"
 
 namespace qv {
 

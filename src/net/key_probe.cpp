@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "bridge/json.h"
-#include "net/http_client.h"
+#include "core/json.h"
+#include "platform/http_client.h"
 
 namespace qv {
 namespace {

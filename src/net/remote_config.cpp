@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "bridge/json_reader.h"
-#include "bridge/utf8.h"
-#include "net/http_client.h"
-#include "net/url_parts.h"
+#include "core/json_reader.h"
+#include "core/utf8.h"
+#include "platform/http_client.h"
+#include "platform/url_parts.h"
 
 namespace qv {
 namespace {

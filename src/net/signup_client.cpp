@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "bridge/json_reader.h"
-#include "bridge/utf8.h"
+#include "core/json_reader.h"
+#include "core/utf8.h"
 #include "net/installer_identity.h"
 #include "net/remote_config.h"
 

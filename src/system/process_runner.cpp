@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "brand/brand_profile.h"
-#include "bridge/utf8.h"
+#include "core/utf8.h"
 #include "platform/console_text.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"

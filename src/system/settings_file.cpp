@@ -1,6 +1,6 @@
 #include "system/settings_file.h"
 
-#include "bridge/utf8.h"
+#include "core/utf8.h"
 #include "system/backup.h"
 
 namespace qv {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "bridge/utf8.h"
+#include "core/utf8.h"
 
 namespace qv {
 namespace {

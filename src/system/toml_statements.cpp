@@ -1,6 +1,6 @@
 #include "system/toml_statements.h"
 
-#include "bridge/utf8.h"
+#include "core/utf8.h"
 
 namespace qv {
 namespace {

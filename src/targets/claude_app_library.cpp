@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "bridge/utf8.h"
+#include "core/utf8.h"
 #include "platform/file_system.h"
 #include "system/ordered_object.h"
 #include "system/settings_file.h"

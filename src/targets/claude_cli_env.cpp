@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bridge/utf8.h"
+#include "core/utf8.h"
 #include "net/remote_config.h"
 #include "system/ordered_object.h"
 

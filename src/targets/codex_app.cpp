@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "bridge/utf8.h"
+#include "core/utf8.h"
 #include "platform/file_system.h"
 #include "system/app_scripts.h"
 #include "system/backup.h"

@@ -1,6 +1,6 @@
 #include "targets/codex_config.h"
 
-#include "bridge/utf8.h"
+#include "core/utf8.h"
 #include "platform/file_system.h"
 #include "system/settings_file.h"
 #include "targets/codex_profile.h"

@@ -2,7 +2,7 @@
 // built-in targets, so tests can drive the Codex targets through the bridge. Never shipped.
 
 #include "brand/target_id.h"
-#include "shell/dev_host.h"
+#include "dev_host/dev_host.h"
 
 int main(int argc, char** argv) {
   return qv::dev::run_dev_host(argc, argv, [](qv::BrandProfile& brand) {

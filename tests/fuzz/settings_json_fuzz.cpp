@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/utf8.h"
+#include "core/utf8.h"
 #include "system/ordered_object.h"
 #include "system/settings_json.h"
 

@@ -10,7 +10,7 @@ import { buildDir } from './sandbox.mjs';
  * @returns {Promise<{address: string, origin: string, port: number, secret: string, stderr: () => string, stop: () => Promise<void>}>}
  */
 export async function startDevServe({ env = process.env, port } = {}) {
-  const host = process.env.QV_DEV_HOST ?? path.join(buildDir(), 'src', 'quorvane-setup-dev');
+  const host = process.env.QV_DEV_HOST ?? path.join(buildDir(), 'quorvane-setup-dev');
   const args = ['serve', ...(port ? ['--port', String(port)] : [])];
   const serve = startMarked(host, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const child = /** @type {import('node:child_process').ChildProcessByStdio<null, import('node:stream').Readable, import('node:stream').Readable>} */ (serve.child);

@@ -77,7 +77,7 @@ export async function makeToolSandbox(gateway) {
     state,
     /** Runs `quorvane-setup-dev call COMMAND ARGS` in this profile; resolves with its answer. */
     call: async (/** @type {string} */ command, /** @type {object} */ args = {}) => {
-      const host = process.env.QV_DEV_HOST ?? path.join(buildDir(), 'src', 'quorvane-setup-dev');
+      const host = process.env.QV_DEV_HOST ?? path.join(buildDir(), 'quorvane-setup-dev');
       const { stdout } = await run(host, ['call', command, JSON.stringify(args)], { env });
       return JSON.parse(stdout);
     },

@@ -11,7 +11,7 @@ import { WebDriverSession } from './webdriver.mjs';
 const run = promisify(execFile);
 
 export function windowBinary() {
-  return process.env.QV_WINDOW ?? path.join(buildDir(), 'src', 'quorvane-setup');
+  return process.env.QV_WINDOW ?? path.join(buildDir(), 'quorvane-setup');
 }
 
 /** @returns {Promise<number>} */

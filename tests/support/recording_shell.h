@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/command.h"
-#include "bridge/site_commands.h"
+#include "commands/command.h"
+#include "commands/site_commands.h"
 
 namespace qv::testing {
 

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "bridge/json.h"
-#include "net/http_client.h"
+#include "core/json.h"
 #include "platform/environment.h"
+#include "platform/http_client.h"
 
 namespace qv::net {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/page_assets.h"
-#include "bridge/json.h"
+#include "core/json.h"
 #include "platform/windows/webview2_runtime.h"
 #include "shell/page_origin.h"
 #include "shell/windows/webview2_window.h"

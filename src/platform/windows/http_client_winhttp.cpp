@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "net/http_client.h"
 #include "platform/environment.h"
+#include "platform/http_client.h"
 #include "platform/windows/wide_text.h"
 
 namespace qv::net {
@@ -657,12 +657,7 @@ std::expected<HttpClient, std::string> HttpClient::create(const DeploymentValues
 }
 
 std::expected<HttpReply, std::string> HttpClient::send(const HttpRequest& request) {
-  for (const HttpHeader& header : request.headers) {
-    // Nothing is sent when a header would not arrive exactly as given.
-    if (!is_header_name_safe(header.name) || !is_header_value_safe(header.value)) {
-      return std::unexpected(header_refused_text(header.name));
-    }
-  }
+  if (auto refused = unsafe_header_failure(request)) return std::unexpected(std::move(*refused));
   auto first = parse_request_url(request.url);
   if (!first) return std::unexpected(first.error());
   const std::string method = request.method == "POST" ? "POST" : "GET";

@@ -231,7 +231,7 @@ test('./run\'s chain: the window in a private keyring session, closed, leaves th
     const started = startMarked('bash', [keyring, process.execPath, path.join(SOURCE_DIR, 'scripts/demo.mjs')], { env, stdio: ['ignore', 'ignore', 'inherit'] });
     try {
       await until(async () => (await xWindows(xvfb.display, 'Quorvane Setup')).length > 0, 'the window');
-      const [window] = (await markedProcesses(started.mark)).filter((p) => p.command.split(' ')[0].endsWith('/src/quorvane-setup'));
+      const [window] = (await markedProcesses(started.mark)).filter((p) => p.command.split(' ')[0].endsWith('/quorvane-setup'));
       assert.ok(window, 'the window runs');
       process.kill(window.pid, 'SIGTERM');
       assert.equal(await started.exited, 0);

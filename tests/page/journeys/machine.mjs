@@ -17,7 +17,7 @@ const SOURCE_DIR = process.env.QV_SOURCE_DIR ?? path.resolve(import.meta.dirname
 const TOOLBOX = path.join(SOURCE_DIR, 'tests/fixtures/toolbox');
 const AUTHORITY = process.env.QV_TEST_AUTHORITY_DIR ?? path.join(buildDir(), 'test-authority');
 const SERVICES = process.env.QV_TEST_SERVICES ?? path.join(buildDir(), 'tests/fixtures/services/qv-test-services');
-const DEV_HOST = () => process.env.QV_DEV_HOST ?? path.join(buildDir(), 'src', 'quorvane-setup-dev');
+const DEV_HOST = () => process.env.QV_DEV_HOST ?? path.join(buildDir(), 'quorvane-setup-dev');
 
 /** The gateway's answers the key probe reads. */
 export const GatewayReplies = Object.freeze({

@@ -1,4 +1,4 @@
-#include "bridge/args.h"
+#include "commands/args.h"
 
 #include <gtest/gtest.h>
 

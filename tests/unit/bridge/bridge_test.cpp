@@ -1,4 +1,4 @@
-#include "bridge/bridge.h"
+#include "commands/bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "bridge/queue_main_thread.h"
+#include "commands/queue_main_thread.h"
 #include "support/recording_shell.h"
 
 namespace qv {

@@ -1,4 +1,4 @@
-#include "bridge/json_reader.h"
+#include "core/json_reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "bridge/native_text.h"
+#include "core/native_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <fstream>
 #include <map>
 
-#include "bridge/progress.h"
-#include "bridge/setup_error.h"
-#include "targets/reports.h"
+#include "core/progress.h"
+#include "core/reports.h"
+#include "core/setup_error.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "bridge/setup_error.h"
+#include "core/setup_error.h"
 
 #include <gtest/gtest.h>
 

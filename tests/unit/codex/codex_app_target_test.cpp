@@ -6,7 +6,7 @@
 
 #include <toml++/toml.h>
 
-#include "bridge/json.h"
+#include "core/json.h"
 #include "support/toml_fixtures.h"
 #include "system/powershell.h"
 #include "targets/codex_app.h"

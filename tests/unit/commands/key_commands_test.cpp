@@ -1,10 +1,10 @@
-#include "keys/key_commands.h"
+#include "commands/key_commands.h"
 
 #include <gtest/gtest.h>
 
-#include "unit/commands/fakes.h"
 #include "support/memory_credential_store.h"
 #include "support/same_secret.h"
+#include "unit/commands/fakes.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "targets/target_commands.h"
+#include "commands/target_commands.h"
 
 #include <optional>
 #include <string>

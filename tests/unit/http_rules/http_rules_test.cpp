@@ -1,11 +1,11 @@
-#include "net/http_rules.h"
+#include "platform/http_rules.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "net/url_parts.h"
+#include "platform/url_parts.h"
 
 namespace qv::net {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bridge/utf8.h"
+#include "core/utf8.h"
 #include "support/same_secret.h"
 
 namespace qv {

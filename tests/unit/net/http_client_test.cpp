@@ -1,4 +1,4 @@
-#include "net/http_client.h"
+#include "platform/http_client.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bridge/json_reader.h"
-#include "net/http_client.h"
+#include "core/json_reader.h"
+#include "platform/http_client.h"
 #include "unit/net/net_fixture.h"
 
 namespace qv {

@@ -3,9 +3,9 @@
 
 #include <map>
 
+#include "commands/signup_commands.h"
 #include "keys/key_store.h"
 #include "net/installer_identity.h"
-#include "net/signup_commands.h"
 #include "unit/net/fake_clock.h"
 #include "unit/net/net_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/progress.h"
+#include "core/progress.h"
 
 namespace qv::testing {
 

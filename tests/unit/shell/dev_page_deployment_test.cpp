@@ -1,11 +1,11 @@
-#include "shell/dev_page_deployment.h"
+#include "dev_host/dev_page_deployment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "bridge/json.h"
+#include "core/json.h"
 
 namespace qv::dev {
 namespace {

@@ -1,10 +1,10 @@
-#include "shell/dev_serve_access.h"
+#include "dev_host/dev_serve_access.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "shell/dev_event_stream.h"
+#include "dev_host/dev_event_stream.h"
 
 namespace qv::dev {
 namespace {

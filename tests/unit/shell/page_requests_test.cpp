@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "bridge/queue_main_thread.h"
+#include "commands/queue_main_thread.h"
 #include "support/recording_shell.h"
 
 namespace qv {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "bridge/json_reader.h"
+#include "core/json_reader.h"
 #include "shell/page_origin.h"
 
 namespace qv {

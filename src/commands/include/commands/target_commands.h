@@ -1,0 +1,33 @@
+#pragma once
+// The eight target commands: what each sends around its target's work, how detection is
+// decided, how the key for a configuration is settled, and how uninstall leftovers are attached.
+
+#include <optional>
+#include <string>
+
+#include "commands/command.h"
+#include "targets/target_registry.h"
+
+namespace qv {
+
+class KeyStore;
+
+Result<DetectReport> detect_target(ToolTarget& target, KeyStore& keys);
+// `detecting` is sent by the caller before the work starts.
+Result<InstallReport> install_target(ToolTarget& target, ProgressSink& progress);
+Result<ConfigureReport> configure_target(ToolTarget& target, KeyStore& keys,
+                                         const std::optional<std::string>& api_key,
+                                         ProgressSink& progress);
+Result<ConfigureReport> unconfigure_target(ToolTarget& target, ProgressSink& progress);
+// `uninstalling` is sent by the caller before the work starts.
+Result<UninstallReport> uninstall_target(ToolTarget& target, ProgressSink& progress);
+
+// The target named by the call's `id`, or the plain-text argument rejection.
+std::expected<ToolTarget*, Rejection> target_argument(std::string_view command, const Json& args,
+                                                      const BrandProfile& brand,
+                                                      const TargetRegistry& targets);
+
+// Commands read the key store afresh on every call (system_key_store()).
+void register_target_commands(CommandTable& table, const TargetRegistry& targets);
+
+}  // namespace qv

@@ -1,0 +1,213 @@
+#include "commands/target_commands.h"
+
+#include <cstdio>
+
+#include "commands/args.h"
+#include "keys/key_store.h"
+#include "keys/key_text.h"
+#include "system/leftovers.h"
+#include "system/user_dirs.h"
+
+namespace qv {
+namespace {
+
+void write_stderr_line(const std::string& text) {
+  const std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// Lengths first, then bytes: keys are compared exactly as stored.
+bool same_key(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && a == b;
+}
+
+}  // namespace
+
+Result<DetectReport> detect_target(ToolTarget& target, KeyStore& keys) {
+  std::optional<std::string> stored;
+  if (auto loaded = keys.load_key()) {
+    stored = std::move(*loaded);
+  } else {
+    // Detection never fails because of the key store; it reports as if none were stored.
+    write_stderr_line(loaded.error().message());
+  }
+
+  DetectReport report;
+  auto install = target.installation_state();
+  if (!install) return std::unexpected(install.error());
+  report.install = *install;
+
+  auto gateway = target.gateway_state();
+  if (!gateway) return std::unexpected(gateway.error());
+  if (*gateway == GatewayState::none) {
+    report.configuration = ConfigurationState::none;
+    return report;
+  }
+  if (*gateway == GatewayState::other) {
+    report.configuration = ConfigurationState::other;
+    return report;
+  }
+
+  auto key_state = target.key_state();
+  if (!key_state) return std::unexpected(key_state.error());
+  if (key_state->key) report.disk_key_masked = mask_key(*key_state->key);
+  if (key_state->incomplete) {
+    report.configuration = ConfigurationState::vantrel_incomplete;
+    report.incomplete_reason = key_state->incomplete;
+  } else if (stored && key_state->key && !same_key(*stored, *key_state->key)) {
+    report.configuration = ConfigurationState::vantrel_other_key;
+  } else {
+    report.configuration = ConfigurationState::vantrel;
+  }
+  return report;
+}
+
+Result<InstallReport> install_target(ToolTarget& target, ProgressSink& progress) {
+  auto report = target.install(progress);
+  if (!report) return report;
+  progress.emit(target.id(), ProgressStep::installed, NativeText(TextCode::progress_installed));
+  return report;
+}
+
+Result<ConfigureReport> configure_target(ToolTarget& target, KeyStore& keys,
+                                         const std::optional<std::string>& api_key,
+                                         ProgressSink& progress) {
+  std::string key;
+  if (api_key) {
+    auto checked = check_key(*api_key);
+    if (!checked) return std::unexpected(checked.error());
+    if (auto saved = keys.save_key(*checked); !saved) return std::unexpected(saved.error());
+    key = std::move(*checked);
+  } else {
+    auto stored = keys.require_key();
+    if (!stored) return std::unexpected(stored.error());
+    key = std::move(*stored);
+  }
+  progress.emit(target.id(), ProgressStep::configuring);
+  auto report = target.configure(key, progress);
+  if (!report) return report;
+  progress.emit(target.id(), ProgressStep::configured);
+  return report;
+}
+
+Result<ConfigureReport> unconfigure_target(ToolTarget& target, ProgressSink& progress) {
+  progress.emit(target.id(), ProgressStep::unconfiguring,
+                NativeText(TextCode::progress_unconfiguring));
+  auto report = target.unconfigure(progress);
+  if (!report) return report;
+  progress.emit(target.id(), ProgressStep::unconfigured,
+                NativeText(TextCode::progress_unconfigured));
+  return report;
+}
+
+Result<UninstallReport> uninstall_target(ToolTarget& target, ProgressSink& progress) {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return std::unexpected(dirs.error());
+  auto report = target.uninstall(progress);
+  if (!report) {
+    SetupError error = report.error();
+    // Whatever the target said, the leftovers describe what is on disk after the attempt.
+    if (carries_leftovers(error.kind())) error.set_leftovers(list_leftovers(target.id(), *dirs));
+    return std::unexpected(std::move(error));
+  }
+  report->leftovers = list_leftovers(target.id(), *dirs);
+  progress.emit(target.id(), ProgressStep::uninstalled, NativeText(TextCode::progress_uninstalled));
+  return report;
+}
+
+std::expected<ToolTarget*, Rejection> target_argument(std::string_view command, const Json& args,
+                                                      const BrandProfile& brand,
+                                                      const TargetRegistry& targets) {
+  const ArgReader reader(command, args);
+  auto id = reader.target("id", brand);
+  if (!id) return std::unexpected(Rejection::plain(id.error()));
+  ToolTarget* target = targets.find(*id);
+  // An enabled id whose target is not built in reads like any other unknown id.
+  if (target == nullptr) {
+    return std::unexpected(Rejection::plain("invalid args `id` for command `" +
+                                            std::string(command) +
+                                            "`: unknown target: " + std::string(to_string(*id))));
+  }
+  return target;
+}
+
+namespace {
+
+using TargetBody = std::function<CommandOutcome(ToolTarget&, const Json&, CommandContext&)>;
+
+// A blocking command on the target named by `id`.
+Command target_command(std::string name, const TargetRegistry& targets, TargetBody body) {
+  Command command;
+  command.name = name;
+  command.run = [name, &targets, body = std::move(body)](
+                    const Json& args, CommandContext& context) -> CommandOutcome {
+    auto target = target_argument(name, args, context.brand, targets);
+    if (!target) return std::unexpected(target.error());
+    return body(**target, args, context);
+  };
+  return command;
+}
+
+template <typename T, typename ToJson>
+CommandOutcome answer_with(const Result<T>& result, ToJson to_json) {
+  if (!result) return std::unexpected(Rejection::from(result.error()));
+  return to_json(*result);
+}
+
+// Closing and restarting answer their warnings the way reports carry them.
+Json warnings_json(const std::vector<NativeText>& warnings) {
+  Json texts = Json::array();
+  for (const auto& warning : warnings) texts.push_back(warning.portuguese());
+  return Json{{"warnings", std::move(texts)}, {"warning_details", warning_details_json(warnings)}};
+}
+
+}  // namespace
+
+void register_target_commands(CommandTable& table, const TargetRegistry& targets) {
+  table.add(target_command("detect_target", targets,
+                           [](ToolTarget& target, const Json&, CommandContext&) {
+                             return answer_with(detect_target(target, system_key_store()),
+                                                [](const DetectReport& r) { return r.to_json(); });
+                           }));
+  table.add(target_command("install_target", targets,
+                           [](ToolTarget& target, const Json&, CommandContext& context) {
+                             context.progress.emit(target.id(), ProgressStep::detecting,
+                                                   NativeText(TextCode::progress_detecting));
+                             return answer_with(install_target(target, context.progress),
+                                                [](const InstallReport& r) { return r.to_json(); });
+                           }));
+  table.add(target_command(
+      "configure_target", targets,
+      [](ToolTarget& target, const Json& args, CommandContext& context) -> CommandOutcome {
+        auto api_key = ArgReader("configure_target", args).optional_text("apiKey");
+        if (!api_key) return std::unexpected(Rejection::plain(api_key.error()));
+        return answer_with(configure_target(target, system_key_store(), *api_key, context.progress),
+                           [](const ConfigureReport& r) { return r.to_configure_json(); });
+      }));
+  table.add(target_command(
+      "unconfigure_target", targets, [](ToolTarget& target, const Json&, CommandContext& context) {
+        return answer_with(unconfigure_target(target, context.progress),
+                           [](const ConfigureReport& r) { return r.to_json(); });
+      }));
+  table.add(target_command(
+      "uninstall_target", targets, [](ToolTarget& target, const Json&, CommandContext& context) {
+        context.progress.emit(target.id(), ProgressStep::uninstalling,
+                              NativeText(TextCode::progress_uninstalling));
+        return answer_with(uninstall_target(target, context.progress),
+                           [](const UninstallReport& r) { return r.to_json(); });
+      }));
+  table.add(
+      target_command("open_target", targets, [](ToolTarget& target, const Json&, CommandContext&) {
+        return answer_with(target.open(), [](const OpenReport& r) { return r.to_json(); });
+      }));
+  table.add(
+      target_command("close_target", targets, [](ToolTarget& target, const Json&, CommandContext&) {
+        return answer_with(target.close(), warnings_json);
+      }));
+  table.add(target_command("restart_target", targets,
+                           [](ToolTarget& target, const Json&, CommandContext&) {
+                             return answer_with(target.restart(), warnings_json);
+                           }));
+}
+
+}  // namespace qv

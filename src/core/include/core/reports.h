@@ -1,0 +1,94 @@
+#pragma once
+// What target operations answer, and their bridge forms.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "core/native_text.h"
+
+namespace qv {
+
+enum class InstallState { installed, not_installed };
+enum class GatewayState { ours, other, none };
+enum class ConfigurationState { none, other, vantrel, vantrel_other_key, vantrel_incomplete };
+enum class IncompleteReason {
+  missing_api_key,
+  missing_api_key_variable,
+  missing_profile_file,
+  profile_unreadable,
+  codex_too_old,
+};
+enum class InstallStatus { installed, already_installed, opened_page };
+enum class UninstallStatus { uninstalled, already_absent };
+enum class OpenMethod { shell_app, executable, windows_terminal, power_shell };
+
+std::string_view to_string(InstallState value);
+std::string_view to_string(ConfigurationState value);
+std::string_view to_string(IncompleteReason value);
+std::string_view to_string(InstallStatus value);
+std::string_view to_string(UninstallStatus value);
+std::string_view to_string(OpenMethod value);
+
+// The key a tool's own configuration holds, and why its setup is incomplete, if it is.
+struct KeyState {
+  std::optional<std::string> key;
+  std::optional<IncompleteReason> incomplete;
+};
+
+struct DetectReport {
+  InstallState install = InstallState::not_installed;
+  ConfigurationState configuration = ConfigurationState::none;
+  std::optional<std::string> disk_key_masked;
+  std::optional<IncompleteReason> incomplete_reason;
+
+  Json to_json() const;
+};
+
+struct InstallReport {
+  InstallStatus status = InstallStatus::installed;
+  std::vector<std::string> warnings{};
+  std::vector<NativeText> warning_details{};  // the warnings' keys, in the same order
+
+  void warn(NativeText text);
+  Json to_json() const;
+};
+
+struct ConfigureReport {
+  bool changed = false;
+  std::vector<std::string> files;
+  std::vector<std::string> backups;
+  std::vector<std::string> warnings;
+  bool restart_required = false;
+  std::vector<NativeText> warning_details;  // the warnings' keys, in the same order
+
+  void warn(NativeText text);
+
+  // All five members (unconfigure, sign-out).
+  Json to_json() const;
+  // Without `changed` (the answer of configure_target).
+  Json to_configure_json() const;
+};
+
+struct UninstallReport {
+  UninstallStatus status = UninstallStatus::uninstalled;
+  std::vector<std::string> warnings{};
+  std::vector<std::string> leftovers{};
+  std::vector<NativeText> warning_details{};  // the warnings' keys, in the same order
+
+  void warn(NativeText text);
+
+  Json to_json() const;
+};
+
+// The bridge form of warnings' keys: one {"code", "params"} per warning.
+Json warning_details_json(const std::vector<NativeText>& details);
+
+struct OpenReport {
+  OpenMethod method = OpenMethod::executable;
+
+  Json to_json() const;
+};
+
+}  // namespace qv

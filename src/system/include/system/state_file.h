@@ -1,0 +1,89 @@
+#pragma once
+// The application's own small state file, LOCAL_APP_DATA/Quorvane Setup/state.json: one JSON
+// object whose keys are target ids and whose values are the targets' records (what configuration
+// replaced, so that removing the configuration can put it back). No version, no backup.
+//
+// Two copies of the app may run at once: every change of the file holds the lock file beside it
+// (state.json.lock) across processes, and the file is replaced whole, so a reader never sees half
+// of it. The file is readable by the user alone: a record can hold the user's own token. A file
+// that cannot be read is never overwritten: it is set aside first.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "brand/target_id.h"
+#include "core/json.h"
+#include "core/setup_error.h"
+#include "platform/file_system.h"
+#include "system/user_dirs.h"
+
+namespace qv {
+
+// Written to standard error when the file holds something other than a JSON object.
+inline constexpr std::string_view kUnreadableStateLine =
+    "O registro de valores anteriores está ilegível e foi ignorado";
+// Written to standard error, followed by the copy's path, when such a file is set aside before a
+// change writes a new one: an unreadable file is never overwritten.
+inline constexpr std::string_view kSetAsideStateLine =
+    "O registro de valores anteriores está ilegível e foi guardado à parte em ";
+// What the set-aside copy adds to the file's name, before the local time.
+inline constexpr std::string_view kUnreadableStateMark = ".unreadable-";
+
+// A target's record as found, and whether a record may have been lost: the file cannot be read,
+// or it could not be once and was set aside (so a missing record says nothing).
+struct StateRecordLookup {
+  std::optional<Json> record;
+  bool lost = false;
+};
+
+// How long a change waits for another process that holds the state file's lock.
+inline constexpr std::chrono::milliseconds kStateLockWait{5000};
+
+class SetupState {
+ public:
+  explicit SetupState(const UserDirs& dirs,
+                      platform::FileSystem& fs = platform::system_file_system(),
+                      std::chrono::milliseconds lock_wait = kStateLockWait);
+
+  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& lock_path() const { return lock_path_; }
+
+  // The record stored under the target's key, unchanged, or nullopt. Never writes.
+  Result<std::optional<Json>> take_state_record(TargetId id) const;
+  // The same, telling a record that is absent from one that may be lost. Never writes.
+  Result<StateRecordLookup> look_up_state_record(TargetId id) const;
+  // Stores the record under the target's key (in place when the key exists, else at the end).
+  Status put_state_record(TargetId id, Json record) const;
+  // Removes the target's record; without one, the file is neither created nor rewritten. An
+  // emptied state stays on disk as "{}".
+  Status remove_state_record(TargetId id) const;
+  // Puts back what take_state_record answered before a change that is being undone: the record,
+  // or no record at all.
+  Status restore_state_record(TargetId id, const std::optional<Json>& earlier) const;
+
+ private:
+  struct Contents {
+    Json state;
+    bool unreadable = false;
+  };
+  // Absent or blank: an empty object. Not an object (or not text): the diagnostic line, then an
+  // empty object marked unreadable.
+  Result<Contents> read() const;
+  // As read, for a change: an unreadable file is first copied aside under a name of its own (and
+  // the line says where), so the write that follows loses nothing. A failed copy: kind `io`.
+  Result<Json> read_for_change() const;
+  Status write(const Json& state) const;
+  // The lock across processes, its folder created first. Another holder past the wait: kind `io`
+  // naming the state file.
+  Result<std::unique_ptr<platform::FileLock>> lock() const;
+
+  std::filesystem::path path_;
+  std::filesystem::path lock_path_;
+  platform::FileSystem& fs_;
+  std::chrono::milliseconds lock_wait_;
+};
+
+}  // namespace qv

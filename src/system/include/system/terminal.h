@@ -1,0 +1,21 @@
+#pragma once
+// Opening a new terminal window that runs a tool, with the user's saved environment reloaded.
+
+#include <filesystem>
+#include <string_view>
+
+#include "core/reports.h"
+#include "core/setup_error.h"
+
+namespace qv {
+
+// The terminal script for `command`, as UTF-16LE bytes in Base64: the -EncodedCommand value.
+std::string encoded_terminal_command(std::string_view command);
+
+// Windows Terminal when "wt" is found on PATH or in LOCALAPPDATA\Microsoft\WindowsApps, else a new
+// PowerShell console; in the home folder, not waited for. A start failure is `open_failed`.
+Result<OpenMethod> open_in_terminal(const std::filesystem::path& home,
+                                    const std::filesystem::path& local_app_data,
+                                    std::string_view command);
+
+}  // namespace qv

@@ -1,0 +1,32 @@
+#pragma once
+// The ten operations every managed tool offers the command layer.
+
+#include <string>
+#include <vector>
+
+#include "brand/target_id.h"
+#include "core/progress.h"
+#include "core/reports.h"
+#include "core/setup_error.h"
+
+namespace qv {
+
+class ToolTarget {
+ public:
+  virtual ~ToolTarget() = default;
+
+  virtual TargetId id() const = 0;
+  virtual Result<InstallState> installation_state() = 0;
+  virtual Result<GatewayState> gateway_state() = 0;
+  virtual Result<KeyState> key_state() = 0;
+  virtual Result<ConfigureReport> unconfigure(ProgressSink& progress) = 0;
+  virtual Result<UninstallReport> uninstall(ProgressSink& progress) = 0;
+  virtual Result<OpenReport> open() = 0;
+  virtual Result<InstallReport> install(ProgressSink& progress) = 0;
+  virtual Result<ConfigureReport> configure(const std::string& key, ProgressSink& progress) = 0;
+  // Only the desktop apps can be restarted or closed.
+  virtual Result<std::vector<NativeText>> restart() { return fail(ErrorKind::unsupported); }
+  virtual Result<std::vector<NativeText>> close() { return fail(ErrorKind::unsupported); }
+};
+
+}  // namespace qv
