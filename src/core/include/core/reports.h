@@ -57,11 +57,11 @@ struct InstallReport {
 
 struct ConfigureReport {
   bool changed = false;
-  std::vector<std::string> files;
-  std::vector<std::string> backups;
-  std::vector<std::string> warnings;
+  std::vector<std::string> files{};
+  std::vector<std::string> backups{};
+  std::vector<std::string> warnings{};
   bool restart_required = false;
-  std::vector<NativeText> warning_details;  // the warnings' keys, in the same order
+  std::vector<NativeText> warning_details{};  // the warnings' keys, in the same order
 
   void warn(NativeText text);
 
