@@ -116,4 +116,9 @@ Result<std::vector<std::filesystem::path>> list_copies_beside(const std::filesys
   return copies;
 }
 
+std::vector<std::string> backup_display_paths(const std::optional<std::filesystem::path>& backup) {
+  if (!backup) return {};
+  return {platform::display_path(*backup)};
+}
+
 }  // namespace qv

@@ -4,6 +4,7 @@
 
 #include "platform/file_system.h"
 #include "system/app_scripts.h"
+#include "system/backup.h"
 #include "system/backup_search.h"
 #include "system/random_uuid.h"
 #include "system/settings_file.h"
@@ -67,11 +68,6 @@ std::optional<FoundBackup> earlier_index(const fs::path& index_path) {
   return newest_backup_where(index_path, [](const Json& index) {
     return claude_app_gateway_state(std::optional<Json>(index)) != GatewayState::ours;
   });
-}
-
-std::vector<std::string> backups_of(const std::optional<fs::path>& backup) {
-  if (!backup) return {};
-  return {platform::display_path(*backup)};
 }
 
 // The installation is asked about through `dirs`, which must outlive the answer.
@@ -192,7 +188,7 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
   report.changed = true;
   report.files = {platform::display_path(*entry_file), platform::display_path(library->index_path)};
   report.files.insert(report.files.end(), deleted.begin(), deleted.end());
-  report.backups = backups_of(*backup);
+  report.backups = backup_display_paths(*backup);
   if (remote.warning) report.warn(*remote.warning);
   report.restart_required = claude_app_running(*dirs, timing_);
   return report;
@@ -252,7 +248,7 @@ Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
   report.changed = true;
   report.files = {platform::display_path(library->index_path)};
   report.files.insert(report.files.end(), deleted.begin(), deleted.end());
-  report.backups = backups_of(*backup);
+  report.backups = backup_display_paths(*backup);
   report.restart_required = claude_app_running(*dirs, timing_);
   return report;
 }

@@ -8,6 +8,7 @@
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "system/backup.h"
 #include "system/backup_search.h"
 #include "system/package_channels.h"
 #include "system/process_runner.h"
@@ -85,9 +86,7 @@ Result<std::vector<std::string>> save_settings(const SettingsDocument& document,
   auto backup = save_settings_object(document.path, document.object, platform::system_file_system(),
                                      platform::FileAccess::user_only, undo);
   if (!backup) return std::unexpected(backup.error());
-  std::vector<std::string> backups;
-  if (*backup) backups.push_back(platform::display_path(**backup));
-  return backups;
+  return backup_display_paths(*backup);
 }
 
 // The user's "env" before any configuration: the newest backup of the settings file that does

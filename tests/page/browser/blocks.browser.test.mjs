@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
+import { STAND_IN_APP_VERSION } from '../native-stand-in.mjs';
 import { axeFindings, calls, launch, openPage } from './harness.mjs';
 
 const script = {
@@ -79,7 +80,7 @@ test('copy details and the code block write to the clipboard; the copy button co
     await inPage(page, (p, b, d) => d.copyDetails(p, { target: 'claude_cli', step: 'install', kind: 'failed', message: 'Saiu com 1' }));
     const [details] = await page.evaluate(() => window.__qvCopied);
     const lines = details.split('\n');
-    assert.deepEqual(lines.slice(0, 5), ['target: claude_cli', 'step: install', 'kind: failed', 'message: Saiu com 1', 'app: 0.1.0']);
+    assert.deepEqual(lines.slice(0, 5), ['target: claude_cli', 'step: install', 'kind: failed', 'message: Saiu com 1', `app: ${STAND_IN_APP_VERSION}`]);
     assert.match(lines[5], /^agent: Mozilla\/5\.0 /);
 
     await inPage(page, (p, b) => {

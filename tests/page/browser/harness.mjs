@@ -5,6 +5,7 @@ import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { launchChromium } from '../chromium.mjs';
+import { STAND_IN_APP_VERSION } from '../native-stand-in.mjs';
 
 const UI_DIR = fileURLToPath(new URL('../../../ui/', import.meta.url));
 export const ORIGIN = 'http://page.test';
@@ -32,7 +33,7 @@ const double = window.__qvDouble;
 export function invoke(command, args = {}) { return double.invoke(command, args); }
 export function listen(event, handler) { return double.listen(event, handler); }
 export function openUrl(address) { return double.invoke('__open_url', { address }); }
-export function appVersion() { return Promise.resolve('0.1.0'); }
+export function appVersion() { return Promise.resolve(${JSON.stringify(STAND_IN_APP_VERSION)}); }
 `;
 
 /**
@@ -64,7 +65,7 @@ export function invoke(command, args = {}) {
 }
 export function listen() { return () => {}; }
 export function openUrl() { return Promise.resolve(); }
-export function appVersion() { return Promise.resolve('0.1.0'); }
+export function appVersion() { return Promise.resolve(${JSON.stringify(STAND_IN_APP_VERSION)}); }
 `;
 }
 

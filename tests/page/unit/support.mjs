@@ -2,6 +2,7 @@
 import { makePageBrand } from '../../../ui/assets/shell/brand.js';
 import { Store } from '../../../ui/assets/shell/store.js';
 import { initialPageState } from '../../../ui/assets/shell/state.js';
+import { STAND_IN_APP_VERSION } from '../native-stand-in.mjs';
 
 export const brand = makePageBrand({
   siteOrigin: 'https://site.test',
@@ -35,7 +36,7 @@ export function scriptedServices(script) {
     },
     listen: () => () => {},
     openUrl: async () => {},
-    appVersion: async () => '0.1.0',
+    appVersion: async () => STAND_IN_APP_VERSION,
     writeClipboard: async () => {},
     storage: { getItem: () => null, setItem: () => {} },
   };

@@ -1,6 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
+import { STAND_IN_APP_VERSION } from '../native-stand-in.mjs';
+
 // The WebView2 window as page script sees it: `chrome.webview` carries messages both ways.
 class FakeWebView {
   sent = [];
@@ -69,12 +71,12 @@ test('requests travel as web messages and each reply settles the promise with it
   webview.deliver(null);
   webview.deliver({ id: firstId, reply: { ok: { api: 'https://api.example/v1' } } });
   webview.deliver({ id: firstId, reply: { ok: 'a second reply is ignored' } });
-  webview.deliver({ id: versionId, reply: { ok: '0.1.0' } });
+  webview.deliver({ id: versionId, reply: { ok: STAND_IN_APP_VERSION } });
   webview.deliver({ id: openedId, reply: { error: 'endereço não permitido: https://example.com/' } });
 
   assert.deepEqual(await first, { value: { api: 'https://api.example/v1' } });
   assert.deepEqual(await second, { error: { kind: 'in_use', message: 'Em uso' } });
-  assert.deepEqual(await version, { value: '0.1.0' });
+  assert.deepEqual(await version, { value: STAND_IN_APP_VERSION });
   assert.deepEqual(await opened, { error: 'endereço não permitido: https://example.com/' });
 });
 

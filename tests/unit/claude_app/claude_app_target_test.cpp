@@ -1,8 +1,5 @@
 #include "targets/claude_app.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +8,7 @@
 
 #include "app_profile.h"
 #include "platform/file_system.h"
+#include "support/process_race.h"
 #include "system/random_uuid.h"
 #include "system/state_file.h"
 #include "targets/claude_app_library.h"
@@ -547,55 +545,31 @@ TEST_F(ClaudeAppTargetTest, TwoProcessesConfiguringAtOnceLeaveNoEntryBehind) {
   const std::string user_settings = "{\"env\": {\"ANTHROPIC_MODEL\": \"mine\"}}\n";
   AppProfile::put(profile_.settings(), user_settings);
   constexpr int kRounds = 5;
-  int ready[2], go[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(go), 0);
-  std::vector<pid_t> children;
-  for (int process = 0; process < 2; ++process) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(go[1]);
-      [[maybe_unused]] const auto told = ::write(ready[1], "r", 1);
-      char byte = 0;
-      [[maybe_unused]] const auto started = ::read(go[0], &byte, 1);  // all start together
-      ProcessTiming timing;
-      timing.captured_wait = std::chrono::seconds(5);
-      ClaudeAppTarget app(
-          BrandProfile::compiled_in(),
-          [] {
-            return ClaudeRemoteConfig{kBaseUrl, Json::object(), std::nullopt};
-          },
-          random_uuid_v4, timing);
-      ClaudeCliTarget cli(BrandProfile::compiled_in(), [] {
-        return ClaudeRemoteConfig{BrandProfile::compiled_in().gateway_base_url, Json::object(),
-                                  std::nullopt};
-      });
-      NullSink sink;
-      int failures = 0;
-      for (int round = 0; round < kRounds; ++round) {
-        failures += !cli.configure("sk-same-key", sink).has_value();
-        failures += !app.configure("sk-same-key", sink).has_value();
-        failures += !cli.unconfigure(sink).has_value();
-        failures += !app.unconfigure(sink).has_value();
-      }
-      ::_exit(failures == 0 ? 0 : 1);
+  const auto done = testing::race_processes(2, [](std::size_t) {
+    ProcessTiming timing;
+    timing.captured_wait = std::chrono::seconds(5);
+    ClaudeAppTarget app(
+        BrandProfile::compiled_in(),
+        [] {
+          return ClaudeRemoteConfig{kBaseUrl, Json::object(), std::nullopt};
+        },
+        random_uuid_v4, timing);
+    ClaudeCliTarget cli(BrandProfile::compiled_in(), [] {
+      return ClaudeRemoteConfig{BrandProfile::compiled_in().gateway_base_url, Json::object(),
+                                std::nullopt};
+    });
+    NullSink sink;
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      failures += !cli.configure("sk-same-key", sink).has_value();
+      failures += !app.configure("sk-same-key", sink).has_value();
+      failures += !cli.unconfigure(sink).has_value();
+      failures += !app.unconfigure(sink).has_value();
     }
-    children.push_back(child);
-  }
-  ::close(ready[1]);
-  ::close(go[0]);
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  }
-  ::close(go[1]);  // starts both
-  for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an operation failed";
-  }
-  ::close(ready[0]);
+    return failures == 0;
+  });
+  ASSERT_TRUE(done.has_value()) << done.error();
+  for (const bool ok : *done) EXPECT_TRUE(ok) << "an operation failed";
 
   auto files = profile_.library_files();
   std::erase_if(files,

@@ -1,14 +1,13 @@
 #include "system/state_file.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "fault_file_system.h"
+#include "support/process_race.h"
 #include "system/settings_json.h"
 
 namespace qv {
@@ -322,57 +321,33 @@ TEST(SetupState, TwoProcessesChangingTheFileAtOnceLoseNoRecord) {
   // Each process: its target, and whether it removes before putting (both orders).
   const std::pair<TargetId, bool> processes[] = {{TargetId::claude_cli, false},
                                                  {TargetId::claude_app, true}};
-  int ready[2], go[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(go), 0);
-  std::vector<pid_t> children;
-  for (const auto& [id, remove_first] : processes) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(go[1]);
-      [[maybe_unused]] const auto told = ::write(ready[1], "r", 1);
-      char byte = 0;
-      [[maybe_unused]] const auto started = ::read(go[0], &byte, 1);  // all start together
-      const SetupState state(dirs);
-      int faults = 0;
-      for (int round = 0; round < kRounds; ++round) {
-        const Json record{{"round", round}, {"padding", std::string(round * 64, 'p')}};
-        auto check = [&](const std::optional<Json>& expected) {
-          auto now = state.take_state_record(id);
-          if (!now || *now != expected) ++faults;
-        };
-        if (remove_first) {
-          if (!state.remove_state_record(id)) ++faults;
-          check(std::nullopt);
-        }
+  const auto done = testing::race_processes(std::size(processes), [&](std::size_t index) {
+    const auto& [id, remove_first] = processes[index];
+    const SetupState state(dirs);
+    int faults = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      const Json record{{"round", round}, {"padding", std::string(round * 64, 'p')}};
+      auto check = [&](const std::optional<Json>& expected) {
+        auto now = state.take_state_record(id);
+        if (!now || *now != expected) ++faults;
+      };
+      if (remove_first) {
+        if (!state.remove_state_record(id)) ++faults;
+        check(std::nullopt);
+      }
+      if (!state.put_state_record(id, record)) ++faults;
+      check(record);
+      if (!remove_first) {
+        if (!state.remove_state_record(id)) ++faults;
+        check(std::nullopt);
         if (!state.put_state_record(id, record)) ++faults;
         check(record);
-        if (!remove_first) {
-          if (!state.remove_state_record(id)) ++faults;
-          check(std::nullopt);
-          if (!state.put_state_record(id, record)) ++faults;
-          check(record);
-        }
       }
-      ::_exit(faults == 0 ? 0 : 1);
     }
-    children.push_back(child);
-  }
-  ::close(ready[1]);
-  ::close(go[0]);
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  }
-  ::close(go[1]);  // starts both
-  for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "a process saw its record lost, stale or torn";
-  }
-  ::close(ready[0]);
+    return faults == 0;
+  });
+  ASSERT_TRUE(done.has_value()) << done.error();
+  for (const bool ok : *done) EXPECT_TRUE(ok) << "a process saw its record lost, stale or torn";
 
   const SetupState state(dirs);
   const Json last_round{{"round", kRounds - 1}, {"padding", std::string((kRounds - 1) * 64, 'p')}};

@@ -52,4 +52,7 @@ Result<std::optional<std::filesystem::path>> backup_file(
 Result<std::vector<std::filesystem::path>> list_backups(
     const std::filesystem::path& path, platform::FileSystem& fs = platform::system_file_system());
 
+// The display paths of the backup a change made, for its report: none, or the one.
+std::vector<std::string> backup_display_paths(const std::optional<std::filesystem::path>& backup);
+
 }  // namespace qv
