@@ -1,11 +1,9 @@
 #include "system/backup.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "fault_file_system.h"
+#include "support/process_race.h"
 
 namespace qv {
 namespace {
@@ -82,25 +80,16 @@ TEST(BackupFile, TwoProcessesBackingUpInOneSecondKeepBothCopies) {
   const platform::LocalTime at{2026, 3, 14, 9, 30, 5};
   put_file(dir / "settings.json", "{}");
   constexpr int kEach = 20;
-  std::vector<pid_t> children;
-  for (int process = 0; process < 2; ++process) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      int made = 0;
-      for (int i = 0; i < kEach; ++i) {
-        auto backup = backup_file(dir / "settings.json", at, platform::system_file_system());
-        if (backup && *backup) ++made;
-      }
-      ::_exit(made == kEach ? 0 : 1);
+  const auto done = testing::race_processes(2, [&](std::size_t) {
+    int made = 0;
+    for (int i = 0; i < kEach; ++i) {
+      auto backup = backup_file(dir / "settings.json", at, platform::system_file_system());
+      if (backup && *backup) ++made;
     }
-    children.push_back(child);
-  }
-  for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return made == kEach;
+  });
+  ASSERT_TRUE(done.has_value()) << done.error();
+  EXPECT_EQ(*done, (std::vector<bool>{true, true}));
   EXPECT_EQ(list_backups(dir / "settings.json").value().size(), 2u * kEach);
 }
 
