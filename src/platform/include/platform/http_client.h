@@ -2,6 +2,8 @@
 // The one HTTP facility of the program: HTTPS only, verified against the compiled-in public roots
 // (plus the local deployment's test authority), redirects followed only to https addresses,
 // proxies from the standard environment variables. Blocking; one client per use.
+// It belongs to the platform layer because on Windows the system carries the bytes (WinHTTP); its
+// names stay in `qv::net`, with the services built on it.
 
 #include <chrono>
 #include <cstddef>
