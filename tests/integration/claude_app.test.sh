@@ -7,8 +7,7 @@
 # stderr.
 set -euo pipefail
 source "$QV_SOURCE_DIR/tests/integration/support/target-suite.sh"
-expected="$source_dir/tests/integration/claude_app"
-document_base="https://gateway.example.test/anthropic"
+source "$source_dir/tests/integration/support/claude-app-cases.sh"
 
 # Every case: PowerShell, winget and the browser opener unless the case names its programs, and
 # the Claude document served.
@@ -23,17 +22,7 @@ new_profile() { # NAME [PROGRAMS...]
   serve_document "{\"baseUrl\": \"$document_base/\"}"
 }
 
-# An expected file with the entry id, key and base address filled in.
-expected_with() { # TEMPLATE ID [KEY] [BASE]
-  sed -e "s|@ID@|$2|g" -e "s|@KEY@|${3:-}|g" -e "s|@BASE@|${4:-$document_base}|g" \
-    "$expected/$1" >"$profile/expected-$1"
-  echo "$profile/expected-$1"
-}
-# The id of our entry in the index on disk.
-own_id() { jq -r '[.entries[] | select(.name == "Quorvane") | .id] | join(",")' "$index"; }
 is_uuid4() { [[ $1 =~ ^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$ ]]; }
-# The names of the index's backups.
-backups() { (cd "$library" && ls -1 | grep '^_meta\.json\.bak-[0-9]\{8\}-[0-9]\{6\}$' || true); }
 scripts_run() { # the -Command scripts given to PowerShell, one per line
   [[ -f "$calls" ]] || return 0
   jq -r --arg p "$ps_preamble" 'select(.program == "powershell.exe") | .argv[5]
@@ -47,10 +36,6 @@ put_user_library() {
 }
 install_executable() { mkdir -p "$profile/local/AnthropicClaude" && : >"$profile/local/AnthropicClaude/claude.exe"; }
 
-key_a="sk-live-Zq9x-aaaa1111"
-key_b="sk-live-Zq9x-bbbb2222"
-masked_a="sk-****1111"
-masked_b="sk-****2222"
 not_found='{"install":"not_installed","configuration":"none","disk_key_masked":null,"incomplete_reason":null}'
 appx_test="if (Get-AppxPackage -Name 'Claude' -ErrorAction SilentlyContinue) { 'yes' } else { 'no' }"
 appx_remove='try { Get-AppxPackage -Name '\''Claude'\'' | Remove-AppxPackage -ErrorAction Stop } catch { $_ | Out-String; $code = $_.Exception.HResult; if (-not $code) { $code = 1 }; exit $code }'

@@ -6,7 +6,7 @@
 # stderr are compared in order. Every key contains "Zq9x"; it must never reach stderr in clear.
 set -euo pipefail
 source "$QV_SOURCE_DIR/tests/integration/support/target-suite.sh"
-expected="$source_dir/tests/integration/claude_cli"
+source "$source_dir/tests/integration/support/claude-cli-cases.sh"
 pass_variables=(ANTHROPIC_API_KEY)
 
 # Every case: the toolbox's programs except Windows Terminal unless the case adds it, and the
@@ -14,18 +14,8 @@ pass_variables=(ANTHROPIC_API_KEY)
 new_profile() { # NAME
   begin_profile "$1" powershell.exe cmd npm
   settings="$home/.claude/settings.json"
-  serve_document '{"baseUrl": "https://127.0.0.1:47803/", "env": {"ANTHROPIC_MODEL": "Opus 5.5", "ANTHROPIC_SMALL_FAST_MODEL": "Sonnet 5.5"}}'
+  serve_document "$claude_document"
 }
-
-# The file with the key filled in, as a temporary expected file.
-expected_with() { # TEMPLATE KEY
-  sed -e "s|@KEY@|$2|g" "$expected/$1" >"$profile/expected-$1"
-  echo "$profile/expected-$1"
-}
-
-key_a="sk-live-Zq9x-aaaa1111"
-key_b="sk-live-Zq9x-bbbb2222"
-masked_a="sk-****1111"
 
 # ---------------------------------------------------------------------------------------------
 new_profile "install through the official script, then already installed"

@@ -6,7 +6,7 @@
 # are compared byte for byte. Every key contains "Zq9x"; it must never reach stderr.
 set -euo pipefail
 source "$QV_SOURCE_DIR/tests/integration/support/target-suite.sh"
-expected="$source_dir/tests/integration/codex"
+source "$source_dir/tests/integration/support/codex-cases.sh"
 # The Quorvane brand's own host refuses the Codex ids; the test-only host offers every target.
 brand_host="$host"
 host="${QV_DEV_HOST_ALL_TARGETS:?}"
@@ -14,12 +14,6 @@ host="${QV_DEV_HOST_ALL_TARGETS:?}"
 QV_DEV_ENGINE_URL="$site"
 pass_variables=(QV_DEV_ENGINE_URL)
 
-serve_codex_document() { # PROVIDER BASE-URL ENV-KEY: /codex/config.json for every request
-  site_control reset
-  site_control script "$(jq -cn --arg p "$1" --arg b "$2" --arg e "$3" \
-    '{method: "GET", path: "/codex/config.json", times: 0, body_json:
-      {provider: $p, baseUrl: $b, model: "gpt-6-luna", wireApi: "responses", envKey: $e}}')"
-}
 
 new_profile() { # NAME
   begin_profile "$1" powershell.exe cmd npm winget
@@ -48,8 +42,6 @@ npm_copy() { # VERSION: a codex.cmd launcher from npm answering that version
   echo "echo 'codex-cli $1'; exit 0" >"$profile/machine/scenario/tool-codex.cmd.sh"
 }
 
-key_a="sk-live-Zq9x-aaaa1111"
-masked_a="sk-****1111"
 kept="A variável VANTREL_API_KEY foi mantida porque outro alvo ainda a usa"
 
 # ---------------------------------------------------------------------------------------------

@@ -8,8 +8,7 @@
 # Usage (from scripts/windows-tests.sh, inside its prefix): claude_app.sh DEV_EXE SHIM_EXE AUTHORITY_DIR
 set -euo pipefail
 source "$(dirname "$0")/support.sh"
-expected="$source_dir/tests/integration/claude_app"
-document_base="https://gateway.example.test/anthropic"
+source "$source_dir/tests/integration/support/claude-app-cases.sh"
 
 new_profile() { # NAME
   begin_profile "$1" winget.exe
@@ -18,13 +17,6 @@ new_profile() { # NAME
   index="$library/_meta.json"
   serve_document "{\"baseUrl\": \"$document_base/\"}"
 }
-expected_with() { # TEMPLATE ID [KEY] [BASE]
-  sed -e "s|@ID@|$2|g" -e "s|@KEY@|${3:-}|g" -e "s|@BASE@|${4:-$document_base}|g" \
-    "$expected/$1" >"$profile/expected-$1"
-  echo "$profile/expected-$1"
-}
-own_id() { jq -r '[.entries[] | select(.name == "Quorvane") | .id] | join(",")' "$index"; }
-backups() { (cd "$library" && ls -1 | grep '^_meta\.json\.bak-[0-9]\{8\}-[0-9]\{6\}$' || true); }
 scripts_run() { # the -Command scripts PowerShell got from Windows, one per line
   [[ -f "$windows_calls" ]] || return 0
   jq -r --arg p "$ps_preamble" 'select(.program == "powershell.exe") | .argv[5]
@@ -37,8 +29,6 @@ ps_quoted() { # TEXT
 }
 install_executable() { mkdir -p "$profile/local/AnthropicClaude" && cp "$shim" "$profile/local/AnthropicClaude/claude.exe"; }
 
-key_a="sk-live-Zq9x-aaaa1111"
-masked_a="sk-****1111"
 appx_test="if (Get-AppxPackage -Name 'Claude' -ErrorAction SilentlyContinue) { 'yes' } else { 'no' }"
 
 # ---------------------------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 # Usage (from scripts/windows-tests.sh, inside its prefix): claude_cli.sh DEV_EXE SHIM_EXE AUTHORITY_DIR
 set -euo pipefail
 source "$(dirname "$0")/support.sh"
-expected="$source_dir/tests/integration/claude_cli"
+source "$source_dir/tests/integration/support/claude-cli-cases.sh"
 # The key check goes to the local gateway service.
 QV_DEV_GATEWAY_URL="$gateway"
 pass_variables=(QV_DEV_GATEWAY_URL)
@@ -18,17 +18,8 @@ new_profile() { # NAME
   begin_profile "$1" npm.exe
   settings="$home/.claude/settings.json"
   wsettings="$whome\\.claude\\settings.json"
-  serve_document '{"baseUrl": "https://127.0.0.1:47803/", "env": {"ANTHROPIC_MODEL": "Opus 5.5", "ANTHROPIC_SMALL_FAST_MODEL": "Sonnet 5.5"}}'
+  serve_document "$claude_document"
 }
-expected_with() { # TEMPLATE KEY
-  sed -e "s|@KEY@|$2|g" "$expected/$1" >"$profile/expected-$1"
-  echo "$profile/expected-$1"
-}
-
-key_a="sk-live-Zq9x-aaaa1111"
-key_b="sk-live-Zq9x-bbbb2222"
-masked_a="sk-****1111"
-
 # ---------------------------------------------------------------------------------------------
 new_profile "install through the official script, then already installed"
 call install_target '{"id":"claude_cli"}'

@@ -7,16 +7,10 @@
 # Usage (from scripts/windows-tests.sh, inside its prefix): codex.sh DEV_EXE SHIM_EXE AUTHORITY_DIR
 set -euo pipefail
 source "$(dirname "$0")/support.sh"
-expected="$source_dir/tests/integration/codex"
+source "$source_dir/tests/integration/support/codex-cases.sh"
 QV_DEV_ENGINE_URL="$site"
 pass_variables=(QV_DEV_ENGINE_URL)
 
-serve_codex_document() { # PROVIDER BASE-URL ENV-KEY: /codex/config.json for every request
-  site_control reset
-  site_control script "$(jq -cn --arg p "$1" --arg b "$2" --arg e "$3" \
-    '{method: "GET", path: "/codex/config.json", times: 0, body_json:
-      {provider: $p, baseUrl: $b, model: "gpt-6-luna", wireApi: "responses", envKey: $e}}')"
-}
 new_profile() { # NAME
   begin_profile "$1" npm.exe winget.exe
   codex="$home/.codex"
@@ -55,8 +49,6 @@ await_broadcast() {
   expect_eq "the broadcast heard" "$status $(tail -1 "$broadcasts")" "0 Environment"
 }
 
-key_a="sk-live-Zq9x-aaaa1111"
-masked_a="sk-****1111"
 kept="A variável VANTREL_API_KEY foi mantida porque outro alvo ainda a usa"
 
 # ---------------------------------------------------------------------------------------------
