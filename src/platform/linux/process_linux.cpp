@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/created_file.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -89,29 +90,13 @@ class SpawnSetup {
   posix_spawnattr_t attr;
 };
 
-// The log file a start created goes again when the start fails, so its name is free for a retry.
-class CreatedLog {
- public:
-  CreatedLog() = default;
-  CreatedLog(const CreatedLog&) = delete;
-  CreatedLog& operator=(const CreatedLog&) = delete;
-  ~CreatedLog() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  void created(std::string path) { path_ = std::move(path); }
-  void keep() { path_.clear(); }
-
- private:
-  std::string path_;
-};
-
 struct Started {
   pid_t pid = -1;
   Fd output;  // read end of the captured standard output
 };
 
 std::expected<Started, OsError> spawn(const ChildRequest& request) {
-  CreatedLog created_log;
+  CreatedFile created_log;
   SpawnSetup setup;
   // A group of its own: the whole tree can be ended at once. Signals start from their defaults
   // whatever the application blocks or ignores.
@@ -140,7 +125,7 @@ std::expected<Started, OsError> spawn(const ChildRequest& request) {
     case ChildOutput::log_file: {
       log = Fd(::open(request.log_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
       if (log.get() < 0) return std::unexpected(os_error(errno));
-      created_log.created(request.log_path);
+      created_log.created(path_from_utf8(request.log_path));
       // Both streams share one open file: their writes interleave instead of overwriting.
       posix_spawn_file_actions_adddup2(actions, log.get(), STDOUT_FILENO);
       posix_spawn_file_actions_adddup2(actions, log.get(), STDERR_FILENO);

@@ -5,8 +5,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <filesystem>
 #include <vector>
 
+#include "platform/created_file.h"
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/windows/program_search.h"
@@ -110,28 +112,12 @@ void set_kill_on_close(HANDLE job, bool kill) {
   ::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 }
 
-// The log file a start created goes again when the start fails, so its name is free for a retry.
-// Declared before the log's handle, it deletes the file after the handle is closed.
-class CreatedLog {
- public:
-  CreatedLog() = default;
-  CreatedLog(const CreatedLog&) = delete;
-  CreatedLog& operator=(const CreatedLog&) = delete;
-  ~CreatedLog() {
-    if (!path_.empty()) ::DeleteFileW(path_.c_str());
-  }
-  void created(std::wstring path) { path_ = std::move(path); }
-  void keep() { path_.clear(); }
-
- private:
-  std::wstring path_;
-};
-
 // A watched child starts in a job object of its own (suspended until it is in), so descendants
 // whose parent has already exited can still be found when the tree is killed; taskkill only
 // follows living parent links. Detached children are left out of any job.
 std::expected<Started, OsError> spawn(const ChildRequest& request, bool in_job) {
-  CreatedLog created_log;
+  // Declared before the log's handle, it removes the file after the handle is closed.
+  CreatedFile created_log;
   Handle input;
   Handle output;
   Handle error;
@@ -158,7 +144,7 @@ std::expected<Started, OsError> spawn(const ChildRequest& request, bool in_job) 
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!output.valid()) return std::unexpected(os_error(::GetLastError()));
-        created_log.created(log_path);
+        created_log.created(std::filesystem::path(log_path));
         break;
       }
       case ChildOutput::capture: {
