@@ -5,7 +5,7 @@ import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launch, openPage } from './harness.mjs';
+import { launch, nextFrames, openPage } from './harness.mjs';
 
 const out = process.argv[2] ?? fileURLToPath(new URL('../../../docs/screenshots/', import.meta.url));
 const HOME = 'C:\\Users\\ana.beatriz.souza\\AppData\\Roaming\\Claude-3p\\configLibrary';
@@ -64,7 +64,7 @@ try {
     await page.setViewportSize({ width: 800, height: 520 });
     await page.waitForFunction(() => !document.querySelector('.card .btn:disabled') || document.querySelector('.detail'));
     await reach(page);
-    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    await nextFrames(page);
     const file = join(out, `${name}-${language}.png`);
     await page.screenshot({ path: file });
     console.log(file);

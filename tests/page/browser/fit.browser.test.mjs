@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { problemsNow } from './fit-checks.mjs';
-import { SCROLLBARS, emit, launch, openPage, release, setRule, setScrollbarWidth, settleAnimations } from './harness.mjs';
+import { SCROLLBARS, emit, launch, nextFrames, openPage, release, setRule, setScrollbarWidth, settleAnimations } from './harness.mjs';
 
 const SIZES = [
   [800, 520],
@@ -32,7 +32,7 @@ const REMOVED = { restart_required: false, changed: true, files: FILES, backups:
 // The entry slide done (it moves the screen sideways for a moment) and the scroll sign updated.
 const settle = async (page) => {
   await settleAnimations(page);
-  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  await nextFrames(page);
 };
 
 /** Checks the screen in the three languages, with each kind of scrollbar, at both sizes; leaves it in Portuguese. */

@@ -6,7 +6,7 @@ import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { SCROLLBARS, launch, openPage, setScrollbarWidth, settleAnimations } from './harness.mjs';
+import { SCROLLBARS, launch, nextFrames, openPage, setScrollbarWidth, settleAnimations } from './harness.mjs';
 
 const out = process.argv[2] ?? fileURLToPath(new URL('../../../docs/screenshots/', import.meta.url));
 const HOME = 'C:\\Users\\ana.beatriz.souza\\AppData\\Roaming\\Claude-3p\\configLibrary';
@@ -54,7 +54,7 @@ try {
     await page.waitForFunction(() => !document.querySelector('.card .btn:disabled'));
     await settleAnimations(page);
     await reach(page);
-    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    await nextFrames(page);
     const file = join(out, `${name}-${language}.png`);
     await page.screenshot({ path: file });
     console.log(file);
