@@ -29,19 +29,15 @@ expected="$source_dir/tests/integration/real_clients"
 host="${QV_DEV_HOST_ALL_TARGETS:?}"
 
 # The gateway and the user's own service (another endpoint the user had configured before us).
-mkfifo "$work/services.ready"
-"$services" --cert "$authority/server.pem" --key "$authority/server.key" --port 0 --port 0 \
-  >"$work/services.ready" &
-services_pid=$!
-trap 'kill "$site_pid" "$services_pid" 2>/dev/null || true; wait' EXIT
-read -r -t 20 ready gateway_port own_port <"$work/services.ready" || true
-[[ ${ready:-} == ready ]] || {
+services_pid=
+trap 'kill "$site_pid" $services_pid 2>/dev/null || true; wait' EXIT
+start_services "$services" 2 20 "$work" || {
   echo "the gateway service did not start"
   exit 1
 }
-gateway="https://127.0.0.1:$gateway_port"
+gateway="https://127.0.0.1:${service_ports[0]}"
 # By name: an address on the gateway's host would read as an earlier configuration of ours.
-own="https://localhost:$own_port"
+own="https://localhost:${service_ports[1]}"
 QV_DEV_GATEWAY_URL="$gateway"
 QV_DEV_ENGINE_URL="$site"
 pass_variables=(QV_DEV_GATEWAY_URL QV_DEV_ENGINE_URL)

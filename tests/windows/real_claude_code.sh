@@ -61,35 +61,21 @@ finish() {
 }
 trap finish EXIT
 
-failures=0
-case_name=
-fail() {
-  echo "FAILED [$case_name]: $*"
-  failures=$((failures + 1))
-}
-expect_eq() { # WHAT ACTUAL EXPECTED
-  [[ $2 == "$3" ]] || fail "$1: expected '$3', got '$2'"
-}
+source "$source_dir/tests/integration/support/expectations.sh"
 # Wine shows the Unix root as drive Z:.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # The gateway, the local site serving the Claude document, and the user's own service (another
 # endpoint the user had configured before us), all inside this namespace.
-mkfifo "$work/services.ready"
-"$QV_WIN_TEST_SERVICES" --cert "$authority/server.pem" --key "$authority/server.key" \
-  --port 0 --port 0 --port 0 >"$work/services.ready" &
-services_pid=$!
-read -r -t 60 ready gateway_port site_port own_port <"$work/services.ready" || true
-[[ ${ready:-} == ready ]] || {
+source "$source_dir/tests/integration/support/services-control.sh"
+start_services "$QV_WIN_TEST_SERVICES" 3 60 "$work" || {
   echo "real_claude_code: the local services did not start"
   exit 1
 }
-gateway="https://127.0.0.1:$gateway_port"
-site="https://127.0.0.1:$site_port"
+gateway="https://127.0.0.1:${service_ports[0]}"
+site="https://127.0.0.1:${service_ports[1]}"
 # By name: an address on the gateway's host would read as an earlier configuration of ours.
-own="https://localhost:$own_port"
-
-source "$source_dir/tests/integration/support/services-control.sh"
+own="https://localhost:${service_ports[2]}"
 # Both services forget what they saw and answer every turn with "ok".
 answer_turns() {
   local origin
