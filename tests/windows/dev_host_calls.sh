@@ -18,8 +18,7 @@ if [[ -z ${QV_WIN_SERVICE_A:-} || -z ${QV_WIN_SERVICE_UNTRUSTED:-} ]]; then
 fi
 gateway=$QV_WIN_SERVICE_A
 untrusted=$QV_WIN_SERVICE_UNTRUSTED
-wine=$(command -v wine64 || true)
-[[ -n $wine ]] || wine=/usr/lib/wine/wine64
+source "$(dirname "$0")/wine.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/Downloads"
@@ -27,8 +26,7 @@ dev=$work/Downloads/quorvane-setup-dev.exe
 cp "$built_dev" "$dev"
 cp "$planted" "$work/Downloads/winhttp.dll"
 cp "$planted" "$work/Downloads/crypt32.dll"
-# Wine shows the Unix root as drive Z:.
-export QV_PLANTED_MARK="Z:${work//\//\\}\\planted-mark"
+export QV_PLANTED_MARK="$(win "$work")\\planted-mark"
 
 key_a="sk-winaZq9xAAAA"
 key_b="sk-winbZq9xBBBB"

@@ -35,8 +35,7 @@ if [[ -z ${QV_REAL_CLAUDE_OFFLINE:-} ]]; then
     bash "$0" "$@"
 fi
 
-wine=$(command -v wine64 || true)
-[[ -n $wine ]] || wine=/usr/lib/wine/wine64
+source "$source_dir/tests/windows/wine.sh"
 wineserver=$(dirname "$wine")/wineserver
 expected=$source_dir/tests/integration/real_clients
 # Ends every Wine process of the prefix and waits for its server to exit. Wine makes a program's
@@ -62,8 +61,6 @@ finish() {
 trap finish EXIT
 
 source "$source_dir/tests/integration/support/expectations.sh"
-# Wine shows the Unix root as drive Z:.
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # The gateway, the local site serving the Claude document, and the user's own service (another
 # endpoint the user had configured before us), all inside this namespace.
@@ -113,12 +110,12 @@ new_profile() { # NAME
     "$profile/tmp" "$profile/project"
   cat >"$profile/in-profile.cmd" <<EOF
 @echo off
-set "USERPROFILE=$(windows_path "$home")"
-set "APPDATA=$(windows_path "$home/AppData/Roaming")"
-set "LOCALAPPDATA=$(windows_path "$profile/local")"
-set "TEMP=$(windows_path "$profile/tmp")"
-set "TMP=$(windows_path "$profile/tmp")"
-cd /d "$(windows_path "$profile/project")"
+set "USERPROFILE=$(win "$home")"
+set "APPDATA=$(win "$home/AppData/Roaming")"
+set "LOCALAPPDATA=$(win "$profile/local")"
+set "TEMP=$(win "$profile/tmp")"
+set "TMP=$(win "$profile/tmp")"
+cd /d "$(win "$profile/project")"
 %*
 exit /b %ERRORLEVEL%
 EOF
@@ -138,11 +135,11 @@ run_in_profile() { # VARIABLES... -- PROGRAM ARGS...
   done
   shift
   local program
-  program=$(windows_path "$1")
+  program=$(win "$1")
   shift
   rc=0
   env -i PATH=/usr/bin:/bin WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all ${DISPLAY:+DISPLAY="$DISPLAY"} \
-    "${variables[@]}" timeout -k 5 180 "$wine" cmd /c "$(windows_path "$profile/in-profile.cmd")" \
+    "${variables[@]}" timeout -k 5 180 "$wine" cmd /c "$(win "$profile/in-profile.cmd")" \
     "$program" "$@" >"$profile/out" 2>"$profile/err" || rc=$?
   if ((rc == 124 || rc == 137)); then
     end_wine
@@ -161,7 +158,7 @@ call() { # COMMAND JSON
 # `claude -p` as its user starts it, telemetry and updates off; then its status and the first
 # line of its answer.
 run_claude() { # WHAT EXPECTED-STATUS EXPECTED-ANSWER
-  run_in_profile NODE_EXTRA_CA_CERTS="$(windows_path "$authority/ca.pem")" DISABLE_AUTOUPDATER=1 \
+  run_in_profile NODE_EXTRA_CA_CERTS="$(win "$authority/ca.pem")" DISABLE_AUTOUPDATER=1 \
     DISABLE_TELEMETRY=1 DISABLE_ERROR_REPORTING=1 CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1 \
     -- "$claude" -p "Reply with the word ok." </dev/null
   if [[ $rc != "$2" || $(head -1 "$profile/out" | tr -d '\r') != "$3" ]]; then

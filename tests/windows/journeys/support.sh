@@ -23,8 +23,7 @@ if [[ -z ${QV_WIN_SERVICE_A:-} || -z ${QV_WIN_SERVICE_B:-} || -z ${WINEPREFIX:-}
 fi
 gateway=$QV_WIN_SERVICE_A
 site=$QV_WIN_SERVICE_B
-wine=$(command -v wine64 || true)
-[[ -n $wine ]] || wine=/usr/lib/wine/wine64
+source "$source_dir/tests/windows/wine.sh"
 # Wine reads Linux text (arguments, environment, file names) in the locale's character set.
 export LC_ALL=C.UTF-8
 
@@ -68,10 +67,6 @@ read -r -t 60 ready forward_port <&"${FORWARDER[0]}" || true
   exit 1
 }
 
-win() { # LINUX-PATH: the path as Wine shows it
-  local path=$1
-  printf 'Z:%s' "${path//\//\\}"
-}
 json() { # TEXT: as a JSON string
   jq -cn --arg s "$1" '$s'
 }
