@@ -44,7 +44,12 @@ mkdir -p "$(dirname "$system_powershell")"
 [[ -e $system_powershell ]] && cp "$system_powershell" "$work/wine-powershell.exe"
 cp "$shim" "$system_powershell"
 
-coproc FORWARDER { exec node "$source_dir/tests/windows/toolbox/forwarder.mjs" "$toolbox" "$shim"; }
+# The bash toolbox's PATH ends with a system folder of the journey's own, never the machine's.
+source "$source_dir/tests/integration/support/sandbox-programs.sh"
+make_sandbox_programs "$work/system-bin"
+coproc FORWARDER {
+  exec node "$source_dir/tests/windows/toolbox/forwarder.mjs" "$toolbox" "$shim" "$work/system-bin"
+}
 forwarder_pid=$FORWARDER_PID
 forwarder_in=${FORWARDER[1]}
 finish() {
