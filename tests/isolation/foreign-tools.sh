@@ -29,6 +29,7 @@ case $action in
   setup)
     rm -rf "$dir"
     mkdir -p "$dir/bin"
+    quoted_log=$(printf '%q' "$log")
     for tool in "${tools[@]}"; do
       # Bash's own words only: a sandbox that found it may offer no other program.
       cat >"$dir/bin/$tool" <<EOF
@@ -36,7 +37,7 @@ case $action in
 # A stand-in for the machine's own $tool: no test may see it, let alone run it.
 parent=()
 [[ -r /proc/\$PPID/cmdline ]] && mapfile -d '' parent </proc/\$PPID/cmdline
-printf '%s ran with [%s] in %s, started by [%s]\n' "\${0##*/}" "\$*" "\$PWD" "\${parent[*]}" >>'$log'
+printf '%s ran with [%s] in %s, started by [%s]\n' "\${0##*/}" "\$*" "\$PWD" "\${parent[*]}" >>$quoted_log
 echo "\${0##*/}: the machine's own tool ran inside a test: a sandbox's PATH holds the machine's folders" >&2
 exit 97
 EOF

@@ -11,12 +11,9 @@ import path from 'node:path';
 const LIST = path.resolve(import.meta.dirname, '../support/sandbox-programs.txt');
 
 /** Where programs are looked for: the test's own PATH, then the usual system folders. */
-export const SEARCH_FOLDERS = Object.freeze([
-  ...(process.env.PATH ?? '').split(':').filter((folder) => path.isAbsolute(folder)),
-  '/usr/local/bin',
-  '/usr/bin',
-  '/bin',
-]);
+export function searchFolders() {
+  return [...(process.env.PATH ?? '').split(':').filter((folder) => path.isAbsolute(folder)), '/usr/local/bin', '/usr/bin', '/bin'];
+}
 
 /** The names the list gives, in its order. */
 export function sandboxProgramNames() {
@@ -43,7 +40,7 @@ function isProgram(file) {
  * @param {{ folders?: readonly string[], names?: readonly string[] }} [options]
  * @returns {Promise<string>} `dir`
  */
-export async function makeSandboxPrograms(dir, { folders = SEARCH_FOLDERS, names = sandboxProgramNames() } = {}) {
+export async function makeSandboxPrograms(dir, { folders = searchFolders(), names = sandboxProgramNames() } = {}) {
   await mkdir(dir, { recursive: true });
   for (const name of names) {
     const found = folders.map((folder) => path.join(folder, name)).find(isProgram);
