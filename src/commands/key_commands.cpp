@@ -77,6 +77,8 @@ KeyProber gateway_prober(const BrandProfile& brand) {
 Result<KeyStatusReport> key_status_of(const std::optional<std::string>& key,
                                       const KeyProber& probe) {
   if (!key) return KeyStatusReport{};
+  // Such a key never reaches the gateway: the answer would be about the request, not the key.
+  if (auto usable = check_stored_key(*key); !usable) return std::unexpected(usable.error());
   auto result = probe(ProbeMode::claude, *key, false);
   if (!result) return std::unexpected(result.error());
   return KeyStatusReport{status_of(result->verdict), mask_key(*key), result->status};
@@ -136,6 +138,7 @@ Result<std::string> adopt_disk_key(ToolTarget& target, KeyStore& keys, const Key
 Result<ProbeResult> probe_key(TargetId id, bool fresh, KeyStore& keys, const KeyProber& probe) {
   auto key = keys.require_key();
   if (!key) return std::unexpected(key.error());
+  if (auto usable = check_stored_key(*key); !usable) return std::unexpected(usable.error());
   return probe(mode_for(id), *key, fresh);
 }
 

@@ -64,10 +64,11 @@ std::vector<std::string> delete_entry_files(const fs::path& folder,
 }
 
 // The index before any configuration: the newest backup of it that does not apply our entry.
+bool not_ours(const Json& index) {
+  return claude_app_gateway_state(std::optional<Json>(index)) != GatewayState::ours;
+}
 std::optional<FoundBackup> earlier_index(const fs::path& index_path) {
-  return newest_backup_where(index_path, [](const Json& index) {
-    return claude_app_gateway_state(std::optional<Json>(index)) != GatewayState::ours;
-  });
+  return newest_backup_where(index_path, not_ours);
 }
 
 // The installation is asked about through `dirs`, which must outlive the answer.
@@ -237,12 +238,13 @@ Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
   if (!backup) return std::unexpected(std::move(backup.error()));
   const auto deleted = delete_entry_files(library->folder, own_ids, {}, report);
   if (auto removed = state.remove_state_record(kTarget); !removed) {
-    return std::unexpected(std::move(removed.error()));
+    report.warn(state_not_updated_warning(removed.error()));
   }
   held->reset();
   if (not_recovered) {
     report.warn(not_recovered_warning(
-        *backup ? std::optional<std::string>(platform::display_path(**backup)) : std::nullopt));
+        *backup ? std::optional<std::string>(platform::display_path(**backup)) : std::nullopt,
+        backup_to_restore_from(library->index_path, not_ours)));
   }
 
   report.changed = true;

@@ -91,10 +91,13 @@ Result<std::vector<std::string>> save_settings(const SettingsDocument& document,
 
 // The user's "env" before any configuration: the newest backup of the settings file that does
 // not point at the gateway.
-std::optional<FoundBackup> earlier_settings(const fs::path& path, const BrandProfile& brand) {
-  return newest_backup_where(path, [&](const Json& object) {
+std::function<bool(const Json&)> not_ours(const BrandProfile& brand) {
+  return [&brand](const Json& object) {
     return claude_env_gateway_state(env_of(object), brand) != GatewayState::ours;
-  });
+  };
+}
+std::optional<FoundBackup> earlier_settings(const fs::path& path, const BrandProfile& brand) {
+  return newest_backup_where(path, not_ours(brand));
 }
 
 // The record tells what to put back only when it is readable and holds "previous".
@@ -219,11 +222,12 @@ Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
   auto backups = save_settings(*settings);
   if (!backups) return std::unexpected(backups.error());
   if (auto removed = state.remove_state_record(kTarget); !removed) {
-    return std::unexpected(removed.error());
+    report.warn(state_not_updated_warning(removed.error()));
   }
   if (recovering && !recovered) {
     report.warn(not_recovered_warning(
-        backups->empty() ? std::nullopt : std::optional<std::string>(backups->front())));
+        backups->empty() ? std::nullopt : std::optional<std::string>(backups->front()),
+        backup_to_restore_from(settings->path, not_ours(brand_))));
   }
 
   report.changed = true;

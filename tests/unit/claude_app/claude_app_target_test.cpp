@@ -465,8 +465,9 @@ TEST_F(ClaudeAppTargetTest, AConfigureThatFailsAfterWritingTheEntryLeavesNothing
   EXPECT_EQ(profile_.library_files().count("id-" + std::to_string(ids_) + ".json"), 0u);
 }
 
-// The record is lost: the entry applied before ours comes back from the newest backup of the index
-// without our entry applied; without one, ours goes and the warning says so.
+// The record is lost, and the copy kept after the last save with it: the entry applied before ours
+// comes back from the newest backup of the index, made right before our configuration; without
+// one, ours goes and the warning says so.
 TEST_F(ClaudeAppTargetTest, WithoutARecordTheEarlierEntryComesFromTheBackups) {
   const fs::path state_path = SetupState(UserDirs{profile_.home(), profile_.local()}).path();
   for (const bool user_library : {true, false}) {
@@ -478,6 +479,7 @@ TEST_F(ClaudeAppTargetTest, WithoutARecordTheEarlierEntryComesFromTheBackups) {
     auto configured = target.configure("sk-key", sink_);
     ASSERT_TRUE(configured.has_value()) << configured.error().message();
     AppProfile::put(state_path, "[]");
+    fs::remove(SetupState(UserDirs{profile_.home(), profile_.local()}).last_good_path());
 
     ::testing::internal::CaptureStderr();
     auto removed = target.unconfigure(sink_);

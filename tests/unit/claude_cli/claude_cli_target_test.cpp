@@ -464,14 +464,17 @@ TEST_F(ClaudeCliTargetTest, AFailedWriteLeavesTheSettingsAndTheRecordAsTheyWere)
   }
 }
 
-// The record is lost and no backup shows the file before our configuration (there was no file):
-// only what is provably ours goes, and the warning names the copy of the file before removal.
+// The record is lost (and the copy kept after the last save with it) and no backup shows the file
+// before our configuration (there was no file): only what is provably ours goes, and the warning
+// names the copy of the file before removal.
 TEST_F(ClaudeCliTargetTest, WithoutRecordOrEarlierBackupOnlyWhatIsOursGoesWithAWarning) {
   ASSERT_TRUE(target_.configure("sk-live-1234", sink_));
   auto settings = Json::parse(*SandboxProfile::read(profile_.settings()));
   settings["env"]["HTTP_PROXY"] = "http://proxy.local:3128";  // the user's, added afterwards
   SandboxProfile::write(profile_.settings(), render_settings_json(settings));
   SandboxProfile::write(profile_.state(), std::string(64, '\0'));
+  std::filesystem::remove(
+      SetupState(UserDirs{profile_.home(), profile_.local()}).last_good_path());
 
   ::testing::internal::CaptureStderr();
   auto removed = target_.unconfigure(sink_);
@@ -498,8 +501,9 @@ TEST_F(ClaudeCliTargetTest, OnAFullDiskAFailedConfigureStillTakesItsRecordBack) 
   SandboxProfile::write(profile_.settings(), settings);
   testing::FaultFileSystem faulty;
   faulty.fail(testing::FileOp::write, profile_.settings(), "No space left on device");
-  // Writes: the record, the settings file, then the first try at taking the record back.
-  faulty.fail_nth(testing::FileOp::write, 3, "No space left on device");
+  // Writes: the record and the copy kept of it, the settings file, then the first try at taking
+  // the record back.
+  faulty.fail_nth(testing::FileOp::write, 4, "No space left on device");
   const platform::ScopedFileSystem scoped(faulty);
   auto report = target_.configure("sk-live-1234", sink_);
   ASSERT_FALSE(report);
