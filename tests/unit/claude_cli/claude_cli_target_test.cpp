@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include "net/remote_config.h"
 #include "platform/file_system.h"
 #include "support/sandbox_profile.h"
@@ -517,6 +520,122 @@ TEST_F(ClaudeCliTargetTest, OnAFullDiskAFailedConfigureStillTakesItsRecordBack) 
   for (const auto& entry : std::filesystem::directory_iterator(profile_.settings().parent_path())) {
     EXPECT_EQ(entry.path().filename(), "settings.json") << "nothing else left beside it";
   }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The record is lost beyond the copy kept after its last save. Only the backup made right before
+// the configuration may bring values back: one from an earlier round (configured, removed, file
+// deleted, configured again), one whose name claims a later time than it was written, a link out
+// of the folder, or an older one behind an unreadable newest one never do. When there is no
+// telling, only ours goes and the warning names the backup the user may restore from.
+TEST_F(ClaudeCliTargetTest, RecoveryBringsBackOnlyWhatTheUserHadRightBeforeTheConfiguration) {
+  const std::string user =
+      "{\n  \"env\": {\n    \"ANTHROPIC_BASE_URL\": \"https://own-proxy.example\"\n  }\n}\n";
+  const std::string stale = "{\"env\": {\"ANTHROPIC_BASE_URL\": \"https://stale.example\"}}\n";
+  const fs::path claude = profile_.settings().parent_path();
+  const fs::path outside = profile_.home() / "elsewhere.json";
+  const auto months_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 90);
+  const auto plant = [&](const std::string& name, const std::string& text) {
+    SandboxProfile::write(claude / name, text);
+    fs::last_write_time(claude / name, months_ago);
+    return platform::display_path(claude / name);
+  };
+
+  struct Case {
+    const char* name;
+    // Runs after the configuration over `user`: answers the backup the warning should name as
+    // the one to restore from, or nothing when the values come back.
+    std::function<std::optional<std::string>(const std::string& configure_backup)> arrange;
+  };
+  const std::vector<Case> cases = {
+      {"an earlier round",
+       [&](const std::string& configure_backup) -> std::optional<std::string> {
+         EXPECT_TRUE(target_.unconfigure(sink_));
+         fs::remove(profile_.settings());
+         EXPECT_TRUE(target_.configure("sk-again", sink_));
+         return configure_backup;
+       }},
+      {"a name later than its time",
+       [&](const std::string&) -> std::optional<std::string> {
+         plant("settings.json.bak-20301231-235959", stale);
+         return std::nullopt;
+       }},
+      {"a link out of the folder",
+       [&](const std::string&) -> std::optional<std::string> {
+         SandboxProfile::write(outside, stale);
+         fs::create_symlink(outside, claude / "settings.json.bak-20301231-235959");
+         return std::nullopt;
+       }},
+      {"an unreadable newest one",
+       [&](const std::string& configure_backup) -> std::optional<std::string> {
+         const std::string older = plant("settings.json.bak-20240101-000000", stale);
+         SandboxProfile::write(platform::path_from_utf8(configure_backup), user.substr(0, 20));
+         return older;
+       }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs::remove_all(claude);
+    fs::remove_all(profile_.state().parent_path());
+    SandboxProfile::write(profile_.settings(), user);
+    auto configured = target_.configure("sk-live-1234", sink_);
+    ASSERT_TRUE(configured) << configured.error().message();
+    ASSERT_EQ(configured->backups.size(), 1u);
+    const std::optional<std::string> restore_from = test.arrange(configured->backups[0]);
+    SandboxProfile::write(profile_.state(), std::string(64, '\0'));
+    fs::remove(SetupState(UserDirs{profile_.home(), profile_.local()}).last_good_path());
+
+    ::testing::internal::CaptureStderr();
+    auto removed = target_.unconfigure(sink_);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(removed) << removed.error().message();
+    const std::string after = SandboxProfile::read(profile_.settings()).value_or("");
+    EXPECT_EQ(after.find("stale.example"), std::string::npos) << after;
+    EXPECT_NE(target_.gateway_state(), GatewayState::ours);
+    if (restore_from) {
+      EXPECT_EQ(after.find("own-proxy.example"), std::string::npos) << after;
+      ASSERT_EQ(removed->backups.size(), 1u);
+      EXPECT_EQ(removed->warning_details,
+                std::vector<NativeText>{not_recovered_warning(removed->backups[0], restore_from)});
+    } else {
+      EXPECT_EQ(after, user);
+      EXPECT_EQ(removed->warning_details,
+                std::vector<NativeText>{recovered_from_backup_warning(configured->backups[0])});
+    }
+    if (fs::exists(outside)) {
+      EXPECT_EQ(SandboxProfile::read(outside), stale);
+    }
+  }
+}
+
+// A damaged state file costs nothing: the copy kept after its last save still holds the record,
+// and removal puts back exactly what the user had, without a word about backups.
+TEST_F(ClaudeCliTargetTest, ADamagedStateFileIsReadFromTheCopyKeptAfterItsLastSave) {
+  const std::string user =
+      "{\n  \"env\": {\n    \"ANTHROPIC_MODEL\": \"claude-own\",\n    \"HTTP_PROXY\": "
+      "\"http://p:3128\"\n  }\n}\n";
+  SandboxProfile::write(profile_.settings(), user);
+  ASSERT_TRUE(target_.configure("sk-live-1234", sink_));
+  const std::string whole = *SandboxProfile::read(profile_.state());
+  SandboxProfile::write(profile_.state(), whole + std::string(4, '\0'));
+
+  ::testing::internal::CaptureStderr();
+  auto removed = target_.unconfigure(sink_);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(removed) << removed.error().message();
+  EXPECT_TRUE(removed->warnings.empty());
+  // The user's values, moved as removing members moves them.
+  EXPECT_EQ(SandboxProfile::read(profile_.settings()),
+            "{\n  \"env\": {\n    \"HTTP_PROXY\": \"http://p:3128\",\n    \"ANTHROPIC_MODEL\": "
+            "\"claude-own\"\n  }\n}\n");
+  EXPECT_EQ(SandboxProfile::read(profile_.state()), "{}\n");
 }
 
 }  // namespace

@@ -86,6 +86,24 @@ TEST(KeyStatusOf, AProbeThatCannotBePreparedIsTheFailure) {
   EXPECT_EQ(report.error().kind(), ErrorKind::probe);
 }
 
+// A stored key with a control character (from an older version, or written by hand) is refused
+// as such, and no request is made with it: "no connection" would be the wrong answer.
+TEST(KeyStatusOf, AStoredKeyWithAControlCharacterIsInvalidNotOffline) {
+  Fixture f;
+  f.store("sk-abc\r\nX-Injected: yes");
+  auto status = key_status(f.keys, f.gateway.prober());
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().kind(), ErrorKind::invalid_key);
+  auto probed = probe_key(TargetId::claude_cli, true, f.keys, f.gateway.prober());
+  ASSERT_FALSE(probed.has_value());
+  EXPECT_EQ(probed.error().kind(), ErrorKind::invalid_key);
+  auto stored = store_api_key(f.keys, "sk-abc\tdef");
+  ASSERT_FALSE(stored.has_value());
+  EXPECT_EQ(stored.error().kind(), ErrorKind::invalid_key);
+  EXPECT_TRUE(same_secret(f.stored(), "sk-abc\r\nX-Injected: yes")) << "nothing stored";
+  EXPECT_TRUE(f.gateway.calls.empty());
+}
+
 TEST(StoreApiKey, StoresTheTrimmedKeyOrNothing) {
   Fixture f;
   auto masked = store_api_key(f.keys, "  sk-pasted-4321 \n");
