@@ -6,12 +6,14 @@
 #include "system/app_scripts.h"
 #include "system/backup.h"
 #include "system/backup_search.h"
+#include "system/own_leftovers.h"
 #include "system/random_uuid.h"
 #include "system/settings_file.h"
 #include "system/state_file.h"
 #include "system/target_lock.h"
 #include "system/user_dirs.h"
 #include "targets/claude_app_desktop.h"
+#include "targets/claude_app_leftovers.h"
 #include "targets/claude_app_library.h"
 #include "targets/desktop_package.h"
 #include "targets/record_recovery.h"
@@ -140,6 +142,7 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
   if (!entries) return std::unexpected(std::move(entries.error()));
   const auto entry_file = claude_app_entry_file(library->folder, new_id);
   if (!entry_file) return fail(ErrorKind::io, new_id);
+  const auto leftovers = remove_claude_app_leftovers(library->folder, library->index, brand_);
 
   // The entry file holds the key: the user's alone. Until the index names it, a failure takes it
   // away again, with the record saved for it.
@@ -189,6 +192,7 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
   report.changed = true;
   report.files = {platform::display_path(*entry_file), platform::display_path(library->index_path)};
   report.files.insert(report.files.end(), deleted.begin(), deleted.end());
+  report_removed_leftovers(report, leftovers);
   report.backups = backup_display_paths(*backup);
   if (remote.warning) report.warn(*remote.warning);
   report.restart_required = claude_app_running(*dirs, timing_);
@@ -202,12 +206,15 @@ Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
   if (!held) return std::unexpected(std::move(held.error()));
   auto library = read_library(*dirs);
   if (!library) return std::unexpected(std::move(library.error()));
-  if (!library->index) return ConfigureReport{};
+  ConfigureReport cleaned;
+  report_removed_leftovers(cleaned,
+                           remove_claude_app_leftovers(library->folder, library->index, brand_));
+  if (!library->index) return cleaned;
   Json& index = *library->index;
   auto entries = claude_app_entries(index, library->index_path);
   if (!entries) return std::unexpected(std::move(entries.error()));
   const std::vector<std::string> own_ids = claude_app_own_ids(*entries);
-  if (own_ids.empty()) return ConfigureReport{};
+  if (own_ids.empty()) return cleaned;
 
   const SetupState state(*dirs);
   ConfigureReport report;
@@ -250,6 +257,7 @@ Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
   report.changed = true;
   report.files = {platform::display_path(library->index_path)};
   report.files.insert(report.files.end(), deleted.begin(), deleted.end());
+  report_removed_leftovers(report, cleaned.files);
   report.backups = backup_display_paths(*backup);
   report.restart_required = claude_app_running(*dirs, timing_);
   return report;

@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "system/backup.h"
 #include "system/backup_search.h"
+#include "system/own_leftovers.h"
 #include "system/package_channels.h"
 #include "system/process_runner.h"
 #include "system/remove_paths.h"
@@ -143,6 +144,7 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
   if (!dirs) return std::unexpected(dirs.error());
   auto held = lock_target_files(*dirs);
   if (!held) return std::unexpected(held.error());
+  const auto leftovers = remove_own_temporaries(settings_path(*dirs).parent_path());
   auto settings = read_settings(*dirs);
   if (!settings) return std::unexpected(settings.error());
 
@@ -175,6 +177,7 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
   report.changed = true;
   report.files.push_back(platform::display_path(settings->path));
   report.backups = std::move(*backups);
+  report_removed_leftovers(report, leftovers);
   // Claude Code prefers this variable over the settings' key, so the user must know about it.
   if (platform::environment_variable(kAnthropicApiKeyVariable).has_value()) {
     report.warn(NativeText(TextCode::warning_api_key_conflict));
@@ -188,20 +191,21 @@ Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
   if (!dirs) return std::unexpected(dirs.error());
   auto held = lock_target_files(*dirs);
   if (!held) return std::unexpected(held.error());
+  ConfigureReport report;
+  report_removed_leftovers(report, remove_own_temporaries(settings_path(*dirs).parent_path()));
   auto settings = read_settings(*dirs);
   if (!settings) return std::unexpected(settings.error());
 
   const Json& env = env_of(settings->object);
   // Only a configuration that points at the gateway is ours to remove.
   if (!env.is_object() || claude_env_gateway_state(env, brand_) != GatewayState::ours) {
-    return ConfigureReport{};
+    return report;
   }
 
   const SetupState state(*dirs);
   auto lookup = state.look_up_state_record(kTarget);
   if (!lookup) return std::unexpected(lookup.error());
   Json record = lookup->record && lookup->record->is_object() ? *lookup->record : Json::object();
-  ConfigureReport report;
   // Every configuration records "previous" before it touches the file: without it, the record was
   // lost, and the backups beside the file still show what the user had.
   const bool recovering = !record_has_previous(lookup->record);
@@ -231,7 +235,7 @@ Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
   }
 
   report.changed = true;
-  report.files.push_back(platform::display_path(settings->path));
+  report.files.insert(report.files.begin(), platform::display_path(settings->path));
   report.backups = std::move(*backups);
   return report;
 }

@@ -8,6 +8,7 @@
 #include "system/app_scripts.h"
 #include "system/backup.h"
 #include "system/backup_search.h"
+#include "system/own_leftovers.h"
 #include "system/powershell.h"
 #include "system/settings_file.h"
 #include "system/state_file.h"
@@ -194,6 +195,7 @@ Result<ConfigureReport> CodexAppTarget::configure(const std::string& key, Progre
 
   auto config = read_codex_config(*dirs);
   if (!config) return std::unexpected(std::move(config.error()));
+  const auto leftovers = remove_own_temporaries(codex_folder(*dirs));
   const std::string shown = platform::display_path(config->path);
   if (!config->document) {
     auto empty = TomlDocument::parse("", shown);
@@ -245,6 +247,7 @@ Result<ConfigureReport> CodexAppTarget::configure(const std::string& key, Progre
   ConfigureReport report;
   report.changed = true;
   report.files.push_back(shown);
+  report_removed_leftovers(report, leftovers);
   if (*backup) report.backups.push_back(platform::display_path(**backup));
   if (remote.warning) report.warn(*remote.warning);
   return report;
@@ -259,6 +262,7 @@ Result<ConfigureReport> CodexAppTarget::unconfigure(ProgressSink&) {
   if (!config) return std::unexpected(std::move(config.error()));
 
   ConfigureReport report;
+  report_removed_leftovers(report, remove_own_temporaries(codex_folder(*dirs)));
   if (config->document) {
     TomlDocument& document = *config->document;
     bool rewrite = remove_codex_app_provider(document, config->values);
@@ -287,7 +291,7 @@ Result<ConfigureReport> CodexAppTarget::unconfigure(ProgressSink&) {
         return std::unexpected(std::move(written.error()));
       }
       report.changed = true;
-      report.files.push_back(platform::display_path(config->path));
+      report.files.insert(report.files.begin(), platform::display_path(config->path));
       if (*backup) report.backups.push_back(platform::display_path(**backup));
       if (lost && lost->recovered_from) {
         report.warn(recovered_from_backup_warning(*lost->recovered_from));

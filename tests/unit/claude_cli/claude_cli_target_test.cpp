@@ -476,8 +476,7 @@ TEST_F(ClaudeCliTargetTest, WithoutRecordOrEarlierBackupOnlyWhatIsOursGoesWithAW
   settings["env"]["HTTP_PROXY"] = "http://proxy.local:3128";  // the user's, added afterwards
   SandboxProfile::write(profile_.settings(), render_settings_json(settings));
   SandboxProfile::write(profile_.state(), std::string(64, '\0'));
-  std::filesystem::remove(
-      SetupState(UserDirs{profile_.home(), profile_.local()}).last_good_path());
+  std::filesystem::remove(SetupState(UserDirs{profile_.home(), profile_.local()}).last_good_path());
 
   ::testing::internal::CaptureStderr();
   auto removed = target_.unconfigure(sink_);
@@ -636,6 +635,42 @@ TEST_F(ClaudeCliTargetTest, ADamagedStateFileIsReadFromTheCopyKeptAfterItsLastSa
             "{\n  \"env\": {\n    \"HTTP_PROXY\": \"http://p:3128\",\n    \"ANTHROPIC_MODEL\": "
             "\"claude-own\"\n  }\n}\n");
   EXPECT_EQ(SandboxProfile::read(profile_.state()), "{}\n");
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A write killed midway leaves a hidden temporary file of ours beside settings.json, holding the
+// whole new settings with the key: it goes at the next configure or removal, whatever its age,
+// even when there is nothing of ours to remove.
+TEST_F(ClaudeCliTargetTest, ATemporaryFileOfAKilledWriteGoesAtTheNextConfigureOrRemoval) {
+  const std::filesystem::path temporary =
+      profile_.settings().parent_path() / ".settings.json.tmp-Q7x2Lp";
+  const std::filesystem::path look_alike =
+      profile_.settings().parent_path() / "settings.json.tmp-notours";
+  for (const bool removal : {false, true}) {
+    SCOPED_TRACE(removal ? "removal" : "configure");
+    if (!removal) {
+      SandboxProfile::write(profile_.settings(),
+                            "{\"env\": {\"HTTP_PROXY\": \"http://p:3128\"}}\n");
+    }
+    SandboxProfile::write(temporary, "{\"env\": {\"ANTHROPIC_AUTH_TOKEN\": \"sk-killed\"}}\n");
+    SandboxProfile::write(look_alike, "mine");
+    auto report = removal ? target_.unconfigure(sink_) : target_.configure("sk-live-1234", sink_);
+    ASSERT_TRUE(report) << report.error().message();
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_TRUE(std::filesystem::exists(look_alike));
+    EXPECT_TRUE(report->changed);
+    EXPECT_EQ(report->files.back(), display(temporary));
+    if (removal) {
+      EXPECT_EQ(report->files.size(), 2u) << "the settings and the temporary file";
+      EXPECT_EQ(SandboxProfile::read(profile_.settings()),
+                "{\n  \"env\": {\n    \"HTTP_PROXY\": \"http://p:3128\"\n  }\n}\n");
+    }
+  }
 }
 
 }  // namespace
