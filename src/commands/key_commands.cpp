@@ -157,6 +157,9 @@ Result<SignOutReport> sign_out(bool remove_from_targets, KeyStore& keys,
     if (target == nullptr) continue;
     // One tool failing does not keep the others configured.
     auto removed = unconfigure_target(*target, progress);
+    if (removed && *stored) {
+      for (auto& warning : target->key_kept_elsewhere(**stored)) removed->warn(std::move(warning));
+    }
     if (removed) {
       report.targets.push_back({id, std::move(*removed), std::nullopt});
     } else {

@@ -317,6 +317,12 @@ Result<std::vector<NativeText>> ClaudeAppTarget::restart() {
   return warnings;
 }
 
+std::vector<NativeText> ClaudeAppTarget::key_kept_elsewhere(const std::string& key) {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return {};
+  return entries_keeping_key(claude_app_library_folder(*dirs), key);
+}
+
 std::unique_ptr<ToolTarget> make_claude_app_target(const BrandProfile& brand) {
   return std::make_unique<ClaudeAppTarget>(brand);
 }

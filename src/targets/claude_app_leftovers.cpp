@@ -36,7 +36,35 @@ bool points_at_gateway(const fs::path& file, const BrandProfile& brand) {
          is_gateway_address(url->get_ref<const std::string&>(), brand);
 }
 
+std::optional<std::string> text_of(const Json& object, std::string_view name) {
+  auto found = object.find(std::string(name));
+  if (found == object.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
 }  // namespace
+
+std::vector<NativeText> entries_keeping_key(const fs::path& folder, const std::string& key) {
+  std::vector<NativeText> warnings;
+  auto index = read_claude_app_index(folder / kClaudeAppIndexName);
+  if (!index || !*index) return warnings;
+  auto entries = claude_app_entries(**index, folder / kClaudeAppIndexName);
+  if (!entries) return warnings;
+  for (const auto& entry : *entries) {
+    if (!entry.is_object()) continue;
+    const auto id = text_of(entry, "id");
+    const auto name = text_of(entry, "name");
+    if (!id || name == kClaudeAppEntryName) continue;
+    const auto file = claude_app_entry_file(folder, *id);
+    if (!file) continue;
+    auto object = load_settings_object(*file);
+    if (!object || text_of(*object, "inferenceGatewayApiKey") != key) continue;
+    warnings.emplace_back(TextCode::warning_entry_renamed_keeps_key,
+                          NativeText::Params{{"name", Json(name.value_or(*id))},
+                                             {"file", Json(platform::display_path(*file))}});
+  }
+  return warnings;
+}
 
 std::vector<std::string> remove_claude_app_leftovers(const fs::path& folder,
                                                      const std::optional<Json>& index,

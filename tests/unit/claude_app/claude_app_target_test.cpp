@@ -644,5 +644,31 @@ TEST_F(ClaudeAppTargetTest, LeftoversOfAKilledRunGoAtTheNextConfigureOrRemoval) 
   }
 }
 
+// The user renamed our entry: it is theirs now and removal leaves it, but after signing out the
+// user learns that it still holds the key, by its name and file; other entries are not named.
+TEST_F(ClaudeAppTargetTest, ARenamedEntryThatKeepsTheKeyIsNamed) {
+  put_user_library();
+  auto target = make_target();
+  ASSERT_TRUE(target.configure("sk-signed-out", sink_).has_value());
+  Json index = Json::parse(read_file(profile_.index()));
+  for (auto& entry : index["entries"]) {
+    if (entry["name"] == "Quorvane") entry["name"] = "Quorvane (meu)";
+  }
+  AppProfile::put(profile_.index(), render_settings_json(index));
+  AppProfile::put(profile_.entry("user-1"),
+                  render_settings_json(claude_app_entry_document(kBaseUrl, "sk-other")));
+
+  auto removed = target.unconfigure(sink_);
+  ASSERT_TRUE(removed.has_value()) << removed.error().message();
+  EXPECT_FALSE(removed->changed);
+  EXPECT_EQ(target.key_kept_elsewhere("sk-signed-out"),
+            std::vector<NativeText>{
+                NativeText(TextCode::warning_entry_renamed_keeps_key,
+                           {{"name", Json("Quorvane (meu)")},
+                            {"file", Json(platform::display_path(profile_.entry("id-1")))}})});
+  EXPECT_TRUE(target.key_kept_elsewhere("sk-never-seen").empty());
+  EXPECT_EQ(read_file(profile_.entry("id-1")), entry_text("sk-signed-out"));
+}
+
 }  // namespace
 }  // namespace qv

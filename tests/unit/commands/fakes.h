@@ -65,7 +65,13 @@ class FakeTarget final : public ToolTarget {
   Result<InstallReport> install_result = InstallReport{};
   Result<ConfigureReport> configure_result = ConfigureReport{};
   std::optional<std::string> configured_with;
-  std::function<void()> on_change;  // runs inside configure and unconfigure
+  std::function<void()> on_change;   // runs inside configure and unconfigure
+  std::vector<NativeText> key_kept;  // what key_kept_elsewhere answers
+  std::optional<std::string> asked_about_key;
+  std::vector<NativeText> key_kept_elsewhere(const std::string& key) override {
+    asked_about_key = key;
+    return key_kept;
+  }
 
  private:
   TargetId id_;

@@ -142,9 +142,8 @@ TEST(AdoptDiskKey, TakesOverOnlyAWorkingKeyWhenNoneIsStored) {
   const std::vector<Case> cases = {
       {"adopted as the tool holds it", std::nullopt, " sk-tool-2468", ProbeVerdict::accepted,
        std::nullopt, ""},
-      {"a stored key, even the same one", "sk-tool-2468", "sk-tool-2468",
-       ProbeVerdict::accepted, ErrorKind::invalid_key,
-       "Já existe uma chave guardada neste computador"},
+      {"a stored key, even the same one", "sk-tool-2468", "sk-tool-2468", ProbeVerdict::accepted,
+       ErrorKind::invalid_key, "Já existe uma chave guardada neste computador"},
       {"the tool holds no key", std::nullopt, std::nullopt, ProbeVerdict::accepted,
        ErrorKind::no_key, "Nenhuma chave Quorvane salva. Crie a conta ou cole sua chave"},
       {"the tool's key does not work", std::nullopt, "sk-tool-2468", ProbeVerdict::rejected,
@@ -232,6 +231,24 @@ TEST(SignOut, ClearsTheKeyThenCleansEveryOfferedToolInOrder) {
         R"({"key_removed":false,"targets":[{"target":"claude_cli","report":null,"error":{"kind":"invalid_existing","message":"O arquivo existente não é válido e não foi alterado. Corrija ou renomeie o arquivo e tente de novo: settings.json",)"
         R"("code":"native.error.invalid_existing.detail","params":{"detail":"settings.json"}}},{"target":"claude_app","report":{"changed":true,"files":["f"],"backups":["b"],"warnings":[],"warning_details":[],"restart_required":true},"error":null}]})");
     EXPECT_EQ(f.sink.events.size(), 3u) << "unconfiguring twice, unconfigured once";
+  }
+  {
+    SCOPED_TRACE("where a tool still holds the key signed out, its report says so");
+    Fixture f;
+    f.store("sk-stored-1111");
+    TargetRegistry registry;
+    auto app = std::make_unique<FakeTarget>(TargetId::claude_app);
+    const NativeText kept(TextCode::warning_entry_renamed_keeps_key,
+                          {{"name", Json("Quorvane (meu)")}, {"file", Json("/l/id.json")}});
+    app->key_kept = {kept};
+    FakeTarget& app_target = *app;
+    registry.add(std::move(app));
+    auto report = sign_out(true, f.keys, registry, brand, f.sink);
+    ASSERT_TRUE(report.has_value());
+    ASSERT_EQ(report->targets.size(), 1u);
+    ASSERT_TRUE(report->targets[0].report.has_value());
+    EXPECT_EQ(report->targets[0].report->warning_details, std::vector<NativeText>{kept});
+    EXPECT_TRUE(same_secret(app_target.asked_about_key, "sk-stored-1111"));
   }
   {
     SCOPED_TRACE("a key store failure stops before any tool is touched");

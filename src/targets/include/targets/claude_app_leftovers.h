@@ -10,6 +10,7 @@
 
 #include "brand/brand_profile.h"
 #include "core/json.h"
+#include "core/native_text.h"
 
 namespace qv {
 
@@ -20,5 +21,11 @@ namespace qv {
 std::vector<std::string> remove_claude_app_leftovers(const std::filesystem::path& folder,
                                                      const std::optional<Json>& index,
                                                      const BrandProfile& brand);
+
+// The warnings for entries the index lists that are not ours by name but whose file holds `key`
+// (ours, renamed by the user): one per entry, naming it and its file. Nothing is changed; an index
+// or entry that cannot be read gives none.
+std::vector<NativeText> entries_keeping_key(const std::filesystem::path& folder,
+                                            const std::string& key);
 
 }  // namespace qv
