@@ -5,9 +5,7 @@
 namespace qv {
 namespace {
 
-const BrandProfile& brand() {
-  return BrandProfile::compiled_in();
-}
+const BrandProfile& brand() { return BrandProfile::compiled_in(); }
 
 TEST(ArgReader, TargetIdsMustNameAnEnabledTargetExactly) {
   struct Case {
