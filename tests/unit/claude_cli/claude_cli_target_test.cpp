@@ -675,3 +675,27 @@ TEST_F(ClaudeCliTargetTest, ATemporaryFileOfAKilledWriteGoesAtTheNextConfigureOr
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The user's file is put back, then the record cannot be dropped (a full disk): the removal did
+// happen, so the answer says it did, with a warning about the record, not a failure.
+TEST_F(ClaudeCliTargetTest, ARestoredFileIsASuccessEvenWhenTheRecordCannotBeDropped) {
+  const std::string user = "{\n  \"env\": {\n    \"ANTHROPIC_MODEL\": \"claude-own\"\n  }\n}\n";
+  SandboxProfile::write(profile_.settings(), user);
+  ASSERT_TRUE(target_.configure("sk-live-1234", sink_));
+  testing::FaultFileSystem faulty;
+  faulty.fail(testing::FileOp::write, profile_.state(), "No space left on device");
+  const platform::ScopedFileSystem scoped(faulty);
+  auto removed = target_.unconfigure(sink_);
+  ASSERT_TRUE(removed) << removed.error().message();
+  EXPECT_TRUE(removed->changed);
+  EXPECT_EQ(SandboxProfile::read(profile_.settings()), user);
+  EXPECT_EQ(removed->warning_details,
+            std::vector<NativeText>{state_not_updated_warning(
+                SetupError::io(display(profile_.state()), "No space left on device"))});
+}
+
+}  // namespace
+}  // namespace qv
