@@ -15,6 +15,7 @@
 #include "system/process_runner.h"
 #include "system/remove_paths.h"
 #include "system/settings_file.h"
+#include "system/settings_link.h"
 #include "system/state_file.h"
 #include "system/target_lock.h"
 #include "system/terminal.h"
@@ -178,6 +179,7 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
   report.files.push_back(platform::display_path(settings->path));
   report.backups = std::move(*backups);
   report_removed_leftovers(report, leftovers);
+  if (auto linked = written_through_link_warning(settings->path)) report.warn(*linked);
   // Claude Code prefers this variable over the settings' key, so the user must know about it.
   if (platform::environment_variable(kAnthropicApiKeyVariable).has_value()) {
     report.warn(NativeText(TextCode::warning_api_key_conflict));

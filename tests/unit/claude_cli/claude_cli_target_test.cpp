@@ -699,3 +699,27 @@ TEST_F(ClaudeCliTargetTest, ARestoredFileIsASuccessEvenWhenTheRecordCannotBeDrop
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Dotfile managers keep settings.json elsewhere and link it in: configure writes the file the link
+// leads to (the link stays a link) and says so, naming both.
+TEST_F(ClaudeCliTargetTest, ConfiguringThroughALinkedSettingsFileSaysWhereTheKeyWent) {
+  const std::filesystem::path real = profile_.home() / "dotfiles" / "claude-settings.json";
+  SandboxProfile::write(real, "{}\n");
+  std::filesystem::create_directories(profile_.settings().parent_path());
+  std::filesystem::create_symlink(real, profile_.settings());
+  auto report = target_.configure("sk-live-1234", sink_);
+  ASSERT_TRUE(report) << report.error().message();
+  EXPECT_TRUE(std::filesystem::is_symlink(profile_.settings()));
+  EXPECT_NE(SandboxProfile::read(real)->find("sk-live-1234"), std::string::npos);
+  EXPECT_EQ(report->warning_details,
+            std::vector<NativeText>{NativeText(
+                TextCode::warning_settings_link,
+                {{"file", Json(display(profile_.settings()))},
+                 {"target", Json(display(std::filesystem::weakly_canonical(real)))}})});
+}
+
+}  // namespace
+}  // namespace qv
