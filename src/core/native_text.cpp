@@ -120,9 +120,10 @@ constexpr std::array kTemplates{
                  "A entrada \"{name}\" do aplicativo Claude ({file}) ainda guarda a chave que "
                  "saiu deste computador e não foi alterada porque foi renomeada. Remova-a no "
                  "aplicativo se não a quiser mais"},
-    TextTemplate{warning_settings_link, "native.warning.settingsLink",
-                 "O arquivo {file} é um link; a configuração foi gravada no arquivo para o qual ele "
-                 "aponta, {target}"},
+    TextTemplate{
+        warning_settings_link, "native.warning.settingsLink",
+        "O arquivo {file} é um link; a configuração foi gravada no arquivo para o qual ele "
+        "aponta, {target}"},
     TextTemplate{progress_detecting, "native.progress.detecting",
                  "Verificando se já está instalado"},
     TextTemplate{progress_installing, "native.progress.installing", "Instalando"},

@@ -28,8 +28,9 @@ std::vector<DatedBackup> dated_backups(const std::filesystem::path& path,
     if (!written) continue;
     dated.push_back({std::move(backup), *written});
   }
-  std::stable_sort(dated.begin(), dated.end(),
-                   [](const DatedBackup& a, const DatedBackup& b) { return a.written > b.written; });
+  std::stable_sort(dated.begin(), dated.end(), [](const DatedBackup& a, const DatedBackup& b) {
+    return a.written > b.written;
+  });
   return dated;
 }
 
@@ -48,8 +49,7 @@ BackupSearch search_backups(const std::filesystem::path& path,
   bool newest = true;
   for (const auto& backup : dated_backups(path, fs)) {
     auto text = read_optional_text(backup.path, fs);
-    const BackupContent content =
-        text && *text ? judge(**text) : BackupContent::unreadable;
+    const BackupContent content = text && *text ? judge(**text) : BackupContent::unreadable;
     if (content == BackupContent::earlier) {
       if (newest) {
         search.before = backup.path;

@@ -33,9 +33,9 @@ SetupState::SetupState(const UserDirs& dirs, platform::FileSystem& fs,
                        std::chrono::milliseconds lock_wait)
     : path_(dirs.local_app_data / "Quorvane Setup" / "state.json"),
       lock_path_(dirs.local_app_data / "Quorvane Setup" / "state.json.lock"),
-      last_good_path_(dirs.local_app_data / "Quorvane Setup" /
-                      platform::path_from_utf8(std::string("state.json") +
-                                               std::string(kLastGoodStateSuffix))),
+      last_good_path_(
+          dirs.local_app_data / "Quorvane Setup" /
+          platform::path_from_utf8(std::string("state.json") + std::string(kLastGoodStateSuffix))),
       fs_(fs),
       lock_wait_(lock_wait) {}
 
@@ -106,7 +106,8 @@ Result<StateRecordLookup> SetupState::look_up_state_record(TargetId id) const {
   const std::scoped_lock whole(state_file_lock());
   auto contents = read();
   if (!contents) return std::unexpected(std::move(contents.error()));
-  if (contents->unreadable && !contents->from_last_good) return StateRecordLookup{std::nullopt, true};
+  if (contents->unreadable && !contents->from_last_good)
+    return StateRecordLookup{std::nullopt, true};
   const auto found = contents->state.find(std::string(to_string(id)));
   if (found != contents->state.end()) return StateRecordLookup{std::move(*found), false};
   // A file set aside before may have held the record.

@@ -31,19 +31,21 @@ std::string whole_seconds(std::chrono::milliseconds wait) {
 }
 
 SetupError still_held(const std::filesystem::path& guarded, std::chrono::milliseconds wait) {
-  return SetupError::io(platform::display_path(guarded),
-                        "outra cópia do aplicativo está alterando este arquivo e não o liberou em " +
-                            whole_seconds(wait) + " s");
+  return SetupError::io(
+      platform::display_path(guarded),
+      "outra cópia do aplicativo está alterando este arquivo e não o liberou em " +
+          whole_seconds(wait) + " s");
 }
 
 // The lock of the tools' files names itself: what the other copy holds is that lock, over every
 // tool's files, and the wait is the whole one the user sat through.
 SetupError target_files_still_held(const std::filesystem::path& lock_path,
                                    std::chrono::milliseconds wait) {
-  return SetupError::io(platform::display_path(lock_path),
-                        "outra cópia do aplicativo está alterando os arquivos das ferramentas e não "
-                        "liberou esta trava em " +
-                            whole_seconds(wait) + " s");
+  return SetupError::io(
+      platform::display_path(lock_path),
+      "outra cópia do aplicativo está alterando os arquivos das ferramentas e não "
+      "liberou esta trava em " +
+          whole_seconds(wait) + " s");
 }
 
 // The lock file, its folder created first; `held` is the failure when another holder outlasts
