@@ -2,6 +2,7 @@
 // Small stand-ins for the command tests: a scriptable target and a progress sink that records
 // what was sent.
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,7 +40,10 @@ class FakeTarget final : public ToolTarget {
   Result<InstallState> installation_state() override { return install_state; }
   Result<GatewayState> gateway_state() override { return gateway; }
   Result<KeyState> key_state() override { return keys; }
-  Result<ConfigureReport> unconfigure(ProgressSink&) override { return unconfigure_result; }
+  Result<ConfigureReport> unconfigure(ProgressSink&) override {
+    if (on_change) on_change();
+    return unconfigure_result;
+  }
   Result<UninstallReport> uninstall(ProgressSink&) override { return uninstall_result; }
   Result<OpenReport> open() override { return open_result; }
   Result<InstallReport> install(ProgressSink& progress) override {
@@ -48,6 +52,7 @@ class FakeTarget final : public ToolTarget {
   }
   Result<ConfigureReport> configure(const std::string& key, ProgressSink&) override {
     configured_with = key;
+    if (on_change) on_change();
     return configure_result;
   }
 
@@ -60,6 +65,13 @@ class FakeTarget final : public ToolTarget {
   Result<InstallReport> install_result = InstallReport{};
   Result<ConfigureReport> configure_result = ConfigureReport{};
   std::optional<std::string> configured_with;
+  std::function<void()> on_change;   // runs inside configure and unconfigure
+  std::vector<NativeText> key_kept;  // what key_kept_elsewhere answers
+  std::optional<std::string> asked_about_key;
+  std::vector<NativeText> key_kept_elsewhere(const std::string& key) override {
+    asked_about_key = key;
+    return key_kept;
+  }
 
  private:
   TargetId id_;

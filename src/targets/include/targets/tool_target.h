@@ -27,6 +27,9 @@ class ToolTarget {
   // Only the desktop apps can be restarted or closed.
   virtual Result<std::vector<NativeText>> restart() { return fail(ErrorKind::unsupported); }
   virtual Result<std::vector<NativeText>> close() { return fail(ErrorKind::unsupported); }
+  // Where the tool still holds `key` outside what removal takes out (an entry of ours the user
+  // renamed, say): told to the user after signing out, never changed.
+  virtual std::vector<NativeText> key_kept_elsewhere(const std::string&) { return {}; }
 };
 
 }  // namespace qv
