@@ -143,9 +143,10 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
   // The entry file holds the key: the user's alone. Until the index names it, a failure takes it
   // away again, with the record saved for it.
   auto& files = platform::system_file_system();
-  if (auto written = write_settings_file(
-          *entry_file, render_settings_json(claude_app_entry_document(remote.base_url, key)), files,
-          platform::FileAccess::user_only);
+  if (auto written = write_settings_file(*entry_file,
+                                         render_settings_json(claude_app_entry_document(
+                                             remote.base_url, key, remote.inference_models)),
+                                         files, platform::FileAccess::user_only);
       !written) {
     return std::unexpected(std::move(written.error()));
   }

@@ -90,14 +90,15 @@ Result<KeyState> claude_app_key_state(const fs::path& folder, const std::optiona
   return KeyState{std::move(key), std::nullopt};
 }
 
-Json claude_app_entry_document(const std::string& base_url, const std::string& key) {
+Json claude_app_entry_document(const std::string& base_url, const std::string& key,
+                               const std::vector<std::string>& models) {
   Json entry = Json::object();
   entry["inferenceProvider"] = "gateway";
   entry["inferenceCredentialKind"] = "static";
   entry["inferenceGatewayBaseUrl"] = base_url;
   entry["inferenceGatewayApiKey"] = key;
   entry["inferenceGatewayAuthScheme"] = "x-api-key";
-  entry["inferenceModels"] = Json::array({"Sonnet 5.5", "Opus 5.5", "Haiku"});
+  entry["inferenceModels"] = models;
   return entry;
 }
 

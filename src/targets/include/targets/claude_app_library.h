@@ -41,8 +41,9 @@ GatewayState claude_app_gateway_state(const std::optional<Json>& index);
 Result<KeyState> claude_app_key_state(const std::filesystem::path& folder,
                                       const std::optional<Json>& index);
 
-// The content of the entry file we write.
-Json claude_app_entry_document(const std::string& base_url, const std::string& key);
+// The content of the entry file we write; `models` are the routes, the default first.
+Json claude_app_entry_document(const std::string& base_url, const std::string& key,
+                               const std::vector<std::string>& models);
 
 // The index's "entries" as an array (absent or null: empty); any other type: `invalid_existing`
 // naming the index file.
