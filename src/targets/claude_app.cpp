@@ -290,7 +290,7 @@ Result<std::vector<NativeText>> ClaudeAppTarget::close() {
   if (!dirs) return std::unexpected(std::move(dirs.error()));
   std::vector<NativeText> warnings;
   if (auto closed = close_app(kTarget, kClaudeAppCloseLabel, kClaudeAppProcessName,
-                              claude_app_excluded_folder(*dirs), timing_);
+                              claude_app_places(*dirs), timing_);
       !closed) {
     warnings.push_back(closed.error().text());
   }
@@ -306,7 +306,7 @@ Result<std::vector<NativeText>> ClaudeAppTarget::restart() {
   std::vector<NativeText> warnings;
   if (auto restarted =
           restart_app(kTarget, kClaudeAppRestartLabel, kClaudeAppProcessName,
-                      claude_app_excluded_folder(*dirs), fragment.value_or(std::string()), timing_);
+                      claude_app_places(*dirs), fragment.value_or(std::string()), timing_);
       !restarted) {
     warnings.push_back(restarted.error().text());
   }

@@ -22,6 +22,7 @@ new_profile() { # NAME [PROGRAMS...]
   serve_document "{\"baseUrl\": \"$document_base/\"}"
 }
 
+single_quoted() { printf "'%s'" "${1//\'/\'\'}"; }
 is_uuid4() { [[ $1 =~ ^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$ ]]; }
 scripts_run() { # the -Command scripts given to PowerShell, one per line
   [[ -f "$calls" ]] || return 0
@@ -157,14 +158,14 @@ for broken in '{"appliedId": "user-2",' '{"appliedId":"user-2","entries":{"id":"
 done
 
 # ---------------------------------------------------------------------------------------------
-new_profile "a running app makes restart required; the command-line tool does not"
+new_profile "a running app makes restart required; Claude Code's sessions do not"
 mkdir -p "$profile/machine/running"
-printf '%s\n' "$home/.local/bin/claude.exe" >"$profile/machine/running/Claude"
+claude_code_sessions "$home" "$profile/local" / >"$profile/machine/running/Claude"
 call configure_target "{\"id\":\"claude_app\",\"apiKey\":\"$key_a\"}"
 expect_eq "restart required" "$(jq -c .restart_required <<<"$out")" false
 expect_eq "running test" "$(scripts_run | tail -1)" \
-  "if (Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { -not \$_.Path -or -not \$_.Path.StartsWith('$home/.local', [StringComparison]::OrdinalIgnoreCase) }) { 'yes' } else { 'no' }"
-printf '%s\n' "$profile/local/AnthropicClaude/claude.exe" >>"$profile/machine/running/Claude"
+  "if (Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { $(app_filter "$profile/local" / single_quoted) }) { 'yes' } else { 'no' }"
+printf '%s\n' "$profile/local/AnthropicClaude/app-1.0.3/claude.exe" >>"$profile/machine/running/Claude"
 call unconfigure_target '{"id":"claude_app"}'
 expect_eq "restart required" "$(jq -c .restart_required <<<"$out")" true
 
@@ -264,20 +265,24 @@ expect_answer 0 '{"warnings":[],"warning_details":[]}'
 expect_eq "restarted" "$(tail -1 "$profile/machine/started.txt")" 'app Claude_pzs8sxrjxfjjc!Claude'
 
 # ---------------------------------------------------------------------------------------------
-new_profile "close and restart leave the command-line tool running"
+new_profile "close and restart leave Claude Code's sessions running"
 install_executable
 mkdir -p "$profile/machine/running"
-printf '%s\n' "$home/.local/bin/claude.exe" "$profile/local/AnthropicClaude/claude.exe" >"$profile/machine/running/Claude"
+sessions=$(claude_code_sessions "$home" "$profile/local" /)
+printf '%s\n' "$sessions" "$profile/local/AnthropicClaude/claude.exe" >"$profile/machine/running/Claude"
+keep="Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { $(app_filter "$profile/local" / single_quoted) }"
 call close_target '{"id":"claude_app"}'
 expect_answer 0 '{"warnings":[],"warning_details":[]}'
-expect_eq "still running" "$(cat "$profile/machine/running/Claude")" "$home/.local/bin/claude.exe"
+expect_eq "still running" "$(cat "$profile/machine/running/Claude")" "$sessions"
 expect_eq "close script" "$(scripts_run | tail -1)" \
-  "Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { -not \$_.Path -or -not \$_.Path.StartsWith('$home/.local', [StringComparison]::OrdinalIgnoreCase) } | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2"
+  "$keep | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2"
 call restart_target '{"id":"claude_app"}'
 expect_answer 0 '{"warnings":[],"warning_details":[]}'
 expect_eq "restart script" "$(scripts_run | tail -1)" \
-  "Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { -not \$_.Path -or -not \$_.Path.StartsWith('$home/.local', [StringComparison]::OrdinalIgnoreCase) } | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2; Start-Process -FilePath '$profile/local/AnthropicClaude/claude.exe'"
+  "$keep | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2; Start-Process -FilePath '$profile/local/AnthropicClaude/claude.exe'"
 expect_eq "started" "$(cat "$profile/machine/started.txt")" "exe $profile/local/AnthropicClaude/claude.exe"
+expect_eq "running after the restart" "$(cat "$profile/machine/running/Claude")" "$sessions
+$profile/local/AnthropicClaude/claude.exe"
 
 new_profile "close and restart problems are warnings"
 echo 'echo "Stop-Process : access denied"; exit 1' >"$profile/machine/scenario/close.sh"

@@ -62,18 +62,19 @@ expect_answer 0 "{\"changed\":true,\"files\":[$(json "$wlibrary\\_meta.json"),$(
 expect_eq "index after unconfigure" "$(cat "$index")" $'{\n  "entries": []\n}'
 
 # ---------------------------------------------------------------------------------------------
-new_profile "open, close and restart leave the command-line tool running"
+new_profile "open, close and restart leave Claude Code's sessions running"
 install_executable
 app="$wlocal\\AnthropicClaude\\claude.exe"
 call open_target '{"id":"claude_app"}'
 expect_answer 0 '{"method":"executable"}'
 expect_eq "started" "$(cat "$profile/machine/started.txt")" "exe $app"
 mkdir -p "$profile/machine/running"
-printf '%s\n' "$whome\\.local\\bin\\claude.exe" "$app" >"$profile/machine/running/Claude"
-keep="Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { -not \$_.Path -or -not \$_.Path.StartsWith($(ps_quoted "$whome\\.local"), [StringComparison]::OrdinalIgnoreCase) }"
+sessions=$(claude_code_sessions "$whome" "$wlocal" '\')
+printf '%s\n' "$sessions" "$app" >"$profile/machine/running/Claude"
+keep="Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { $(app_filter "$wlocal" '\' ps_quoted) }"
 call close_target '{"id":"claude_app"}'
 expect_answer 0 '{"warnings":[],"warning_details":[]}'
-expect_eq "still running" "$(cat "$profile/machine/running/Claude")" "$whome\\.local\\bin\\claude.exe"
+expect_eq "still running" "$(cat "$profile/machine/running/Claude")" "$sessions"
 expect_eq "close script" "$(scripts_run | tail -1)" \
   "$keep | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2"
 call restart_target '{"id":"claude_app"}'
