@@ -34,6 +34,11 @@ fs::path claude_app_library_folder(const UserDirs& dirs) {
   return dirs.local_app_data / "Claude-3p" / "configLibrary";
 }
 
+fs::path claude_app_packaged_library_folder(const UserDirs& dirs) {
+  return dirs.local_app_data / "Packages" / "Claude_pzs8sxrjxfjjc" / "LocalCache" / "Local" /
+         "Claude-3p" / "configLibrary";
+}
+
 std::optional<fs::path> claude_app_entry_file(const fs::path& folder, std::string_view id) {
   if (id.empty() || id == "." || id == "..") return std::nullopt;
   if (id.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos) {
