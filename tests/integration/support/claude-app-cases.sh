@@ -39,3 +39,11 @@ app_filter() { # LOCAL SEPARATOR QUOTE-FUNCTION
   done
   printf '%s' "\$_.Path -and (\$_.Path -like '*\\WindowsApps\\Claude_*__pzs8sxrjxfjjc\\*'$folders)"
 }
+
+# What the test-only stand-in for the desktop app says of the library on disk: "accepted ID", or
+# "refused: REASON". BUILD is the Windows build it plays (default Windows 11).
+app_verdict() { # [BUILD]
+  "$source_dir/tests/fixtures/toolbox/claude-desktop-check" "$profile/local" "$@" || true
+}
+# The packaged app's own copy of its library, which Windows 10 gives it.
+packaged_library() { echo "$profile/local/Packages/Claude_pzs8sxrjxfjjc/LocalCache/Local/Claude-3p/configLibrary"; }
