@@ -12,9 +12,7 @@ std::vector<std::filesystem::path> leftover_paths(TargetId id, const UserDirs& d
     case TargetId::codex_cli:
       return {local / "Programs" / "OpenAI" / "Codex", home / ".codex"};
     case TargetId::claude_app:
-      return {home / "AppData" / "Roaming" / "Claude", local / "Claude-3p" / "configLibrary",
-              // A legacy install's folder, which can stay beside a removed package.
-              local / "AnthropicClaude"};
+      return {home / "AppData" / "Roaming" / "Claude", local / "Claude-3p" / "configLibrary"};
     case TargetId::codex_app:
       return {home / ".codex"};
   }

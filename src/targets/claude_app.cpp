@@ -140,7 +140,8 @@ DesktopPackage desktop_package(const BrandProfile& brand, const UserDirs& dirs,
       .page = brand.deployment.claude_download_url,
       .installation = [&dirs, timing] { return claude_app_installation(dirs, timing); },
       .packaged = [timing] { return claude_app_packaged(timing); },
-      // The package gone is the app gone: a legacy copy's folder left beside it is a leftover.
+      // The package gone is the app gone: a legacy copy's folder left beside it is a leftover of
+      // an earlier install, not the app.
       .installation_after_package_removal = [timing]() -> Result<InstallState> {
         auto packaged = claude_app_packaged(timing);
         if (!packaged) return std::unexpected(std::move(packaged.error()));

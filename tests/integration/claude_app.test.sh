@@ -248,7 +248,7 @@ expect_eq "kind" "$(jq -r .kind <<<"$out")" install_failed
 # ---------------------------------------------------------------------------------------------
 new_profile "uninstall with winget"
 install_executable
-echo 'winget Anthropic.Claude $LOCALAPPDATA/AnthropicClaude/' >"$profile/machine/catalogue"
+echo 'winget Anthropic.Claude $LOCALAPPDATA/AnthropicClaude/claude.exe' >"$profile/machine/catalogue"
 call uninstall_target '{"id":"claude_app"}'
 expect_answer 0 '{"status":"uninstalled","warnings":[],"warning_details":[],"leftovers":[]}'
 expect_eq "events" "$events" '["uninstalling","Desinstalando"] ["uninstalled","Desinstalação concluída"]'
@@ -267,24 +267,23 @@ expect_eq "scripts" "$(scripts_run | paste -sd'|')" \
   "$appx_test|$appx_test|$appx_remove|$appx_test"
 [[ ! -e $profile/machine/appx/Claude ]] || fail "the package is still there"
 
-new_profile "uninstall of the AppX package beside a legacy copy's folder: a leftover"
+new_profile "uninstall of the AppX package beside a legacy copy's folder: the app is gone"
 mkdir -p "$profile/machine/appx"
 : >"$profile/machine/appx/Claude"
 install_executable
 call uninstall_target '{"id":"claude_app"}'
-expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"warning_details\":[],\"leftovers\":[\"$profile/local/AnthropicClaude\"]}"
+expect_answer 0 '{"status":"uninstalled","warnings":[],"warning_details":[],"leftovers":[]}'
 expect_eq "scripts" "$(scripts_run | paste -sd'|')" "$appx_test|$appx_remove|$appx_test"
 
 new_profile "uninstall refused because the app is in use"
 install_executable
 put_user_library
-echo 'winget Anthropic.Claude $LOCALAPPDATA/AnthropicClaude/' >"$profile/machine/catalogue"
+echo 'winget Anthropic.Claude $LOCALAPPDATA/AnthropicClaude/claude.exe' >"$profile/machine/catalogue"
 echo 'echo "The file is being used by another process."; exit 1' >"$profile/machine/scenario/winget-uninstall.sh"
 call uninstall_target '{"id":"claude_app"}'
 expect_eq "exit status" "$rc" 1
 expect_eq "kind" "$(jq -r .kind <<<"$out")" in_use
-# The app's own folder stays with it.
-expect_eq "leftovers" "$(jq -c .leftovers <<<"$out")" "[\"$library\",\"$profile/local/AnthropicClaude\"]"
+expect_eq "leftovers" "$(jq -c .leftovers <<<"$out")" "[\"$library\"]"
 expect_eq "events" "$events" '["uninstalling","Desinstalando"]'
 
 new_profile "uninstall that leaves the app in place"

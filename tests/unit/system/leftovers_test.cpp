@@ -22,8 +22,7 @@ TEST(ListLeftovers, ReportsTheExistingPlacesInTableOrder) {
        {"home/.local/bin/claude.exe", "home/.local/share/claude", "home/.claude",
         "home/.claude.json"}},
       {TargetId::codex_cli, {"local/Programs/OpenAI/Codex", "home/.codex"}},
-      {TargetId::claude_app,
-       {"home/AppData/Roaming/Claude", "local/Claude-3p/configLibrary", "local/AnthropicClaude"}},
+      {TargetId::claude_app, {"home/AppData/Roaming/Claude", "local/Claude-3p/configLibrary"}},
       {TargetId::codex_app, {"home/.codex"}},
   };
   for (const auto& c : cases) {
