@@ -1,8 +1,7 @@
 #include "targets/claude_app.h"
 
-#include <utility>
-
 #include <algorithm>
+#include <utility>
 
 #include "net/installer_identity.h"
 #include "platform/file_system.h"
@@ -77,10 +76,12 @@ Result<std::vector<Library>> read_libraries(const UserDirs& dirs, platform::Regi
   if (!real) return std::unexpected(std::move(real.error()));
   libraries.push_back(std::move(*real));
   const fs::path copy = claude_app_packaged_library_folder(dirs);
-  if (for_removal ? is_folder(copy) : reads_packaged_copy(dirs, registry)) {
+  const bool read_by_the_app = reads_packaged_copy(dirs, registry);
+  if (read_by_the_app || (for_removal && is_folder(copy))) {
     auto packaged = read_library(copy, kPackagedPreviousMember);
-    if (!packaged) return std::unexpected(std::move(packaged.error()));
-    libraries.push_back(std::move(*packaged));
+    // A copy the app no longer reads is cleaned when it can be, and never stops a removal.
+    if (!packaged && read_by_the_app) return std::unexpected(std::move(packaged.error()));
+    if (packaged) libraries.push_back(std::move(*packaged));
   }
   return libraries;
 }

@@ -209,6 +209,19 @@ TEST_F(PackagedCopyTest, RemovalCleansTheCopyAfterAnUpgrade) {
   EXPECT_FALSE(holds_key(files_in(profile_.library())));
 }
 
+// A copy the app no longer reads never stops a removal: one that cannot be read stays as it is.
+TEST_F(PackagedCopyTest, AnUnreadableCopyTheAppNoLongerReadsIsLeftAsItIs) {
+  windows_build("22631");
+  auto target = make_target();
+  ASSERT_TRUE(target.configure(kKey, sink_).has_value());
+  AppProfile::put(copy() / "_meta.json", "{\"appliedId\": ");
+  auto removed = target.unconfigure(sink_);
+  ASSERT_TRUE(removed.has_value()) << removed.error().message();
+  EXPECT_EQ(removed->files.size(), 2u);
+  EXPECT_EQ(read_file(copy() / "_meta.json"), "{\"appliedId\": ");
+  EXPECT_FALSE(holds_key(files_in(profile_.library())));
+}
+
 // An unusable index in either copy refuses the change before anything is written.
 TEST_F(PackagedCopyTest, AnUnusableCopyChangesNothing) {
   windows_build("19045");
