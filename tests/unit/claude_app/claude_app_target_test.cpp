@@ -34,6 +34,7 @@ class NullSink final : public ProgressSink {
 };
 
 constexpr const char* kBaseUrl = "https://gateway.test";
+const std::vector<std::string> kModels{"claude-sonnet-4-5", "anthropic/claude-haiku-4-5"};
 
 std::string entry_text(const std::string& key) {
   return "{\n"
@@ -45,9 +46,8 @@ std::string entry_text(const std::string& key) {
          "\",\n"
          "  \"inferenceGatewayAuthScheme\": \"x-api-key\",\n"
          "  \"inferenceModels\": [\n"
-         "    \"Sonnet 5.5\",\n"
-         "    \"Opus 5.5\",\n"
-         "    \"Haiku\"\n"
+         "    \"claude-sonnet-4-5\",\n"
+         "    \"anthropic/claude-haiku-4-5\"\n"
          "  ]\n"
          "}\n";
 }
@@ -78,7 +78,7 @@ class ClaudeAppTargetTest : public ::testing::Test {
     return ClaudeAppTarget(
         BrandProfile::compiled_in(),
         [warning] {
-          return ClaudeRemoteConfig{kBaseUrl, Json::object(), warning};
+          return ClaudeRemoteConfig{kBaseUrl, Json::object(), kModels, warning};
         },
         [this] { return "id-" + std::to_string(++ids_); }, timing);
   }
@@ -555,12 +555,12 @@ TEST_F(ClaudeAppTargetTest, TwoProcessesConfiguringAtOnceLeaveNoEntryBehind) {
     ClaudeAppTarget app(
         BrandProfile::compiled_in(),
         [] {
-          return ClaudeRemoteConfig{kBaseUrl, Json::object(), std::nullopt};
+          return ClaudeRemoteConfig{kBaseUrl, Json::object(), kModels, std::nullopt};
         },
         random_uuid_v4, timing);
     ClaudeCliTarget cli(BrandProfile::compiled_in(), [] {
       return ClaudeRemoteConfig{BrandProfile::compiled_in().gateway_base_url, Json::object(),
-                                std::nullopt};
+                                kModels, std::nullopt};
     });
     NullSink sink;
     int failures = 0;
