@@ -618,14 +618,15 @@ TEST_F(ClaudeAppTargetTest, LeftoversOfAKilledRunGoAtTheNextConfigureOrRemoval) 
     fs::remove_all(profile_.library());
     put_user_library();
     const fs::path stray = profile_.entry("0b7f3c2e-5d1a-4c8e-9f6b-2a4d8e1c7b90");
-    AppProfile::put(stray, render_settings_json(claude_app_entry_document(gateway, "sk-killed")));
+    AppProfile::put(stray,
+                    render_settings_json(claude_app_entry_document(gateway, "sk-killed", kModels)));
     const fs::path temporary = profile_.library() / "._meta.json.tmp-Ab12Cd";
     AppProfile::put(temporary, "{\"entries\": []}");
     const fs::path unlisted = profile_.entry("user-old");
     AppProfile::put(unlisted, kUserEntry);
     const fs::path elsewhere = profile_.entry("user-proxy");
     AppProfile::put(elsewhere, render_settings_json(claude_app_entry_document(
-                                   "https://proxy.example/v1", "sk-user-own")));
+                                   "https://proxy.example/v1", "sk-user-own", kModels)));
 
     auto target = make_target();
     auto report = removal ? target.unconfigure(sink_) : target.configure("sk-new", sink_);
@@ -656,7 +657,7 @@ TEST_F(ClaudeAppTargetTest, ARenamedEntryThatKeepsTheKeyIsNamed) {
   }
   AppProfile::put(profile_.index(), render_settings_json(index));
   AppProfile::put(profile_.entry("user-1"),
-                  render_settings_json(claude_app_entry_document(kBaseUrl, "sk-other")));
+                  render_settings_json(claude_app_entry_document(kBaseUrl, "sk-other", kModels)));
 
   auto removed = target.unconfigure(sink_);
   ASSERT_TRUE(removed.has_value()) << removed.error().message();
