@@ -188,6 +188,7 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
   report.changed = true;
   report.files = {platform::display_path(*entry_file), platform::display_path(library->index_path)};
   report.files.insert(report.files.end(), deleted.begin(), deleted.end());
+  report.deleted = deleted;
   report.backups = backup_display_paths(*backup);
   if (remote.warning) report.warn(*remote.warning);
   report.restart_required = claude_app_running(*dirs, timing_);
