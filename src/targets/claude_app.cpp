@@ -303,6 +303,7 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
     report.files.push_back(platform::display_path(change.entry_file));
     report.files.push_back(platform::display_path(change.library.index_path));
     report.files.insert(report.files.end(), deleted.begin(), deleted.end());
+    report.deleted.insert(report.deleted.end(), deleted.begin(), deleted.end());
     const auto shown = backup_display_paths(*backup);
     report.backups.insert(report.backups.end(), shown.begin(), shown.end());
   }

@@ -145,10 +145,10 @@ describe('Claude desktop app', () => {
             t('flow.done.fileWritten', { path: path.join(library, `${own.id}.json`) }),
             t('flow.done.fileWritten', { path: path.join(library, '_meta.json') }),
             t('flow.done.backup', { path: path.join(library, backup) }),
-            t('flow.done.keyOk'),
           ],
           row,
         );
+        assert.equal(done.outcome, t('flow.done.keyOk'), row);
         assert.deepEqual(done.warnings, restart ? [] : [t('flow.done.restartDeclined')], row);
         assert.equal(await page.getByRole('heading', { level: 3, name: t('flow.done.warnings') }).count(), restart ? 0 : 1, row);
         assert.equal(await page.locator('.next summary').textContent(), t('flow.next.trouble'), row);
@@ -274,7 +274,7 @@ describe('Claude desktop app', () => {
       await waitPhase(page, 'configured');
       await page.getByRole('button', { name: 'Desinstalar o Claude Desktop' }).click();
       const confirm = page.getByRole('dialog', { name: 'Desinstalar o Claude Desktop?' });
-      assert.match(await confirm.locator('.dialog__body').textContent(), / Dados que o app guarda neste computador podem ser apagados pelo Windows\.$/);
+      assert.match(await confirm.locator('.dialog__body').textContent(), / Dados que o app guarda neste computador podem ser apagados pelo Windows\. Conversas guardadas só neste computador podem ir junto\.$/);
       await confirm.getByRole('button', { name: 'Desinstalar' }).click();
       await waitPhase(page, 'error');
 

@@ -223,6 +223,9 @@ TEST_F(ClaudeAppTargetTest, ConfigureTwiceKeepsTheFirstPreviousEntry) {
   EXPECT_EQ(second->files,
             (std::vector<std::string>{profile_.entry("id-2").string(), profile_.index().string(),
                                       profile_.entry("id-1").string()}));
+  EXPECT_EQ(second->deleted, std::vector<std::string>{profile_.entry("id-1").string()});
+  EXPECT_EQ(second->to_configure_json()["deleted"],
+            nlohmann::json::array({profile_.entry("id-1").string()}));
   EXPECT_FALSE(fs::exists(profile_.entry("id-1")));
   EXPECT_EQ(read_file(profile_.entry("id-2")), entry_text("sk-two"));
   auto index = nlohmann::ordered_json::parse(read_file(profile_.index()));
