@@ -53,11 +53,16 @@ Result<SettingsDocument> read_settings(const UserDirs& dirs) {
   return SettingsDocument{std::move(path), std::move(*object)};
 }
 
+// The member `name`, or null when the file has none.
+const Json& member_of(const Json& settings, std::string_view name) {
+  static const Json kAbsent;
+  auto found = settings.find(name);
+  return found == settings.end() ? kAbsent : *found;
+}
+
 // The member "env", or null when the file has none.
 const Json& env_of(const Json& settings) {
-  static const Json kAbsent;
-  auto found = settings.find("env");
-  return found == settings.end() ? kAbsent : *found;
+  return member_of(settings, "env");
 }
 
 bool claude_found(const UserDirs& dirs) {
@@ -150,6 +155,11 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
     return fail(ErrorKind::invalid_existing, platform::display_path(settings->path));
   }
 
+  const Json& overrides = member_of(object, kClaudeModelOverridesName);
+  if (!overrides.is_null() && !overrides.is_object()) {
+    return fail(ErrorKind::invalid_existing, platform::display_path(settings->path));
+  }
+
   const std::vector<std::string> managed = claude_managed_keys(remote.env);
   const SetupState state(*dirs);
   auto record = state.take_state_record(kTarget);
@@ -158,11 +168,15 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
   // The record is saved before the tool's file is touched: if it cannot be, nothing changes.
   Json updated =
       claude_record_after_configure(env, already_ours, managed, record->value_or(Json::object()));
+  updated = claude_record_overrides_after_configure(overrides, already_ours,
+                                                    remote.model_overrides, updated);
   if (auto saved = state.put_state_record(kTarget, std::move(updated)); !saved) {
     return std::unexpected(saved.error());
   }
 
   write_claude_env(env, remote, key);
+  // After "env": adding the member may move the file's other members in memory.
+  write_claude_model_overrides(object, remote.model_overrides);
   // If the settings file stays as it was, so must the record.
   auto backups =
       save_settings(*settings, [&] { return state.restore_state_record(kTarget, *record); });
@@ -203,17 +217,26 @@ Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
   // lost, and the backups beside the file still show what the user had.
   const bool recovering = !record_has_previous(lookup->record);
   bool recovered = false;
+  const ClaudeRemoteConfig built_in = built_in_claude_config(brand_);
   if (recovering) {
     if (auto earlier = earlier_settings(settings->path, brand_)) {
       put_member(record, "previous", claude_previous_from(env_of(earlier->object), record));
+      // Without the record, the ids we write by default are the ones to take out and put back.
+      record = claude_record_overrides_after_configure(Json(), false, built_in.model_overrides,
+                                                       record);
+      put_member(record, "previous_model_overrides",
+                 claude_previous_overrides_from(
+                     member_of(earlier->object, kClaudeModelOverridesName), record));
       report.warn(recovered_from_backup_warning(platform::display_path(earlier->path)));
       recovered = true;
     }
   }
   if (!recovering || recovered) {
     restore_claude_env(settings->object, record);
+    restore_claude_model_overrides(settings->object, record);
   } else {
-    remove_claude_env_of_ours(settings->object, record, built_in_claude_config(brand_).env);
+    remove_claude_env_of_ours(settings->object, record, built_in.env);
+    remove_claude_overrides_of_ours(settings->object, record, built_in.model_overrides);
   }
 
   auto backups = save_settings(*settings);

@@ -16,8 +16,11 @@ namespace qv {
 
 struct ClaudeRemoteConfig {
   std::string base_url;  // no trailing "/"
+  // Names to text values: Claude Code accepts nothing else in its "env".
   Json env = Json::object();
   std::optional<NativeText> warning;  // only with the built-in values
+  // Claude Code's "modelOverrides": an Anthropic model id to the gateway's name for it, text only.
+  Json model_overrides = Json::object();
 };
 
 struct CodexRemoteConfig {
