@@ -77,11 +77,15 @@ Result<std::optional<Json>> SetupState::take_state_record(TargetId id) const {
 }
 
 Result<StateRecordLookup> SetupState::look_up_state_record(TargetId id) const {
+  return look_up_named_record(to_string(id));
+}
+
+Result<StateRecordLookup> SetupState::look_up_named_record(std::string_view key) const {
   const std::scoped_lock whole(state_file_lock());
   auto contents = read();
   if (!contents) return std::unexpected(std::move(contents.error()));
   if (contents->unreadable) return StateRecordLookup{std::nullopt, true};
-  const auto found = contents->state.find(std::string(to_string(id)));
+  const auto found = contents->state.find(key);
   if (found != contents->state.end()) return StateRecordLookup{std::move(*found), false};
   // A file set aside before may have held the record.
   auto aside = list_copies_beside(path_, kUnreadableStateMark, fs_);
@@ -89,16 +93,24 @@ Result<StateRecordLookup> SetupState::look_up_state_record(TargetId id) const {
 }
 
 Status SetupState::put_state_record(TargetId id, Json record) const {
+  return put_named_record(to_string(id), std::move(record));
+}
+
+Status SetupState::put_named_record(std::string_view key, Json record) const {
   const std::scoped_lock whole(state_file_lock());
   auto held = lock();
   if (!held) return std::unexpected(std::move(held.error()));
   auto state = read_for_change();
   if (!state) return std::unexpected(std::move(state.error()));
-  put_member(*state, std::string(to_string(id)), std::move(record));
+  put_member(*state, std::string(key), std::move(record));
   return write(*state);
 }
 
 Status SetupState::remove_state_record(TargetId id) const {
+  return remove_named_record(to_string(id));
+}
+
+Status SetupState::remove_named_record(std::string_view key) const {
   const std::scoped_lock whole(state_file_lock());
   // Without a file there is no record, and nothing (not even the folder) is created to say so.
   auto kind = fs_.entry_kind(path_, /*follow_links=*/true);
@@ -108,7 +120,7 @@ Status SetupState::remove_state_record(TargetId id) const {
   auto contents = read();
   if (!contents) return std::unexpected(std::move(contents.error()));
   // An unreadable file holds no record to remove, and stays as it is.
-  if (contents->unreadable || !remove_member(contents->state, to_string(id))) return {};
+  if (contents->unreadable || !remove_member(contents->state, key)) return {};
   return write(contents->state);
 }
 

@@ -18,8 +18,11 @@
 #include "system/target_lock.h"
 #include "system/terminal.h"
 #include "system/user_dirs.h"
+#include "platform/registry.h"
 #include "targets/claude_cli_env.h"
+#include "targets/claude_cli_install.h"
 #include "targets/record_recovery.h"
+#include "targets/user_path.h"
 
 namespace qv {
 namespace {
@@ -30,12 +33,6 @@ constexpr TargetId kTarget = TargetId::claude_cli;
 
 fs::path settings_path(const UserDirs& dirs) {
   return dirs.home / ".claude" / "settings.json";
-}
-fs::path native_bin_folder(const UserDirs& dirs) {
-  return dirs.home / ".local" / "bin";
-}
-fs::path native_executable(const UserDirs& dirs) {
-  return native_bin_folder(dirs) / "claude.exe";
 }
 fs::path native_data_folder(const UserDirs& dirs) {
   return dirs.home / ".local" / "share" / "claude";
@@ -66,21 +63,15 @@ const Json& env_of(const Json& settings) {
 }
 
 bool claude_found(const UserDirs& dirs) {
-  return find_command(kClaudeCommand, platform::display_path(native_bin_folder(dirs))).has_value();
+  return locate_claude(dirs).has_value();
 }
 
-bool regular_file_at(const fs::path& path) {
-  auto kind = platform::system_file_system().entry_kind(path, true);
-  return kind && *kind == platform::EntryKind::regular_file;
-}
-
-// An npm install leaves a claude.cmd launcher on PATH and no native executable.
-bool is_npm_install(const UserDirs& dirs) {
-  if (regular_file_at(native_executable(dirs))) return false;
-  for (const std::string& folder : platform::search_path_folders()) {
-    if (regular_file_at(platform::path_from_utf8(folder) / "claude.cmd")) return true;
-  }
-  return false;
+// Found in the native folder: that folder belongs on the user's Path, which the official
+// installer leaves alone.
+bool in_native_folder(const UserDirs& dirs, const ClaudeInstall& install) {
+  return comparable_path_entry(platform::display_path(
+             platform::path_from_utf8(install.executable).parent_path())) ==
+         comparable_path_entry(platform::display_path(claude_native_bin_folder(dirs)));
 }
 
 // Backs the file up and rewrites it; answers the backup's display path, if one was made. The file
@@ -191,6 +182,13 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
     report.warn(NativeText(TextCode::warning_api_key_conflict));
   }
   if (remote.warning) report.warn(*remote.warning);
+  // A terminal as old as this app cannot see a tool found only in the native folder.
+  if (auto install = locate_claude(*dirs); install && in_native_folder(*dirs, *install)) {
+    for (NativeText& warning : put_claude_folder_on_user_path(*dirs, platform::system_registry(),
+                                                              !install->on_process_path)) {
+      report.warn(std::move(warning));
+    }
+  }
   return report;
 }
 
@@ -268,31 +266,58 @@ Result<InstallReport> ClaudeCliTarget::install(ProgressSink& progress) {
   }
 
   InstallReport report{InstallStatus::installed, {}};
-  if (!claude_found(*dirs)) report.warn(NativeText(TextCode::warning_not_yet_found));
+  auto installed = locate_claude(*dirs);
+  if (!installed) report.warn(NativeText(TextCode::warning_not_yet_found));
+  // The official installer leaves its folder off the user's Path; new terminals need it there.
+  // (Configure, which follows, tells about terminals opened before.)
+  if (installed && in_native_folder(*dirs, *installed)) {
+    for (NativeText& warning :
+         put_claude_folder_on_user_path(*dirs, platform::system_registry(), false)) {
+      report.warn(std::move(warning));
+    }
+  }
   return report;
 }
 
 Result<UninstallReport> ClaudeCliTarget::uninstall(ProgressSink& progress) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(dirs.error());
-  if (!claude_found(*dirs)) return UninstallReport{.status = UninstallStatus::already_absent};
+  auto install = locate_claude(*dirs);
+  if (!install) return UninstallReport{.status = UninstallStatus::already_absent};
 
-  Status removed =
-      is_npm_install(*dirs)
-          ? npm_uninstall(kTarget, "claude-npm-uninstall", std::string(kClaudeNpmPackage), progress)
-          : remove_paths({native_executable(*dirs), native_data_folder(*dirs)});
+  Status removed;
+  switch (install->kind) {
+    case ClaudeInstallKind::winget:
+      removed = winget_uninstall(kTarget, "claude-winget-uninstall", kClaudeWingetId,
+                                 std::nullopt, progress);
+      break;
+    case ClaudeInstallKind::npm:
+      removed =
+          npm_uninstall(kTarget, "claude-npm-uninstall", std::string(kClaudeNpmPackage), progress);
+      break;
+    case ClaudeInstallKind::native:
+      removed = remove_paths({claude_native_executable(*dirs), native_data_folder(*dirs)});
+      break;
+  }
   if (!removed) return std::unexpected(removed.error());
 
   if (claude_found(*dirs))
     return fail(ErrorKind::failed, NativeText(TextCode::detail_still_installed));
-  return UninstallReport{.status = UninstallStatus::uninstalled};
+  UninstallReport report{.status = UninstallStatus::uninstalled};
+  for (NativeText& warning : take_claude_folder_off_user_path(*dirs, platform::system_registry())) {
+    report.warn(std::move(warning));
+  }
+  return report;
 }
 
 Result<OpenReport> ClaudeCliTarget::open() {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(dirs.error());
-  if (!claude_found(*dirs)) return fail(ErrorKind::not_installed);
-  auto method = open_in_terminal(dirs->home, dirs->local_app_data, kClaudeCommand);
+  auto install = locate_claude(*dirs);
+  if (!install) return fail(ErrorKind::not_installed);
+  // The tool found, by its path: the terminal's Path may not lead to it yet.
+  auto method =
+      open_in_terminal(dirs->home, dirs->local_app_data, terminal_command_at(install->executable));
   if (!method) return std::unexpected(method.error());
   return OpenReport{*method};
 }

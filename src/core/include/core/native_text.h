@@ -63,6 +63,9 @@ enum class TextCode : std::uint8_t {
   warning_not_recovered,
   warning_not_recovered_backup_kept,
   warning_entry_not_deleted,
+  warning_older_terminals,
+  warning_path_not_updated,
+  warning_path_not_restored,
   // Progress status texts.
   progress_detecting,
   progress_installing,
