@@ -171,12 +171,12 @@ ClaudeRemoteConfig load_claude_remote_config(const BrandProfile& brand, net::Mil
     if (!env) return std::unexpected(env.error());
     auto overrides = read_model_overrides(*document);
     if (!overrides) return std::unexpected(overrides.error());
-    return ClaudeRemoteConfig{
-        .base_url = std::move(*base_url),
-        .env = std::move(*env),
-        .warning = {},
-        .model_overrides = overrides->has_value() ? std::move(**overrides)
-                                                  : built_in_model_overrides(brand)};
+    return ClaudeRemoteConfig{.base_url = std::move(*base_url),
+                              .env = std::move(*env),
+                              .warning = {},
+                              .model_overrides = overrides->has_value()
+                                                     ? std::move(**overrides)
+                                                     : built_in_model_overrides(brand)};
   };
   auto config = read();
   if (config) return std::move(*config);

@@ -8,6 +8,7 @@
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "system/backup.h"
 #include "system/backup_search.h"
 #include "system/package_channels.h"
@@ -18,7 +19,6 @@
 #include "system/target_lock.h"
 #include "system/terminal.h"
 #include "system/user_dirs.h"
-#include "platform/registry.h"
 #include "targets/claude_cli_env.h"
 #include "targets/claude_cli_install.h"
 #include "targets/record_recovery.h"
@@ -69,8 +69,8 @@ bool claude_found(const UserDirs& dirs) {
 // Found in the native folder: that folder belongs on the user's Path, which the official
 // installer leaves alone.
 bool in_native_folder(const UserDirs& dirs, const ClaudeInstall& install) {
-  return comparable_path_entry(platform::display_path(
-             platform::path_from_utf8(install.executable).parent_path())) ==
+  return comparable_path_entry(
+             platform::display_path(platform::path_from_utf8(install.executable).parent_path())) ==
          comparable_path_entry(platform::display_path(claude_native_bin_folder(dirs)));
 }
 
@@ -159,8 +159,8 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
   // The record is saved before the tool's file is touched: if it cannot be, nothing changes.
   Json updated =
       claude_record_after_configure(env, already_ours, managed, record->value_or(Json::object()));
-  updated = claude_record_overrides_after_configure(overrides, already_ours,
-                                                    remote.model_overrides, updated);
+  updated = claude_record_overrides_after_configure(overrides, already_ours, remote.model_overrides,
+                                                    updated);
   if (auto saved = state.put_state_record(kTarget, std::move(updated)); !saved) {
     return std::unexpected(saved.error());
   }
@@ -220,8 +220,8 @@ Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
     if (auto earlier = earlier_settings(settings->path, brand_)) {
       put_member(record, "previous", claude_previous_from(env_of(earlier->object), record));
       // Without the record, the ids we write by default are the ones to take out and put back.
-      record = claude_record_overrides_after_configure(Json(), false, built_in.model_overrides,
-                                                       record);
+      record =
+          claude_record_overrides_after_configure(Json(), false, built_in.model_overrides, record);
       put_member(record, "previous_model_overrides",
                  claude_previous_overrides_from(
                      member_of(earlier->object, kClaudeModelOverridesName), record));
@@ -288,8 +288,8 @@ Result<UninstallReport> ClaudeCliTarget::uninstall(ProgressSink& progress) {
   Status removed;
   switch (install->kind) {
     case ClaudeInstallKind::winget:
-      removed = winget_uninstall(kTarget, "claude-winget-uninstall", kClaudeWingetId,
-                                 std::nullopt, progress);
+      removed = winget_uninstall(kTarget, "claude-winget-uninstall", kClaudeWingetId, std::nullopt,
+                                 progress);
       break;
     case ClaudeInstallKind::npm:
       removed =

@@ -193,8 +193,8 @@ Json claude_record_overrides_after_configure(const Json& settings_overrides, boo
   }
   // Nothing written, now or before: the record stays as it was.
   if (unique.empty()) return updated;
-  const bool has_previous = updated.contains(kPreviousOverrides) &&
-                            updated.at(kPreviousOverrides).is_object();
+  const bool has_previous =
+      updated.contains(kPreviousOverrides) && updated.at(kPreviousOverrides).is_object();
   // A record from before overrides were written has none: what the file holds now is the user's.
   if (!already_ours || !has_previous) {
     Json previous = Json::object();

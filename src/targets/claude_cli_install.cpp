@@ -38,7 +38,8 @@ std::vector<std::string> winget_package_folders(const UserDirs& dirs) {
   for (const fs::path& entry : *entries) {
     const std::string name = platform::display_path(entry.filename());
     if (comparable_path_entry(name).starts_with(prefix)) {
-      folders.push_back(platform::display_path(winget_folder(dirs) / "Packages" / entry.filename()));
+      folders.push_back(
+          platform::display_path(winget_folder(dirs) / "Packages" / entry.filename()));
     }
   }
   std::ranges::sort(folders);
@@ -176,8 +177,9 @@ std::vector<NativeText> take_claude_folder_off_user_path(const UserDirs& dirs,
   auto left = platform::system_file_system().list_folder(claude_native_bin_folder(dirs));
   if (left && !left->empty()) return warnings;
   if (auto removed = remove_from_user_path(registry, folder); !removed) {
-    warnings.push_back(NativeText(TextCode::warning_path_not_restored,
-                                  {{"folder", folder}, {"error", removed.error().text().to_json()}}));
+    warnings.push_back(
+        NativeText(TextCode::warning_path_not_restored,
+                   {{"folder", folder}, {"error", removed.error().text().to_json()}}));
     return warnings;
   }
   added.erase(ours);

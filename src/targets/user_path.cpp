@@ -17,7 +17,8 @@ std::unexpected<SetupError> registry_failure(std::string detail) {
   return fail(ErrorKind::registry, std::move(detail));
 }
 
-// %NAME% replaced by the variable's value; an unknown variable stays as written, as Windows leaves it.
+// %NAME% replaced by the variable's value; an unknown variable stays as written, as Windows leaves
+// it.
 std::string expanded(std::string_view text) {
   std::string out;
   std::size_t pos = 0;
@@ -95,12 +96,11 @@ Result<SavedPath> read_user_path(platform::Registry& registry) {
 }
 
 Status write_user_path(platform::Registry& registry, const SavedPath& path) {
-  auto written =
-      path.expandable
-          ? registry.write_expandable_text(platform::RegistryHive::current_user, kEnvironmentKey,
-                                           kPath, path.text)
-          : registry.write_text(platform::RegistryHive::current_user, kEnvironmentKey, kPath,
-                                path.text);
+  auto written = path.expandable
+                     ? registry.write_expandable_text(platform::RegistryHive::current_user,
+                                                      kEnvironmentKey, kPath, path.text)
+                     : registry.write_text(platform::RegistryHive::current_user, kEnvironmentKey,
+                                           kPath, path.text);
   if (!written) return registry_failure(written.error());
   return {};
 }

@@ -44,8 +44,8 @@ class MemoryRegistry final : public platform::Registry {
                                                          std::string_view name,
                                                          std::string_view value) override {
     if (!fail_writes.empty()) return std::unexpected(fail_writes);
-    values[where(hive, key, name)] = {platform::RegistryType::expandable_text, std::string(value),
-                                      0, {}};
+    values[where(hive, key, name)] = {
+        platform::RegistryType::expandable_text, std::string(value), 0, {}};
     return {};
   }
 

@@ -444,6 +444,104 @@ TEST_F(ClaudeCliTargetTest, UninstallRemovesTheNativeInstallAndVerifies) {
   EXPECT_TRUE(sink_.events.empty());
 }
 
+// The user's saved Path as the registry stand-in holds it, or null.
+Json saved_user_path(const SandboxProfile& profile) {
+  auto text = SandboxProfile::read(profile.home() / ".quorvane-registry.json");
+  if (!text) return Json();
+  return Json::parse(*text)["HKEY_CURRENT_USER"]["Environment"].value("Path", Json());
+}
+
+// The official installer leaves its folder off the user's Path: configure puts it there once
+// (keeping the user's entries and the value's type), says that terminals opened before cannot see
+// it, and uninstall takes back that entry alone.
+TEST_F(ClaudeCliTargetTest, TheNativeFolderGoesOnTheUsersPathAndComesOffWithTheTool) {
+  const auto bin = profile_.home() / ".local" / "bin";
+  const std::string folder = display(bin);
+  SandboxProfile::write(bin / "claude.exe", "MZ");
+  SandboxProfile::write(profile_.home() / ".quorvane-registry.json",
+                        R"({"HKEY_CURRENT_USER": {"Environment": {"Path": )"
+                        R"({"type": "REG_EXPAND_SZ", "data": "%USERPROFILE%\\Tools"}}}})");
+
+  auto configured = target_.configure("sk-live-1234", sink_);
+  ASSERT_TRUE(configured) << configured.error().message();
+  EXPECT_EQ(configured->warning_details,
+            std::vector<NativeText>{NativeText(TextCode::warning_older_terminals)});
+  EXPECT_EQ(saved_user_path(profile_),
+            Json({{"type", "REG_EXPAND_SZ"}, {"data", "%USERPROFILE%\\Tools;" + folder}}));
+  EXPECT_EQ(Json::parse(*SandboxProfile::read(profile_.state()))["user_path"],
+            Json({{"added", {folder}}}));
+  // Once there, never twice; the note stays while this app's own PATH lacks the folder.
+  auto again = target_.configure("sk-live-1234", sink_);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->warning_details.size(), 1u);
+  EXPECT_EQ(saved_user_path(profile_)["data"], "%USERPROFILE%\\Tools;" + folder);
+
+  // Found through this app's PATH (as after a restart): nothing to say.
+  {
+    ScopedVariable path("PATH", folder);
+    auto seen = target_.configure("sk-live-1234", sink_);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(seen->warnings.empty());
+  }
+
+  auto removed = target_.uninstall(sink_);
+  ASSERT_TRUE(removed) << removed.error().message();
+  EXPECT_TRUE(removed->warnings.empty());
+  EXPECT_EQ(saved_user_path(profile_),
+            Json({{"type", "REG_EXPAND_SZ"}, {"data", "%USERPROFILE%\\Tools"}}));
+  EXPECT_FALSE(Json::parse(*SandboxProfile::read(profile_.state())).contains("user_path"));
+}
+
+// A folder already on the user's Path is left as it is, and stays after uninstall; one this app
+// added stays while another program in it still needs it.
+TEST_F(ClaudeCliTargetTest, APathEntryNotOursOrStillNeededStays) {
+  const auto bin = profile_.home() / ".local" / "bin";
+  const std::string registry =
+      R"({"HKEY_CURRENT_USER": {"Environment": {"Path": {"type": "REG_SZ", "data": ")" +
+      Json(display(bin)).get<std::string>() + R"("}}}})";
+  SandboxProfile::write(bin / "claude.exe", "MZ");
+  SandboxProfile::write(profile_.home() / ".quorvane-registry.json", Json::parse(registry).dump());
+  ASSERT_TRUE(target_.configure("sk-live-1234", sink_));
+  ASSERT_TRUE(target_.uninstall(sink_));
+  EXPECT_EQ(saved_user_path(profile_), Json({{"type", "REG_SZ"}, {"data", display(bin)}}));
+
+  std::filesystem::remove(profile_.home() / ".quorvane-registry.json");
+  SandboxProfile::write(bin / "claude.exe", "MZ");
+  SandboxProfile::write(bin / "uv.exe", "MZ");
+  ASSERT_TRUE(target_.configure("sk-live-1234", sink_));
+  ASSERT_TRUE(target_.uninstall(sink_));
+  EXPECT_EQ(saved_user_path(profile_), Json({{"type", "REG_EXPAND_SZ"}, {"data", display(bin)}}));
+}
+
+// A desktop app's alias in WindowsApps answers to `claude` but is not the command-line tool; a
+// winget install is found in winget's folders even before its Links folder reaches this app's
+// PATH, and is removed through winget.
+TEST_F(ClaudeCliTargetTest, TheDesktopAliasIsNotTheToolAndWingetInstallsUseWinget) {
+  const auto apps = profile_.local() / "Microsoft" / "WindowsApps";
+  SandboxProfile::write(apps / "claude.exe", "MZ");
+  const ScopedVariable path("PATH", display(apps));
+  EXPECT_EQ(target_.installation_state(), InstallState::not_installed);
+  auto absent = target_.open();
+  ASSERT_FALSE(absent);
+  EXPECT_EQ(absent.error().kind(), ErrorKind::not_installed);
+
+  for (const auto& exe :
+       {profile_.local() / "Microsoft" / "WinGet" / "Links" / "claude.exe",
+        profile_.local() / "Microsoft" / "WinGet" / "Packages" /
+            "Anthropic.ClaudeCode_Microsoft.Winget.Source_8wekyb3d8bbwe" / "claude.exe"}) {
+    SCOPED_TRACE(exe);
+    SandboxProfile::write(exe, "MZ");
+    EXPECT_EQ(target_.installation_state(), InstallState::installed);
+    // No winget on this machine: the channel was chosen, and it says what is missing.
+    auto removed = target_.uninstall(sink_);
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error().kind(), ErrorKind::failed);
+    EXPECT_EQ(removed.error().detail(), "winget");
+    EXPECT_TRUE(std::filesystem::exists(exe));
+    std::filesystem::remove(exe);
+  }
+}
+
 TEST_F(ClaudeCliTargetTest, CloseAndRestartAreUnsupported) {
   for (auto result : {target_.close(), target_.restart()}) {
     ASSERT_FALSE(result);

@@ -26,7 +26,7 @@ enum class ClaudeInstallKind {
 };
 
 struct ClaudeInstall {
-  std::string executable;        // what `claude` runs, as found
+  std::string executable;  // what `claude` runs, as found
   ClaudeInstallKind kind = ClaudeInstallKind::native;
   bool on_process_path = false;  // found through this app's own PATH, not only in a known folder
 };
