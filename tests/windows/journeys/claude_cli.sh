@@ -26,7 +26,7 @@ new_profile() { # NAME
 windows_apps='%USERPROFILE%\AppData\Local\Microsoft\WindowsApps'
 # The user's saved Path in the prefix's registry: its type and text.
 saved_path() {
-  "$wine" reg query 'HKCU\Environment' /v Path 2>/dev/null | sed 's/\r$//' |
+  { "$wine" reg query 'HKCU\Environment' /v Path 2>/dev/null || true; } | sed 's/\r$//' |
     sed -n 's/^ *Path *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p'
 }
 original_user_path=$(saved_path)
