@@ -27,7 +27,7 @@ windows_apps='%USERPROFILE%\AppData\Local\Microsoft\WindowsApps'
 # The user's saved Path in the prefix's registry: its type and text.
 saved_path() {
   { "$wine" reg query 'HKCU\Environment' /v Path 2>/dev/null || true; } | sed 's/\r$//' |
-    sed -n 's/^ *Path *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p'
+    sed -n 's/^ *[Pp][Aa][Tt][Hh] *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p'
 }
 original_user_path=$(saved_path)
 # ---------------------------------------------------------------------------------------------
@@ -192,9 +192,10 @@ call install_target '{"id":"claude_cli"}'
 expect_answer 0 '{"status":"installed","warnings":[],"warning_details":[]}'
 expect_eq "the user's Path, its type kept" "$(saved_path)" "REG_EXPAND_SZ $windows_apps;$whome\\.local\\bin"
 expect_eq "remembered" "$(jq -c .user_path "$state")" "{\"added\":[$(json "$whome\\.local\\bin")]}"
+# Wine gives every process it starts from Linux the registry's Path, so this configure already
+# sees the folder on its own PATH: no note for older terminals (the Linux suite shows it).
 call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"$key_a\"}"
-expect_eq "the note for terminals opened before" "$(jq -c .warning_details <<<"$out")" \
-  '[{"code":"native.warning.olderTerminals","params":{}}]'
+expect_eq "no note" "$(jq -c .warning_details <<<"$out")" '[]'
 call open_target '{"id":"claude_cli"}'
 await_lines "$profile/machine/terminals.jsonl" 1
 expect_eq "the terminal" "$(jq -c .reaches "$profile/machine/terminals.jsonl")" "$(json "$whome\\.local\\bin\\claude.exe")"
