@@ -190,7 +190,9 @@ expect_answer 1 '{"kind":"unsupported","message":"Esta operação só está disp
 new_profile "the installer leaves Path alone: the app puts its folder on the user's Path, and takes it back"
 call install_target '{"id":"claude_cli"}'
 expect_answer 0 '{"status":"installed","warnings":[],"warning_details":[]}'
-expect_eq "the user's Path, its type kept" "$(saved_path)" "REG_EXPAND_SZ $windows_apps;$whome\\.local\\bin"
+# reg.exe prints the profile's accented folder names in the Unix code page: the type from it, the
+# text as a Windows program reads it (the terminal's call, below).
+expect_eq "the user's Path, its type kept" "$(LC_ALL=C saved_path | cut -d' ' -f1)" REG_EXPAND_SZ
 expect_eq "remembered" "$(jq -c .user_path "$state")" "{\"added\":[$(json "$whome\\.local\\bin")]}"
 # Wine gives every process it starts from Linux the registry's Path, so this configure already
 # sees the folder on its own PATH: no note for older terminals (the Linux suite shows it).
@@ -199,6 +201,8 @@ expect_eq "no note" "$(jq -c .warning_details <<<"$out")" '[]'
 call open_target '{"id":"claude_cli"}'
 await_lines "$profile/machine/terminals.jsonl" 1
 expect_eq "the terminal" "$(jq -c .reaches "$profile/machine/terminals.jsonl")" "$(json "$whome\\.local\\bin\\claude.exe")"
+expect_eq "the user's Path the terminal read" "$(jq -r 'select(.program == "powershell.exe") | .saved_path.user' "$windows_calls" | tail -1)" \
+  "$whome\\AppData\\Local\\Microsoft\\WindowsApps;$whome\\.local\\bin"
 call unconfigure_target '{"id":"claude_cli"}'
 call uninstall_target '{"id":"claude_cli"}'
 expect_eq "exit status" "$rc" 0
