@@ -124,6 +124,14 @@ constexpr std::array kTemplates{
         warning_settings_link, "native.warning.settingsLink",
         "O arquivo {file} é um link; a configuração foi gravada no arquivo para o qual ele "
         "aponta, {target}"},
+    TextTemplate{warning_older_terminals, "native.warning.olderTerminals",
+                 "Terminais abertos antes de agora ainda não encontram o comando claude; abra um "
+                 "novo terminal para usá-lo"},
+    TextTemplate{warning_path_not_updated, "native.warning.pathNotUpdated",
+                 "Não foi possível pôr a pasta {folder} no Path do usuário ({error}); um terminal "
+                 "novo pode não encontrar o comando claude"},
+    TextTemplate{warning_path_not_restored, "native.warning.pathNotRestored",
+                 "Não foi possível tirar a pasta {folder} do Path do usuário ({error})"},
     TextTemplate{progress_detecting, "native.progress.detecting",
                  "Verificando se já está instalado"},
     TextTemplate{progress_installing, "native.progress.installing", "Instalando"},

@@ -20,11 +20,52 @@ NativeText built_in_warning(const SetupError& error) {
   return NativeText(TextCode::warning_built_in_config, {{"error", error.text().to_json()}});
 }
 
+// Claude Code takes only text in "env" (anything else opens its "Settings Error" dialog): numbers
+// and booleans become the text they are written as; objects, arrays and null make the document
+// unusable.
 Result<Json> read_env(const Json& document) {
   const auto member = document.find("env");
   if (member == document.end() || member->is_null()) return Json::object();
   if (!member->is_object()) return fail(ErrorKind::invalid_remote_config, "env");
-  return *member;
+  Json env = Json::object();
+  for (const auto& [name, value] : member->items()) {
+    if (value.is_string()) {
+      env[name] = value;
+    } else if (value.is_number() || value.is_boolean()) {
+      env[name] = value.dump();
+    } else {
+      return fail(ErrorKind::invalid_remote_config, "env");
+    }
+  }
+  return env;
+}
+
+// "modelOverrides": optional; an object of Anthropic model ids to the gateway's names, both text
+// that is not blank (stored trimmed). Absent or null leaves the built-in pairs; an empty object
+// writes none.
+Result<std::optional<Json>> read_model_overrides(const Json& document) {
+  const auto member = document.find("modelOverrides");
+  if (member == document.end() || member->is_null()) return std::optional<Json>();
+  if (!member->is_object()) return fail(ErrorKind::invalid_remote_config, "modelOverrides");
+  Json overrides = Json::object();
+  for (const auto& [id, name] : member->items()) {
+    const std::string_view trimmed_id = utf8::trim_white_space(id);
+    if (trimmed_id.empty() || !name.is_string() ||
+        utf8::trim_white_space(name.get_ref<const std::string&>()).empty()) {
+      return fail(ErrorKind::invalid_remote_config, "modelOverrides");
+    }
+    overrides[std::string(trimmed_id)] =
+        std::string(utf8::trim_white_space(name.get_ref<const std::string&>()));
+  }
+  return std::optional<Json>(std::move(overrides));
+}
+
+Json built_in_model_overrides(const BrandProfile& brand) {
+  Json overrides = Json::object();
+  for (const ClaudeGatewayModel& model : brand.claude_models) {
+    overrides[model.anthropic_id] = model.gateway_name;
+  }
+  return overrides;
 }
 
 // "inferenceModels": absent or null leaves the built-in routes; otherwise an array of one or more
@@ -137,11 +178,13 @@ ClaudeRemoteConfig built_in_claude_config(const BrandProfile& brand) {
   config.base_url = without_trailing_slashes(brand.gateway_base_url);
   config.inference_models = brand.deployment.claude_app_models;
   config.env = Json::object();
+  // ANTHROPIC_SMALL_FAST_MODEL is deprecated in favour of ANTHROPIC_DEFAULT_HAIKU_MODEL: it is no
+  // longer written (removal still takes it away).
   config.env["ANTHROPIC_MODEL"] = "Opus 5.5";
-  config.env["ANTHROPIC_SMALL_FAST_MODEL"] = "Sonnet 5.5";
   config.env["ANTHROPIC_DEFAULT_OPUS_MODEL"] = "Opus 5.5";
   config.env["ANTHROPIC_DEFAULT_SONNET_MODEL"] = "Sonnet 5.5";
   config.env["ANTHROPIC_DEFAULT_HAIKU_MODEL"] = "Haiku";
+  config.model_overrides = built_in_model_overrides(brand);
   return config;
 }
 
@@ -165,11 +208,15 @@ ClaudeRemoteConfig load_claude_remote_config(const BrandProfile& brand, net::Mil
     if (!env) return std::unexpected(env.error());
     auto models = read_inference_models(*document);
     if (!models) return std::unexpected(models.error());
+    auto overrides = read_model_overrides(*document);
+    if (!overrides) return std::unexpected(overrides.error());
     return ClaudeRemoteConfig{
         .base_url = std::move(*base_url),
         .env = std::move(*env),
         .inference_models = models->value_or(brand.deployment.claude_app_models),
-        .warning = {}};
+        .warning = {},
+        .model_overrides =
+            overrides->has_value() ? std::move(**overrides) : built_in_model_overrides(brand)};
   };
   auto config = read();
   if (config) return std::move(*config);

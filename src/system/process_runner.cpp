@@ -51,9 +51,14 @@ std::unexpected<LoggedRunFailure> logged_failure(std::unexpected<SetupError> err
 }  // namespace
 
 std::optional<std::string> find_command(std::string_view name, const std::string& extra_folder) {
-  static constexpr std::string_view kSuffixes[] = {"", ".exe", ".cmd", ".bat", ".com"};
   std::vector<std::string> folders = platform::search_path_folders();
   if (!extra_folder.empty()) folders.push_back(extra_folder);
+  return find_command_in(name, folders);
+}
+
+std::optional<std::string> find_command_in(std::string_view name,
+                                           const std::vector<std::string>& folders) {
+  static constexpr std::string_view kSuffixes[] = {"", ".exe", ".cmd", ".bat", ".com"};
   for (const auto& folder : folders) {
     std::error_code ec;
     // Folder names are UTF-8 text; paths go through the platform so Windows never sees them in

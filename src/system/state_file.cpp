@@ -103,12 +103,16 @@ Result<std::optional<Json>> SetupState::take_state_record(TargetId id) const {
 }
 
 Result<StateRecordLookup> SetupState::look_up_state_record(TargetId id) const {
+  return look_up_named_record(to_string(id));
+}
+
+Result<StateRecordLookup> SetupState::look_up_named_record(std::string_view key) const {
   const std::scoped_lock whole(state_file_lock());
   auto contents = read();
   if (!contents) return std::unexpected(std::move(contents.error()));
   if (contents->unreadable && !contents->from_last_good)
     return StateRecordLookup{std::nullopt, true};
-  const auto found = contents->state.find(std::string(to_string(id)));
+  const auto found = contents->state.find(key);
   if (found != contents->state.end()) return StateRecordLookup{std::move(*found), false};
   // A file set aside before may have held the record.
   auto aside = list_copies_beside(path_, kUnreadableStateMark, fs_);
@@ -116,16 +120,24 @@ Result<StateRecordLookup> SetupState::look_up_state_record(TargetId id) const {
 }
 
 Status SetupState::put_state_record(TargetId id, Json record) const {
+  return put_named_record(to_string(id), std::move(record));
+}
+
+Status SetupState::put_named_record(std::string_view key, Json record) const {
   const std::scoped_lock whole(state_file_lock());
   auto held = lock();
   if (!held) return std::unexpected(std::move(held.error()));
   auto contents = read_for_change();
   if (!contents) return std::unexpected(std::move(contents.error()));
-  put_member(contents->state, std::string(to_string(id)), std::move(record));
+  put_member(contents->state, std::string(key), std::move(record));
   return write(contents->state);
 }
 
 Status SetupState::remove_state_record(TargetId id) const {
+  return remove_named_record(to_string(id));
+}
+
+Status SetupState::remove_named_record(std::string_view key) const {
   const std::scoped_lock whole(state_file_lock());
   // Without a file there is no record, and nothing (not even the folder) is created to say so.
   auto kind = fs_.entry_kind(path_, /*follow_links=*/true);
@@ -136,12 +148,12 @@ Status SetupState::remove_state_record(TargetId id) const {
   if (!contents) return std::unexpected(std::move(contents.error()));
   // An unreadable file without a good copy holds no record to remove, and stays as it is.
   if (contents->unreadable && !contents->from_last_good) return {};
-  if (!contents->state.contains(std::string(to_string(id)))) return {};
+  if (!contents->state.contains(std::string(key))) return {};
   if (contents->unreadable) {
     contents = read_for_change();
     if (!contents) return std::unexpected(std::move(contents.error()));
   }
-  remove_member(contents->state, to_string(id));
+  remove_member(contents->state, key);
   return write(contents->state);
 }
 

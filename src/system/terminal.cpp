@@ -9,6 +9,12 @@
 
 namespace qv {
 
+std::string terminal_command_at(std::string_view executable) {
+  const std::string folder =
+      platform::display_path(platform::path_from_utf8(std::string(executable)).parent_path());
+  return "$env:Path='" + ps_quote(folder) + ";'+$env:Path; & '" + ps_quote(executable) + "'";
+}
+
 std::string encoded_terminal_command(std::string_view command) {
   return encode_base64(encode_utf16le(terminal_script(command)));
 }

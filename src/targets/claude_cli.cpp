@@ -8,6 +8,7 @@
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "system/backup.h"
 #include "system/backup_search.h"
 #include "system/own_leftovers.h"
@@ -21,7 +22,9 @@
 #include "system/terminal.h"
 #include "system/user_dirs.h"
 #include "targets/claude_cli_env.h"
+#include "targets/claude_cli_install.h"
 #include "targets/record_recovery.h"
+#include "targets/user_path.h"
 
 namespace qv {
 namespace {
@@ -32,12 +35,6 @@ constexpr TargetId kTarget = TargetId::claude_cli;
 
 fs::path settings_path(const UserDirs& dirs) {
   return dirs.home / ".claude" / "settings.json";
-}
-fs::path native_bin_folder(const UserDirs& dirs) {
-  return dirs.home / ".local" / "bin";
-}
-fs::path native_executable(const UserDirs& dirs) {
-  return native_bin_folder(dirs) / "claude.exe";
 }
 fs::path native_data_folder(const UserDirs& dirs) {
   return dirs.home / ".local" / "share" / "claude";
@@ -55,29 +52,28 @@ Result<SettingsDocument> read_settings(const UserDirs& dirs) {
   return SettingsDocument{std::move(path), std::move(*object)};
 }
 
-// The member "env", or null when the file has none.
-const Json& env_of(const Json& settings) {
+// The member `name`, or null when the file has none.
+const Json& member_of(const Json& settings, std::string_view name) {
   static const Json kAbsent;
-  auto found = settings.find("env");
+  auto found = settings.find(name);
   return found == settings.end() ? kAbsent : *found;
 }
 
+// The member "env", or null when the file has none.
+const Json& env_of(const Json& settings) {
+  return member_of(settings, "env");
+}
+
 bool claude_found(const UserDirs& dirs) {
-  return find_command(kClaudeCommand, platform::display_path(native_bin_folder(dirs))).has_value();
+  return locate_claude(dirs).has_value();
 }
 
-bool regular_file_at(const fs::path& path) {
-  auto kind = platform::system_file_system().entry_kind(path, true);
-  return kind && *kind == platform::EntryKind::regular_file;
-}
-
-// An npm install leaves a claude.cmd launcher on PATH and no native executable.
-bool is_npm_install(const UserDirs& dirs) {
-  if (regular_file_at(native_executable(dirs))) return false;
-  for (const std::string& folder : platform::search_path_folders()) {
-    if (regular_file_at(platform::path_from_utf8(folder) / "claude.cmd")) return true;
-  }
-  return false;
+// Found in the native folder: that folder belongs on the user's Path, which the official
+// installer leaves alone.
+bool in_native_folder(const UserDirs& dirs, const ClaudeInstall& install) {
+  return comparable_path_entry(
+             platform::display_path(platform::path_from_utf8(install.executable).parent_path())) ==
+         comparable_path_entry(platform::display_path(claude_native_bin_folder(dirs)));
 }
 
 // Backs the file up and rewrites it; answers the backup's display path, if one was made. The file
@@ -156,6 +152,11 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
     return fail(ErrorKind::invalid_existing, platform::display_path(settings->path));
   }
 
+  const Json& overrides = member_of(object, kClaudeModelOverridesName);
+  if (!overrides.is_null() && !overrides.is_object()) {
+    return fail(ErrorKind::invalid_existing, platform::display_path(settings->path));
+  }
+
   const std::vector<std::string> managed = claude_managed_keys(remote.env);
   const SetupState state(*dirs);
   auto record = state.take_state_record(kTarget);
@@ -164,11 +165,15 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
   // The record is saved before the tool's file is touched: if it cannot be, nothing changes.
   Json updated =
       claude_record_after_configure(env, already_ours, managed, record->value_or(Json::object()));
+  updated = claude_record_overrides_after_configure(overrides, already_ours, remote.model_overrides,
+                                                    updated);
   if (auto saved = state.put_state_record(kTarget, std::move(updated)); !saved) {
     return std::unexpected(saved.error());
   }
 
   write_claude_env(env, remote, key);
+  // After "env": adding the member may move the file's other members in memory.
+  write_claude_model_overrides(object, remote.model_overrides);
   // If the settings file stays as it was, so must the record.
   auto backups =
       save_settings(*settings, [&] { return state.restore_state_record(kTarget, *record); });
@@ -185,6 +190,13 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
     report.warn(NativeText(TextCode::warning_api_key_conflict));
   }
   if (remote.warning) report.warn(*remote.warning);
+  // A terminal as old as this app cannot see a tool found only in the native folder.
+  if (auto install = locate_claude(*dirs); install && in_native_folder(*dirs, *install)) {
+    for (NativeText& warning : put_claude_folder_on_user_path(*dirs, platform::system_registry(),
+                                                              !install->on_process_path)) {
+      report.warn(std::move(warning));
+    }
+  }
   return report;
 }
 
@@ -212,17 +224,26 @@ Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
   // lost, and the backups beside the file still show what the user had.
   const bool recovering = !record_has_previous(lookup->record);
   bool recovered = false;
+  const ClaudeRemoteConfig built_in = built_in_claude_config(brand_);
   if (recovering) {
     if (auto earlier = earlier_settings(settings->path, brand_)) {
       put_member(record, "previous", claude_previous_from(env_of(earlier->object), record));
+      // Without the record, the ids we write by default are the ones to take out and put back.
+      record =
+          claude_record_overrides_after_configure(Json(), false, built_in.model_overrides, record);
+      put_member(record, "previous_model_overrides",
+                 claude_previous_overrides_from(
+                     member_of(earlier->object, kClaudeModelOverridesName), record));
       report.warn(recovered_from_backup_warning(platform::display_path(earlier->path)));
       recovered = true;
     }
   }
   if (!recovering || recovered) {
     restore_claude_env(settings->object, record);
+    restore_claude_model_overrides(settings->object, record);
   } else {
-    remove_claude_env_of_ours(settings->object, record, built_in_claude_config(brand_).env);
+    remove_claude_env_of_ours(settings->object, record, built_in.env);
+    remove_claude_overrides_of_ours(settings->object, record, built_in.model_overrides);
   }
 
   auto backups = save_settings(*settings);
@@ -255,31 +276,58 @@ Result<InstallReport> ClaudeCliTarget::install(ProgressSink& progress) {
   }
 
   InstallReport report{InstallStatus::installed, {}};
-  if (!claude_found(*dirs)) report.warn(NativeText(TextCode::warning_not_yet_found));
+  auto installed = locate_claude(*dirs);
+  if (!installed) report.warn(NativeText(TextCode::warning_not_yet_found));
+  // The official installer leaves its folder off the user's Path; new terminals need it there.
+  // (Configure, which follows, tells about terminals opened before.)
+  if (installed && in_native_folder(*dirs, *installed)) {
+    for (NativeText& warning :
+         put_claude_folder_on_user_path(*dirs, platform::system_registry(), false)) {
+      report.warn(std::move(warning));
+    }
+  }
   return report;
 }
 
 Result<UninstallReport> ClaudeCliTarget::uninstall(ProgressSink& progress) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(dirs.error());
-  if (!claude_found(*dirs)) return UninstallReport{.status = UninstallStatus::already_absent};
+  auto install = locate_claude(*dirs);
+  if (!install) return UninstallReport{.status = UninstallStatus::already_absent};
 
-  Status removed =
-      is_npm_install(*dirs)
-          ? npm_uninstall(kTarget, "claude-npm-uninstall", std::string(kClaudeNpmPackage), progress)
-          : remove_paths({native_executable(*dirs), native_data_folder(*dirs)});
+  Status removed;
+  switch (install->kind) {
+    case ClaudeInstallKind::winget:
+      removed = winget_uninstall(kTarget, "claude-winget-uninstall", kClaudeWingetId, std::nullopt,
+                                 progress);
+      break;
+    case ClaudeInstallKind::npm:
+      removed =
+          npm_uninstall(kTarget, "claude-npm-uninstall", std::string(kClaudeNpmPackage), progress);
+      break;
+    case ClaudeInstallKind::native:
+      removed = remove_paths({claude_native_executable(*dirs), native_data_folder(*dirs)});
+      break;
+  }
   if (!removed) return std::unexpected(removed.error());
 
   if (claude_found(*dirs))
     return fail(ErrorKind::failed, NativeText(TextCode::detail_still_installed));
-  return UninstallReport{.status = UninstallStatus::uninstalled};
+  UninstallReport report{.status = UninstallStatus::uninstalled};
+  for (NativeText& warning : take_claude_folder_off_user_path(*dirs, platform::system_registry())) {
+    report.warn(std::move(warning));
+  }
+  return report;
 }
 
 Result<OpenReport> ClaudeCliTarget::open() {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(dirs.error());
-  if (!claude_found(*dirs)) return fail(ErrorKind::not_installed);
-  auto method = open_in_terminal(dirs->home, dirs->local_app_data, kClaudeCommand);
+  auto install = locate_claude(*dirs);
+  if (!install) return fail(ErrorKind::not_installed);
+  // The tool found, by its path: the terminal's Path may not lead to it yet.
+  auto method =
+      open_in_terminal(dirs->home, dirs->local_app_data, terminal_command_at(install->executable));
   if (!method) return std::unexpected(method.error());
   return OpenReport{*method};
 }

@@ -25,11 +25,11 @@ bool contains_name(const std::vector<std::string>& names, std::string_view name)
   return std::ranges::find(names, name) != names.end();
 }
 
-// The string elements of the record's "written", in order.
-std::vector<std::string> written_of(const Json& record) {
+// The string elements of the record's array `member` ("written" by default), in order.
+std::vector<std::string> written_of(const Json& record, std::string_view member = "written") {
   std::vector<std::string> names;
   if (!record.is_object()) return names;
-  if (auto written = record.find("written"); written != record.end() && written->is_array()) {
+  if (auto written = record.find(member); written != record.end() && written->is_array()) {
     for (const Json& element : *written) {
       if (element.is_string()) names.push_back(element.get<std::string>());
     }
@@ -147,13 +147,129 @@ void remove_claude_env_of_ours(Json& settings, const Json& record, const Json& b
     // A model name nobody recorded writing is ours only while it holds our built-in value.
     if (built_in_model && !contains_name(written, name)) {
       auto value = env.find(name);
-      const bool holds_built_in = value != env.end() && built_in_env.is_object() &&
-                                  built_in_env.contains(name) && built_in_env.at(name) == *value;
+      const Json* ours = claude_built_in_value(built_in_env, name);
+      const bool holds_built_in = value != env.end() && ours != nullptr && *ours == *value;
       if (!holds_built_in) continue;
     }
     remove_member(env, name);
   }
   if (env.empty()) remove_member(settings, "env");
+}
+
+const Json* claude_built_in_value(const Json& built_in_env, std::string_view name) {
+  // What builds wrote before the deprecated name left the built-in configuration.
+  static const Json kSmallFast = "Sonnet 5.5";
+  if (built_in_env.is_object()) {
+    if (auto found = built_in_env.find(name); found != built_in_env.end()) return &*found;
+  }
+  return name == "ANTHROPIC_SMALL_FAST_MODEL" ? &kSmallFast : nullptr;
+}
+
+namespace {
+
+constexpr std::string_view kPreviousOverrides = "previous_model_overrides";
+constexpr std::string_view kWrittenOverrides = "written_model_overrides";
+
+// The settings' "modelOverrides" when it is an object, else null.
+Json* overrides_in(Json& settings) {
+  auto found = settings.find(kClaudeModelOverridesName);
+  return found != settings.end() && found->is_object() ? &*found : nullptr;
+}
+
+}  // namespace
+
+Json claude_record_overrides_after_configure(const Json& settings_overrides, bool already_ours,
+                                             const Json& remote_overrides, const Json& record) {
+  Json updated = record.is_object() ? record : Json::object();
+  const std::vector<std::string> written = written_of(updated, kWrittenOverrides);
+  std::vector<std::string> unique;
+  for (const std::string& id : written) {
+    if (!contains_name(unique, id)) unique.push_back(id);
+  }
+  if (remote_overrides.is_object()) {
+    for (const auto& member : remote_overrides.items()) {
+      if (!contains_name(unique, member.key())) unique.push_back(member.key());
+    }
+  }
+  // Nothing written, now or before: the record stays as it was.
+  if (unique.empty()) return updated;
+  const bool has_previous =
+      updated.contains(kPreviousOverrides) && updated.at(kPreviousOverrides).is_object();
+  // A record from before overrides were written has none: what the file holds now is the user's.
+  if (!already_ours || !has_previous) {
+    Json previous = Json::object();
+    if (settings_overrides.is_object()) {
+      for (const std::string& id : unique) {
+        if (auto found = settings_overrides.find(id); found != settings_overrides.end()) {
+          put_member(previous, id, *found);
+        }
+      }
+    }
+    put_member(updated, std::string(kPreviousOverrides), std::move(previous));
+  } else if (settings_overrides.is_object()) {
+    // An id no configuration wrote before holds the user's value: it is saved too.
+    Json& previous = updated[std::string(kPreviousOverrides)];
+    for (const std::string& id : unique) {
+      auto found = settings_overrides.find(id);
+      if (found != settings_overrides.end() && !contains_name(written, id) &&
+          !previous.contains(id)) {
+        put_member(previous, id, *found);
+      }
+    }
+  }
+  put_member(updated, std::string(kWrittenOverrides), Json(unique));
+  return updated;
+}
+
+void write_claude_model_overrides(Json& settings, const Json& overrides) {
+  if (!overrides.is_object() || overrides.empty()) return;
+  if (!settings.contains(kClaudeModelOverridesName)) {
+    put_member(settings, std::string(kClaudeModelOverridesName), Json::object());
+  }
+  Json& member = settings[std::string(kClaudeModelOverridesName)];
+  for (const auto& [id, name] : overrides.items()) put_member(member, id, name);
+}
+
+void restore_claude_model_overrides(Json& settings, const Json& record) {
+  Json* member = overrides_in(settings);
+  if (member == nullptr) return;
+  for (const std::string& id : written_of(record, kWrittenOverrides)) remove_member(*member, id);
+  if (record.is_object()) {
+    if (auto previous = record.find(kPreviousOverrides);
+        previous != record.end() && previous->is_object()) {
+      for (const auto& [id, name] : previous->items()) put_member(*member, id, name);
+    }
+  }
+  if (member->empty()) remove_member(settings, kClaudeModelOverridesName);
+}
+
+Json claude_previous_overrides_from(const Json& earlier_overrides, const Json& record) {
+  Json previous = Json::object();
+  if (!earlier_overrides.is_object()) return previous;
+  for (const std::string& id : written_of(record, kWrittenOverrides)) {
+    auto found = earlier_overrides.find(id);
+    if (found != earlier_overrides.end() && !previous.contains(id)) {
+      put_member(previous, id, *found);
+    }
+  }
+  return previous;
+}
+
+void remove_claude_overrides_of_ours(Json& settings, const Json& record, const Json& ours) {
+  Json* member = overrides_in(settings);
+  if (member == nullptr || !ours.is_object()) return;
+  std::vector<std::string> ids = written_of(record, kWrittenOverrides);
+  for (const auto& [id, name] : ours.items()) {
+    if (!contains_name(ids, id)) ids.push_back(id);
+  }
+  for (const std::string& id : ids) {
+    auto value = member->find(id);
+    auto our_value = ours.find(id);
+    if (value != member->end() && our_value != ours.end() && *value == *our_value) {
+      remove_member(*member, id);
+    }
+  }
+  if (member->empty()) remove_member(settings, kClaudeModelOverridesName);
 }
 
 }  // namespace qv

@@ -32,6 +32,57 @@ expect_answer 0 '{"status":"already_installed","warnings":[],"warning_details":[
 expect_eq "events" "$events" '["detecting","Verificando se já está instalado"] ["installed","Instalação concluída"]'
 expect_eq "runs" "$(wc -l <"$calls")" "1"
 
+new_profile "the installer leaves Path alone: the app puts its folder on the user's Path, and takes it back"
+# The user's own Path, as Windows creates it.
+user_path='{"type":"REG_EXPAND_SZ","data":"%USERPROFILE%\\AppData\\Local\\Microsoft\\WindowsApps"}'
+echo "{\"HKEY_CURRENT_USER\": {\"Environment\": {\"Path\": $user_path}}}" >"$home/.quorvane-registry.json"
+saved_path() { jq -c '.HKEY_CURRENT_USER.Environment.Path' "$home/.quorvane-registry.json"; }
+# A terminal the user opens: PowerShell with the saved Path, running the bare command.
+new_terminal() {
+  local script
+  script="\$env:Path=[Environment]::GetEnvironmentVariable('Path','Machine')+';'+[Environment]::GetEnvironmentVariable('Path','User'); claude"
+  env -i PATH="$profile/bin" HOME="$home" USERPROFILE="$home" LOCALAPPDATA="$profile/local" \
+    QV_TOOLBOX_STATE="$profile/machine" "$profile/bin/powershell.exe" -NoExit -EncodedCommand \
+    "$(printf '%s' "$script" | iconv -t UTF-16LE | base64 -w0)" 2>/dev/null
+  tail -1 "$profile/machine/terminals.jsonl" | jq -c .reaches
+}
+expect_eq "a terminal before the install" "$(new_terminal)" null
+call install_target '{"id":"claude_cli"}'
+expect_answer 0 '{"status":"installed","warnings":[],"warning_details":[]}'
+expect_eq "the user's Path" "$(saved_path)" \
+  "$(jq -c --arg f "$home/.local/bin" '.data += ";" + $f' <<<"$user_path")"
+expect_eq "remembered" "$(jq -c .user_path "$state")" "{\"added\":[\"$home/.local/bin\"]}"
+expect_eq "a terminal opened now" "$(new_terminal)" "\"$home/.local/bin/claude.exe\""
+call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"$key_a\"}"
+expect_eq "the note for terminals opened before" "$(jq -c .warning_details <<<"$out")" \
+  '[{"code":"native.warning.olderTerminals","params":{}}]'
+call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"$key_a\"}"
+expect_eq "never twice" "$(saved_path)" \
+  "$(jq -c --arg f "$home/.local/bin" '.data += ";" + $f' <<<"$user_path")"
+call unconfigure_target '{"id":"claude_cli"}'
+call uninstall_target '{"id":"claude_cli"}'
+expect_eq "exit status" "$rc" 0
+expect_eq "the user's Path as it was" "$(saved_path)" "$user_path"
+expect_eq "forgotten" "$(jq -c .user_path "$state")" null
+
+new_profile "winget's Claude Code is found in winget's folders and removed with winget"
+ln -s "$toolbox/winget" "$profile/bin/winget"
+QV_TOOLBOX_STATE="$profile/machine" LOCALAPPDATA="$profile/local" USERPROFILE="$home" \
+  bash -c "source '$toolbox/lib.sh'; tb_install_files winget Anthropic.ClaudeCode"
+call detect_target '{"id":"claude_cli"}'
+expect_eq "installed" "$(jq -r .install <<<"$out")" installed
+call uninstall_target '{"id":"claude_cli"}'
+expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"warning_details\":[],\"leftovers\":[]}"
+expect_eq "winget's arguments" "$(calls_of winget | tail -1)" \
+  '["uninstall","--id","Anthropic.ClaudeCode","-e","--silent","--accept-source-agreements"]'
+[[ ! -e $profile/local/Microsoft/WinGet/Links/claude.exe ]] || fail "winget's link still there"
+
+new_profile "a document value Claude Code cannot take makes the document unusable"
+serve_document '{"baseUrl": "https://127.0.0.1:47803", "env": {"ANTHROPIC_MODEL": "Opus 5.5", "OPTIONS": {"a": 1}}}'
+call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"$key_a\"}"
+expect_eq "the fallback's reason" "$(jq -c '.warning_details[0].params.error.params' <<<"$out")" '{"detail":"env"}'
+expect_file "$settings" "$(expected_with builtin-settings.json "$key_a")"
+
 new_profile "installed where the command is not yet found"
 echo 'script */claude/install.ps1 $HOME/Programs/claude/claude.exe' >"$profile/machine/catalogue"
 call install_target '{"id":"claude_cli"}'
@@ -178,8 +229,10 @@ for _ in $(seq 100); do
   (($(wc -l <"$profile/machine/terminals.jsonl") >= 2)) && break
   sleep 0.05
 done
-expect_eq "terminals" "$(jq -c . "$profile/machine/terminals.jsonl" | paste -sd' ' -)" \
-  "{\"cwd\":\"$home\",\"command\":\"claude\"} {\"cwd\":\"$home\",\"command\":\"claude\"}"
+# The terminal reloads Path from the registry, which the installer left alone: it reaches the
+# tool the app found only because it runs it by its path.
+expect_eq "terminals" "$(jq -c '{cwd, reaches}' "$profile/machine/terminals.jsonl" | paste -sd' ' -)" \
+  "{\"cwd\":\"$home\",\"reaches\":\"$home/.local/bin/claude.exe\"} {\"cwd\":\"$home\",\"reaches\":\"$home/.local/bin/claude.exe\"}"
 expect_eq "wt arguments" "$(calls_of wt.exe | jq -c '.[0:5]')" "[\"-d\",\"$home\",\"powershell.exe\",\"-NoExit\",\"-EncodedCommand\"]"
 
 call close_target '{"id":"claude_cli"}'

@@ -165,7 +165,9 @@ expect_answer 0 '{"status":"installed","warnings":[],"warning_details":[]}'
 call open_target '{"id":"codex_cli"}'
 expect_answer 0 '{"method":"power_shell"}'
 for _ in $(seq 100); do [[ -s $profile/machine/terminals.jsonl ]] && break; sleep 0.1; done
-expect_eq "terminal" "$(jq -c . "$profile/machine/terminals.jsonl")" \
+# (Whether the bare command reaches the tool depends on the Path the Codex installer sets, which
+# the toolbox does not play.)
+expect_eq "terminal" "$(jq -c '{cwd, command}' "$profile/machine/terminals.jsonl")" \
   "{\"cwd\":\"$home\",\"command\":\"codex --profile vantrel\"}"
 call uninstall_target '{"id":"codex_cli"}'
 expect_answer 0 "{\"status\":\"uninstalled\",\"warnings\":[],\"warning_details\":[],\"leftovers\":[]}"

@@ -39,6 +39,16 @@ class MemoryRegistry final : public platform::Registry {
     return {};
   }
 
+  std::expected<void, std::string> write_expandable_text(platform::RegistryHive hive,
+                                                         std::string_view key,
+                                                         std::string_view name,
+                                                         std::string_view value) override {
+    if (!fail_writes.empty()) return std::unexpected(fail_writes);
+    values[where(hive, key, name)] = {
+        platform::RegistryType::expandable_text, std::string(value), 0, {}};
+    return {};
+  }
+
   std::expected<bool, std::string> remove(platform::RegistryHive hive, std::string_view key,
                                           std::string_view name) override {
     if (!fail_removes.empty()) return std::unexpected(fail_removes);

@@ -80,6 +80,24 @@ TEST_F(UserEnvironmentTest, AnExpandableValueReadsAsTextAndIsReplacedByPlainText
   EXPECT_EQ(read_user_env(registry_, kVariable).value(), std::optional<std::string>("sk-new"));
 }
 
+// A Path keeps its type when rewritten: an expandable value is written as such, unexpanded, with
+// its terminator counted.
+TEST_F(UserEnvironmentTest, WritesExpandableTextAsItIs) {
+  ASSERT_TRUE(registry_.write_expandable_text(platform::RegistryHive::current_user, "Environment",
+                                              kVariable,
+                                              "%USERPROFILE%\\.local\\bin;C:\\Jos\u00e9"));
+  auto stored = stored_value();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->type, static_cast<DWORD>(REG_EXPAND_SZ));
+  const std::wstring expected = L"%USERPROFILE%\\.local\\bin;C:\\Jos\u00e9";
+  ASSERT_EQ(stored->data.size(), (expected.size() + 1) * sizeof(wchar_t));
+  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(stored->data.data())), expected);
+  auto read = registry_.read(platform::RegistryHive::current_user, "Environment", kVariable);
+  ASSERT_TRUE(read && read->has_value());
+  EXPECT_EQ((*read)->type, platform::RegistryType::expandable_text);
+  EXPECT_EQ((*read)->text, "%USERPROFILE%\\.local\\bin;C:\\Jos\u00e9");
+}
+
 TEST_F(UserEnvironmentTest, ValuesThatAreNotTextFailToRead) {
   const DWORD number = 42;
   const unsigned char bytes[] = {1, 2, 3};

@@ -202,12 +202,22 @@ class FileRegistry final : public Registry {
 
   Outcome<void> write_text(RegistryHive hive, std::string_view key, std::string_view name,
                            std::string_view value) override {
+    return write_string(hive, key, name, value, "REG_SZ");
+  }
+
+  Outcome<void> write_expandable_text(RegistryHive hive, std::string_view key,
+                                      std::string_view name, std::string_view value) override {
+    return write_string(hive, key, name, value, "REG_EXPAND_SZ");
+  }
+
+  Outcome<void> write_string(RegistryHive hive, std::string_view key, std::string_view name,
+                             std::string_view value, std::string_view type) {
     std::lock_guard lock(mutex_);
     auto loaded = load_profile();
     if (!loaded) return std::unexpected(loaded.error());
     Json& values = member_or_new(member_or_new(loaded->root, hive_name(hive)), key);
     Json entry = Json::object();
-    entry["type"] = "REG_SZ";
+    entry["type"] = std::string(type);
     entry["data"] = std::string(value);
     if (Json* existing = find_member(values, name)) {
       *existing = std::move(entry);

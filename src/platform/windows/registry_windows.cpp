@@ -1,4 +1,5 @@
-// The registry itself: typed values read as they are stored, text written as REG_SZ.
+// The registry itself: typed values read as they are stored, text written as REG_SZ or
+// REG_EXPAND_SZ.
 
 #include <windows.h>
 
@@ -111,17 +112,13 @@ class WindowsRegistry final : public Registry {
   std::expected<void, std::string> write_text(RegistryHive hive, std::string_view key,
                                               std::string_view name,
                                               std::string_view value) override {
-    OpenKey opened;
-    LSTATUS rc = ::RegCreateKeyExW(root_of(hive), to_wide(key).c_str(), 0, nullptr, 0,
-                                   KEY_SET_VALUE, nullptr, opened.out(), nullptr);
-    if (rc != ERROR_SUCCESS) return std::unexpected(error_text(static_cast<DWORD>(rc)));
-    const std::wstring text = to_wide(value);
-    // REG_SZ data includes its terminating NUL.
-    const DWORD size = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-    rc = ::RegSetValueExW(opened.get(), to_wide(name).c_str(), 0, REG_SZ,
-                          reinterpret_cast<const BYTE*>(text.c_str()), size);
-    if (rc != ERROR_SUCCESS) return std::unexpected(error_text(static_cast<DWORD>(rc)));
-    return {};
+    return write_string(hive, key, name, value, REG_SZ);
+  }
+
+  std::expected<void, std::string> write_expandable_text(RegistryHive hive, std::string_view key,
+                                                         std::string_view name,
+                                                         std::string_view value) override {
+    return write_string(hive, key, name, value, REG_EXPAND_SZ);
   }
 
   std::expected<bool, std::string> remove(RegistryHive hive, std::string_view key,
@@ -142,6 +139,23 @@ class WindowsRegistry final : public Registry {
     ::SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0,
                           reinterpret_cast<LPARAM>(L"Environment"), SMTO_ABORTIFHUNG, 5000,
                           &ignored);
+  }
+
+ private:
+  static std::expected<void, std::string> write_string(RegistryHive hive, std::string_view key,
+                                                       std::string_view name,
+                                                       std::string_view value, DWORD type) {
+    OpenKey opened;
+    LSTATUS rc = ::RegCreateKeyExW(root_of(hive), to_wide(key).c_str(), 0, nullptr, 0,
+                                   KEY_SET_VALUE, nullptr, opened.out(), nullptr);
+    if (rc != ERROR_SUCCESS) return std::unexpected(error_text(static_cast<DWORD>(rc)));
+    const std::wstring text = to_wide(value);
+    // Text data includes its terminating NUL.
+    const DWORD size = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    rc = ::RegSetValueExW(opened.get(), to_wide(name).c_str(), 0, type,
+                          reinterpret_cast<const BYTE*>(text.c_str()), size);
+    if (rc != ERROR_SUCCESS) return std::unexpected(error_text(static_cast<DWORD>(rc)));
+    return {};
   }
 };
 

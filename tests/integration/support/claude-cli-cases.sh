@@ -3,7 +3,8 @@
 # serves, and the keys. Sourced after the suite's support; `source_dir` and `profile` are its.
 
 expected="$source_dir/tests/integration/claude_cli"
-claude_document='{"baseUrl": "https://127.0.0.1:47803/", "env": {"ANTHROPIC_MODEL": "Opus 5.5", "ANTHROPIC_SMALL_FAST_MODEL": "Sonnet 5.5"}}'
+# A number and a boolean among its values: Claude Code takes text only, and gets their text.
+claude_document='{"baseUrl": "https://127.0.0.1:47803/", "env": {"ANTHROPIC_MODEL": "Opus 5.5", "ANTHROPIC_SMALL_FAST_MODEL": "Sonnet 5.5", "CLAUDE_CODE_MAX_OUTPUT_TOKENS": 32000, "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC": true}}'
 
 # The file with the key filled in, as a temporary expected file.
 expected_with() { # TEMPLATE KEY

@@ -78,7 +78,8 @@ describe('Claude Code', () => {
           language,
         );
         assert.equal(texts.outcome, t('flow.done.keyOk'), language);
-        assert.deepEqual(texts.warnings, [], language);
+        // The installer left its folder off the Path: the app put it there, for terminals opened from now on.
+        assert.deepEqual(texts.warnings, [t('native.warning.olderTerminals')], language);
         await page.locator('.next summary').click();
         assert.equal(await page.locator('.codeblock__code').innerText(), 'claude');
         assert.deepEqual(await axeFindings(page), [], language);
@@ -104,7 +105,12 @@ describe('Claude Code', () => {
         await page.getByRole('button', { name: t('action.open'), exact: true }).click();
         await page.waitForFunction(() => document.querySelector('.actions .btn--primary:not([disabled])'));
         await eventually(async () => (await machine.terminals()).length > 0, 'a terminal running claude');
-        assert.match(JSON.stringify(await machine.terminals()), /claude/);
+        // The terminal reaches the tool the app found, though its Path comes from the registry.
+        assert.deepEqual(
+          (await machine.terminals()).map((terminal) => terminal.reaches),
+          [path.join(machine.home, '.local/bin/claude.exe')],
+          language,
+        );
         assert.deepEqual(m.errors, [], language);
       } finally {
         await m.close();

@@ -106,14 +106,18 @@ test('Claude Code from missing to open, in the window', async () => {
   assert.match(lines[1], /^Backup da configuração anterior em .*settings\.json\.bak-\d{8}-\d{6}$/);
   assert.equal(lines.length, 2);
   assert.equal(await session.execute('return document.querySelector(".pane__scroll > .status--ok")?.textContent'), 'Chave testada: funcionando');
-  assert.equal(await session.execute('return document.querySelectorAll(".flow__warnings li").length'), 0);
+  // The installer left its folder off the Path: the app put it there, for terminals opened from now on.
+  assert.deepEqual(await session.execute('return [...document.querySelectorAll(".flow__warnings li")].map((li) => li.textContent)'), [
+    'Terminais abertos antes de agora ainda não encontram o comando claude; abra um novo terminal para usá-lo',
+  ]);
   await screenshot('done');
   await session.execute('document.querySelector(".next details").open = true');
   assert.equal(await session.execute('return document.querySelector(".codeblock__code").textContent'), 'claude');
 
   await clickButton('Abrir', 'document.querySelector(".detail__pane")');
   await waitFor(async () => (await machine.terminals()).length > 0, 'a terminal running claude');
-  assert.match(JSON.stringify(await machine.terminals()), /claude/);
+  // The terminal reaches the tool the app found, though its Path comes from the registry.
+  assert.deepEqual((await machine.terminals()).map((terminal) => terminal.reaches), [path.join(machine.home, '.local/bin/claude.exe')]);
   assert.ok(existsSync(path.join(machine.home, '.local/bin/claude.exe')));
   const settings = JSON.parse(await machine.read('.claude/settings.json'));
   assert.equal(settings.theme, 'dark');

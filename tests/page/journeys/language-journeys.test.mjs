@@ -141,14 +141,18 @@ describe('errors and warnings in English and Spanish', () => {
         await waitPhase(page, 'done');
         const pane = await inLanguageOnly(page, language, language);
         const cause = t('native.error.invalid_remote_config.detail', { detail: 'HTTP 503' });
-        assert.deepEqual(pane.warnings, [t('native.warning.builtInConfig', { error: cause })], language);
+        // Installed a moment ago, so the note for terminals opened before follows.
+        assert.deepEqual(pane.warnings, [t('native.warning.builtInConfig', { error: cause }), t('native.warning.olderTerminals')], language);
 
         // Switching the language words the warning again.
         await page.locator('select').selectOption('pt-BR');
         await page.waitForFunction(() => document.documentElement.lang === 'pt-BR');
         assert.deepEqual(
           (await paneTexts(page)).warnings,
-          ['Não foi possível baixar a configuração do site; usada a configuração embutida (A configuração baixada está incompleta: HTTP 503)'],
+          [
+            'Não foi possível baixar a configuração do site; usada a configuração embutida (A configuração baixada está incompleta: HTTP 503)',
+            'Terminais abertos antes de agora ainda não encontram o comando claude; abra um novo terminal para usá-lo',
+          ],
           language,
         );
         assert.deepEqual(m.errors, [], language);

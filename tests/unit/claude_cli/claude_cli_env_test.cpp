@@ -241,3 +241,26 @@ TEST(ClaudeEnvRoundTrip, ConfigureTwiceThenRestoreGivesBackTheUsersValues) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Without the record: a built-in model name goes only while it holds what a build of ours wrote
+// there, ANTHROPIC_SMALL_FAST_MODEL's earlier built-in value included; the user's own stay.
+TEST(RemoveClaudeEnvOfOurs, TakesBuiltInNamesHoldingValuesWeWroteIncludingTheDeprecatedOne) {
+  const Json built_in = built_in_claude_config(BrandProfile::compiled_in()).env;
+  ASSERT_FALSE(built_in.contains("ANTHROPIC_SMALL_FAST_MODEL"));
+  Json settings = Json::parse(R"({"env": {
+    "ANTHROPIC_BASE_URL": "https://gw", "ANTHROPIC_AUTH_TOKEN": "sk-1",
+    "ANTHROPIC_SMALL_FAST_MODEL": "Sonnet 5.5", "ANTHROPIC_MODEL": "mine",
+    "ANTHROPIC_DEFAULT_HAIKU_MODEL": "Haiku", "HTTP_PROXY": "http://p"}})");
+  remove_claude_env_of_ours(settings, Json::object(), built_in);
+  EXPECT_EQ(to_wire(settings), R"({"env":{"ANTHROPIC_MODEL":"mine","HTTP_PROXY":"http://p"}})");
+
+  Json own = Json::parse(R"({"env": {"ANTHROPIC_SMALL_FAST_MODEL": "my-haiku"}})");
+  remove_claude_env_of_ours(own, Json::object(), built_in);
+  EXPECT_EQ(to_wire(own), R"({"env":{"ANTHROPIC_SMALL_FAST_MODEL":"my-haiku"}})");
+}
+
+}  // namespace
+}  // namespace qv

@@ -54,6 +54,11 @@ class FakeRegistry final : public platform::Registry {
                                               std::string_view, std::string_view) override {
     return std::unexpected("read only");
   }
+  std::expected<void, std::string> write_expandable_text(platform::RegistryHive, std::string_view,
+                                                         std::string_view,
+                                                         std::string_view) override {
+    return std::unexpected("read only");
+  }
   std::expected<bool, std::string> remove(platform::RegistryHive, std::string_view,
                                           std::string_view) override {
     return std::unexpected("read only");

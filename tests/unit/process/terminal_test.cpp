@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "system/app_scripts.h"
+#include "system/powershell.h"
 #include "system/terminal.h"
 #include "system/text_encoding.h"
 #include "toolbox_machine.h"
@@ -93,6 +94,49 @@ TEST(OpenInTerminal, FallsBackToANewPowerShellConsoleInTheHomeFolder) {
   EXPECT_EQ(calls[0]["argv"].get<Args>(),
             (Args{"-NoExit", "-EncodedCommand", encoded_terminal_command("claude")}));
   EXPECT_EQ(calls[0]["cwd"], machine.home().string());
+}
+
+// The terminal reloads Path from the saved environment, so a bare command reaches only what the
+// registry's Path leads to; the tool by its path, with its folder put first, is reached whatever
+// that Path holds. The toolbox's terminal resolves the command as PowerShell would.
+TEST(OpenInTerminal, TheToolByItsPathIsReachedWhateverTheSavedPathHolds) {
+  ToolboxMachine machine(Args{"powershell.exe"});
+  const fs::path bin = machine.home() / "O'Brien’s tools" / ".local" / "bin";
+  write_text(bin / "claude.exe", "MZ");
+  const std::string exe = (bin / "claude.exe").string();
+  const fs::path registry = machine.home() / ".quorvane-registry.json";
+  struct Case {
+    const char* label;
+    std::string command;
+    std::optional<std::string> user_path;  // the saved Path, REG_EXPAND_SZ
+    nlohmann::json reaches;
+  };
+  const std::vector<Case> cases = {
+      {"bare name, nothing saved", "claude", std::nullopt, nullptr},
+      {"bare name, the folder saved", "claude", "%USERPROFILE%/tools;" + bin.string(), exe},
+      {"by its path, nothing saved", terminal_command_at(exe), std::nullopt, exe},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(machine.state() / "terminals.jsonl");
+    fs::remove(registry);
+    if (c.user_path) {
+      write_text(registry, R"({"HKEY_CURRENT_USER": {"Environment": {"Path": {"type": )"
+                           R"("REG_EXPAND_SZ", "data": ")" +
+                               *c.user_path + R"("}}}})");
+    }
+    ASSERT_TRUE(open_in_terminal(machine.home(), machine.local_app_data(), c.command));
+    wait_for(machine.state() / "terminals.jsonl");
+    const auto terminals = lines_of(machine.state() / "terminals.jsonl");
+    ASSERT_EQ(terminals.size(), 1u);
+    // The script's last statement.
+    EXPECT_EQ(terminals[0]["command"], c.command.substr(c.command.rfind("; ") == std::string::npos
+                                                            ? 0
+                                                            : c.command.rfind("; ") + 2));
+    EXPECT_EQ(terminals[0]["reaches"], c.reaches);
+  }
+  EXPECT_EQ(terminal_command_at(exe),
+            "$env:Path='" + ps_quote(bin.string()) + ";'+$env:Path; & '" + ps_quote(exe) + "'");
 }
 
 TEST(OpenInTerminal, StartFailureIsOpenFailed) {

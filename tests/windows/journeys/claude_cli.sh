@@ -15,11 +15,21 @@ QV_DEV_GATEWAY_URL="$gateway"
 pass_variables=(QV_DEV_GATEWAY_URL)
 
 new_profile() { # NAME
-  begin_profile "$1" npm.exe
+  begin_profile "$1" npm.exe winget.exe
   settings="$home/.claude/settings.json"
   wsettings="$whome\\.claude\\settings.json"
   serve_document "$claude_document"
+  # The prefix's registry is shared by every case: each starts with the user's Path as Windows
+  # creates it.
+  "$wine" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$windows_apps" /f >/dev/null 2>&1
 }
+windows_apps='%USERPROFILE%\AppData\Local\Microsoft\WindowsApps'
+# The user's saved Path in the prefix's registry: its type and text.
+saved_path() {
+  { "$wine" reg query 'HKCU\Environment' /v Path 2>/dev/null || true; } | sed 's/\r$//' |
+    sed -n 's/^ *[Pp][Aa][Tt][Hh] *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p'
+}
+original_user_path=$(saved_path)
 # ---------------------------------------------------------------------------------------------
 new_profile "install through the official script, then already installed"
 call install_target '{"id":"claude_cli"}'
@@ -167,11 +177,53 @@ call open_target '{"id":"claude_cli"}'
 expect_answer 0 '{"method":"windows_terminal"}'
 # The terminals are not waited for by the product: wait until both have recorded what they run.
 await_lines "$profile/machine/terminals.jsonl" 2
-expect_eq "terminals" "$(jq -c .command "$profile/machine/terminals.jsonl" | paste -sd' ' -)" '"claude" "claude"'
+# Each terminal reloads Path from the registry; it reaches the tool the app found by its path.
+expect_eq "terminals" "$(jq -c .reaches "$profile/machine/terminals.jsonl" | paste -sd' ' -)" \
+  "$(json "$whome\\.local\\bin\\claude.exe") $(json "$whome\\.local\\bin\\claude.exe")"
 expect_eq "the terminals' folder" "$(jq -r .cwd "$profile/machine/terminals.jsonl" | sort -u)" "$home"
 expect_eq "wt arguments as Windows parsed them" "$(windows_argv_of wt.exe | jq -c '.[0:5]')" \
   "[\"-d\",$(json "$whome"),\"powershell.exe\",\"-NoExit\",\"-EncodedCommand\"]"
 call close_target '{"id":"claude_cli"}'
 expect_answer 1 '{"kind":"unsupported","message":"Esta operação só está disponível no Windows","code":"native.error.unsupported","params":{}}'
 
+# ---------------------------------------------------------------------------------------------
+new_profile "the installer leaves Path alone: the app puts its folder on the user's Path, and takes it back"
+call install_target '{"id":"claude_cli"}'
+expect_answer 0 '{"status":"installed","warnings":[],"warning_details":[]}'
+# reg.exe prints the profile's accented folder names in the Unix code page: the type from it, the
+# text as a Windows program reads it (the terminal's call, below).
+expect_eq "the user's Path, its type kept" "$(LC_ALL=C saved_path | cut -d' ' -f1)" REG_EXPAND_SZ
+expect_eq "remembered" "$(jq -c .user_path "$state")" "{\"added\":[$(json "$whome\\.local\\bin")]}"
+# Wine gives every process it starts from Linux the registry's Path, so this configure already
+# sees the folder on its own PATH: no note for older terminals (the Linux suite shows it).
+call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"$key_a\"}"
+expect_eq "no note" "$(jq -c .warning_details <<<"$out")" '[]'
+call open_target '{"id":"claude_cli"}'
+await_lines "$profile/machine/terminals.jsonl" 1
+expect_eq "the terminal" "$(jq -c .reaches "$profile/machine/terminals.jsonl")" "$(json "$whome\\.local\\bin\\claude.exe")"
+expect_eq "the user's Path the terminal read" "$(jq -r 'select(.program == "powershell.exe") | .saved_path.user' "$windows_calls" | tail -1)" \
+  "$whome\\AppData\\Local\\Microsoft\\WindowsApps;$whome\\.local\\bin"
+call unconfigure_target '{"id":"claude_cli"}'
+call uninstall_target '{"id":"claude_cli"}'
+expect_eq "exit status" "$rc" 0
+expect_eq "the user's Path as it was" "$(saved_path)" "REG_EXPAND_SZ $windows_apps"
+expect_eq "forgotten" "$(jq -c .user_path "$state")" null
+
+new_profile "winget's Claude Code is found in winget's folders and removed with winget"
+QV_TOOLBOX_STATE="$profile/machine" QV_TOOLBOX_STUB_EXE=$shim USERPROFILE=$home \
+  LOCALAPPDATA="$profile/local" bash -c "source '$toolbox/lib.sh'; tb_install_files winget Anthropic.ClaudeCode"
+call detect_target '{"id":"claude_cli"}'
+expect_eq "installed" "$(jq -r .install <<<"$out")" installed
+call uninstall_target '{"id":"claude_cli"}'
+expect_answer 0 '{"status":"uninstalled","warnings":[],"warning_details":[],"leftovers":[]}'
+expect_eq "winget's arguments as Windows parsed them" "$(windows_argv_of winget.exe | tail -1)" \
+  '["uninstall","--id","Anthropic.ClaudeCode","-e","--silent","--accept-source-agreements"]'
+[[ ! -e $profile/local/Microsoft/WinGet/Links/claude.exe ]] || fail "winget's link still there"
+
+# The prefix's user Path as the journey found it.
+if [[ -n $original_user_path ]]; then
+  "$wine" reg add 'HKCU\Environment' /v Path /t "${original_user_path%% *}" /d "${original_user_path#* }" /f >/dev/null 2>&1
+else
+  "$wine" reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1 || true
+fi
 end_suite windows.journey.claude_cli

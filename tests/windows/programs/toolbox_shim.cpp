@@ -1,7 +1,8 @@
 // The Windows half of the simulated toolbox: one program copied under each name the product
 // starts (powershell.exe, winget.exe, npm.exe, wt.exe, the tools it installs). It records what
 // Windows gave it (the raw command line, the arguments the system's parser reads from it, the
-// working folder, the user folders and whether it has a console window) and hands the call to
+// working folder, the user folders, whether it has a console window and the saved Path values a
+// terminal reloads) and hands the call to
 // the bash toolbox through the forwarder the test runs on 127.0.0.1 (QV_TOOLBOX_FORWARD, a port):
 // it prints what the bash program prints and exits with its code. When the product ends it, the
 // connection drops and the forwarder ends the bash side.
@@ -34,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry.h"
 #include "platform/windows/wide_text.h"
 
 namespace {
@@ -131,6 +133,20 @@ int profile_run() {
   return run_child(rest_of_command_line(), true);
 }
 
+// A saved Path as a new PowerShell reads it ([Environment]::GetEnvironmentVariable): its
+// %VARIABLES% expanded; null when there is none.
+nlohmann::json saved_path(qv::platform::RegistryHive hive, std::string_view key) {
+  auto value = qv::platform::system_registry().read(hive, key, "Path");
+  if (!value || !value->has_value()) return nullptr;
+  const std::wstring text = to_wide((*value)->text);
+  if ((*value)->type != qv::platform::RegistryType::expandable_text) return from_wide(text);
+  std::wstring expanded(32768, L'\0');
+  expanded.resize(::ExpandEnvironmentStringsW(text.c_str(), expanded.data(),
+                                              static_cast<DWORD>(expanded.size())));
+  while (!expanded.empty() && expanded.back() == L'\0') expanded.pop_back();
+  return from_wide(expanded);
+}
+
 nlohmann::json describe_call(const std::wstring& self) {
   nlohmann::json argv = nlohmann::json::array();
   int count = 0;
@@ -151,7 +167,13 @@ nlohmann::json describe_call(const std::wstring& self) {
           {"argv", std::move(argv)},
           {"cwd", from_wide(cwd)},
           {"env", std::move(env)},
-          {"console_window", ::GetConsoleWindow() != nullptr}};
+          {"console_window", ::GetConsoleWindow() != nullptr},
+          // What a terminal's Path is built from.
+          {"saved_path",
+           {{"user", saved_path(qv::platform::RegistryHive::current_user, "Environment")},
+            {"machine",
+             saved_path(qv::platform::RegistryHive::local_machine,
+                        "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment")}}}};
 }
 
 bool receive(SOCKET connection, char* into, std::size_t size) {

@@ -69,6 +69,12 @@ function serve(socket, call) {
     QV_TOOLBOX_CONTROL_FD: '3',
   };
   if (call.env.QV_TOOLBOX_NPM_BIN) env.QV_TOOLBOX_NPM_BIN = linuxPath(call.env.QV_TOOLBOX_NPM_BIN);
+  // The prefix's saved Path values, for the terminal's Path (terminal-session.sh).
+  if (call.saved_path) {
+    env.QV_TOOLBOX_REGISTRY_GIVEN = '1';
+    env.QV_TOOLBOX_USER_PATH = call.saved_path.user ?? '';
+    env.QV_TOOLBOX_MACHINE_PATH = call.saved_path.machine ?? '';
+  }
   const argv = call.argv.map(linuxPath);
   const known = programs[call.program];
   const [program, args] = known

@@ -195,6 +195,21 @@ export const NATIVE_TEXTS = Object.freeze({
     en: 'The {variable} variable was kept because another tool still uses it',
     es: 'Se mantuvo la variable {variable} porque otra herramienta todavía la usa',
   },
+  'native.warning.olderTerminals': {
+    'pt-BR': 'Terminais abertos antes de agora ainda não encontram o comando claude; abra um novo terminal para usá-lo',
+    en: "Terminals opened before now can't find the claude command yet; open a new terminal to use it",
+    es: 'Las terminales abiertas antes de ahora todavía no encuentran el comando claude; abre una terminal nueva para usarlo',
+  },
+  'native.warning.pathNotUpdated': {
+    'pt-BR': 'Não foi possível pôr a pasta {folder} no Path do usuário ({error}); um terminal novo pode não encontrar o comando claude',
+    en: "Couldn't add the folder {folder} to the user's Path ({error}); a new terminal may not find the claude command",
+    es: 'No se pudo agregar la carpeta {folder} al Path del usuario ({error}); una terminal nueva puede no encontrar el comando claude',
+  },
+  'native.warning.pathNotRestored': {
+    'pt-BR': 'Não foi possível tirar a pasta {folder} do Path do usuário ({error})',
+    en: "Couldn't remove the folder {folder} from the user's Path ({error})",
+    es: 'No se pudo quitar la carpeta {folder} del Path del usuario ({error})',
+  },
   'native.warning.recoveredFromBackup': {
     'pt-BR': 'O registro dos valores anteriores não pôde ser lido; eles foram recuperados da cópia de segurança {backup}',
     en: "The record of your earlier values couldn't be read; they were restored from the backup {backup}",

@@ -33,6 +33,13 @@ struct DeploymentValues {
   static DeploymentValues compiled_in();
 };
 
+// One of the gateway's Claude models: the Anthropic model id Claude Code knows it by behind a
+// gateway, and the name the gateway serves it under.
+struct ClaudeGatewayModel {
+  std::string anthropic_id;
+  std::string gateway_name;
+};
+
 struct BrandProfile {
   std::string brand_id;
   std::string brand_name;
@@ -46,6 +53,8 @@ struct BrandProfile {
   std::string gateway_base_url;
   std::string gateway_api_url;
   std::vector<TargetId> enabled_targets;
+  // The pairs written as Claude Code's "modelOverrides" when the Claude document gives none.
+  std::vector<ClaudeGatewayModel> claude_models;
   DeploymentValues deployment;
 
   static BrandProfile from(DeploymentValues values);

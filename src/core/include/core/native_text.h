@@ -69,6 +69,9 @@ enum class TextCode : std::uint8_t {
   warning_state_not_updated,
   warning_entry_renamed_keeps_key,
   warning_settings_link,
+  warning_older_terminals,
+  warning_path_not_updated,
+  warning_path_not_restored,
   // Progress status texts.
   progress_detecting,
   progress_installing,

@@ -17,11 +17,14 @@ namespace qv {
 
 struct ClaudeRemoteConfig {
   std::string base_url;  // no trailing "/"
+  // Names to text values: Claude Code accepts nothing else in its "env".
   Json env = Json::object();
   // The desktop app's model routes, the default first: the document's "inferenceModels", else the
   // brand's built-in routes. Never display names, which the app refuses.
   std::vector<std::string> inference_models;
   std::optional<NativeText> warning;  // only with the built-in values
+  // Claude Code's "modelOverrides": an Anthropic model id to the gateway's name for it, text only.
+  Json model_overrides = Json::object();
 };
 
 struct CodexRemoteConfig {

@@ -42,6 +42,12 @@ class Registry {
   virtual std::expected<void, std::string> write_text(RegistryHive hive, std::string_view key,
                                                       std::string_view name,
                                                       std::string_view value) = 0;
+  // Writes an expandable text (REG_EXPAND_SZ) value as given (nothing is expanded), replacing a
+  // value of any type: a Path keeps its type when it is rewritten.
+  virtual std::expected<void, std::string> write_expandable_text(RegistryHive hive,
+                                                                 std::string_view key,
+                                                                 std::string_view name,
+                                                                 std::string_view value) = 0;
   // true when the value existed and was deleted, false when it did not exist.
   virtual std::expected<bool, std::string> remove(RegistryHive hive, std::string_view key,
                                                   std::string_view name) = 0;

@@ -40,6 +40,9 @@ struct ProcessCommand {
 // Every PATH folder (missing ones skipped), then `extra_folder`; in each, the name itself and then
 // with .exe, .cmd, .bat, .com. The first regular file found, as a path.
 std::optional<std::string> find_command(std::string_view name, const std::string& extra_folder);
+// The same search over `folders` alone, in their order.
+std::optional<std::string> find_command_in(std::string_view name,
+                                           const std::vector<std::string>& folders);
 
 // A logged run that failed, and the child's exit code when it ran to its end. Windows gives the
 // whole 32-bit value (winget's result codes and HRESULTs such as 0x8A150101 among them); POSIX

@@ -68,6 +68,12 @@ class SetupState {
   // or no record at all.
   Status restore_state_record(TargetId id, const std::optional<Json>& earlier) const;
 
+  // The same for a record kept under a key of its own rather than a target's (what the app did
+  // beyond a target's files, such as a folder it put on the user's Path).
+  Result<StateRecordLookup> look_up_named_record(std::string_view key) const;
+  Status put_named_record(std::string_view key, Json record) const;
+  Status remove_named_record(std::string_view key) const;
+
  private:
   struct Contents {
     Json state;

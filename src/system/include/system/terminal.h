@@ -9,6 +9,12 @@
 
 namespace qv {
 
+// The statements that run a tool found at `executable` (a full path) in the terminal script: its
+// folder first on the session's Path, so that typing the command later in that terminal finds the
+// same tool, then the executable itself by its path. A terminal's Path comes from the registry,
+// which need not hold the folder of a tool installed a moment ago.
+std::string terminal_command_at(std::string_view executable);
+
 // The terminal script for `command`, as UTF-16LE bytes in Base64: the -EncodedCommand value.
 std::string encoded_terminal_command(std::string_view command);
 

@@ -18,9 +18,11 @@ struct ClaudeRemoteConfig;
 
 inline constexpr std::string_view kClaudeBaseUrlName = "ANTHROPIC_BASE_URL";
 inline constexpr std::string_view kClaudeAuthTokenName = "ANTHROPIC_AUTH_TOKEN";
+// Claude Code's member mapping Anthropic model ids to the provider's names for them.
+inline constexpr std::string_view kClaudeModelOverridesName = "modelOverrides";
 
-// The model names of the built-in configuration. Unconfigure always removes them, whatever the
-// downloaded document said at configure time.
+// The model names of the built-in configuration, as any build wrote them. Unconfigure always
+// removes them, whatever the downloaded document said at configure time.
 inline constexpr std::array<std::string_view, 5> kClaudeBuiltInModelNames{
     "ANTHROPIC_MODEL", "ANTHROPIC_SMALL_FAST_MODEL", "ANTHROPIC_DEFAULT_OPUS_MODEL",
     "ANTHROPIC_DEFAULT_SONNET_MODEL", "ANTHROPIC_DEFAULT_HAIKU_MODEL"};
@@ -65,5 +67,28 @@ Json claude_previous_from(const Json& earlier_env, const Json& record);
 // names still holding the built-in value (`built_in_env`). Drops "env" when nothing is left in
 // it. `settings` must hold "env" as an object.
 void remove_claude_env_of_ours(Json& settings, const Json& record, const Json& built_in_env);
+
+// The value a built-in model name held when an earlier build wrote it: the built-in configuration's
+// value, or the one written before the name was dropped from it (ANTHROPIC_SMALL_FAST_MODEL).
+const Json* claude_built_in_value(const Json& built_in_env, std::string_view name);
+
+// "modelOverrides" is kept by the same rules as "env", per Anthropic model id: the record's
+// "previous_model_overrides" holds the user's values of the ids configuration writes (taken when
+// the tool was not yet pointed at the gateway, or when an older record has none), and
+// "written_model_overrides" every id any configuration wrote.
+Json claude_record_overrides_after_configure(const Json& settings_overrides, bool already_ours,
+                                             const Json& remote_overrides, const Json& record);
+// Sets each of `overrides` in the settings' "modelOverrides" (an object or absent: created at the
+// end of the file's object only when there is something to write).
+void write_claude_model_overrides(Json& settings, const Json& overrides);
+// Removes the record's written ids from "modelOverrides", puts back the record's previous values,
+// and drops the member when nothing is left in it. A member that is not an object is left alone.
+void restore_claude_model_overrides(Json& settings, const Json& record);
+// What "previous_model_overrides" would have said, from the member as a backup before any
+// configuration held it.
+Json claude_previous_overrides_from(const Json& earlier_overrides, const Json& record);
+// Without the earlier values: removes only the written ids that still hold a value we write
+// (`ours`), and drops the member when nothing is left in it.
+void remove_claude_overrides_of_ours(Json& settings, const Json& record, const Json& ours);
 
 }  // namespace qv
