@@ -65,6 +65,12 @@ async function profileWithClaudeCode(key, { keepStored = true } = {}) {
 
 const settingsPath = (sandbox) => path.join(sandbox.home, '.claude', 'settings.json');
 const statePath = (sandbox) => path.join(sandbox.env.LOCALAPPDATA ?? '', 'Quorvane Setup', 'state.json');
+// The tools' records in the state file. The folder the app put on the user's Path for Claude Code
+// stays recorded until that tool is uninstalled, so a removal leaves it.
+const toolRecords = async (sandbox) => {
+  const { user_path: _pathEntry, ...records } = (await readJson(statePath(sandbox))) ?? {};
+  return records;
+};
 const writtenKey = async (sandbox) => (await readJson(settingsPath(sandbox)))?.env?.ANTHROPIC_AUTH_TOKEN ?? null;
 
 /**
@@ -188,7 +194,7 @@ test('removal from every tool: a failing tool keeps its row, a retry finishes it
     assert.equal(await row.innerText(), 'Claude Code: Quorvane removido');
     const restored = await readJson(settingsPath(sandbox));
     assert.deepEqual(restored, userSettings, 'the user settings are back, value for value');
-    assert.deepEqual(await readJson(statePath(sandbox)), {});
+    assert.deepEqual(await toolRecords(sandbox), {});
     assert.equal((await filesStartingWith(path.dirname(settingsPath(sandbox)), 'settings.json.bak-')).length, 2);
     assert.equal(await storedKey(), key, 'removal is not signing out');
 
@@ -309,7 +315,7 @@ test('removal from both Claude tools in every language: the app fails first, its
       // The restart runs once the question is answered, after the rows have settled.
       await eventually(async () => (await closesAndStarts(sandbox)).started !== '', 'the app restarted');
       assert.deepEqual(await closesAndStarts(sandbox), { closes: 1, started: `exe ${appExe(sandbox)}\n` }, 'the app was restarted once');
-      assert.deepEqual(await readJson(statePath(sandbox)), {}, language);
+      assert.deepEqual(await toolRecords(sandbox), {}, language);
       assert.equal(await storedKey(), key, 'removal is not signing out');
 
       await page.getByRole('button', { name: t('flow.back') }).click();
@@ -348,7 +354,7 @@ test('signing out with removal from both Claude tools where Claude Code fails: t
     assert.equal(await writtenKey(sandbox), key, 'Claude Code, whose removal failed, keeps its key');
     assert.equal(await appKey(sandbox), null, 'the app is back to its own configuration');
     assert.deepEqual(await closesAndStarts(sandbox), { closes: 0, started: '' }, 'declined: the app keeps running as it was');
-    assert.deepEqual(Object.keys(await readJson(statePath(sandbox))), ['claude_cli']);
+    assert.deepEqual(Object.keys(await toolRecords(sandbox)), ['claude_cli']);
     assert.deepEqual(await axeFindings(page), []);
   } finally {
     await opened.close();

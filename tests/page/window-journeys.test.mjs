@@ -99,7 +99,10 @@ test('paste a key, then remove the product from every tool, in the window', asyn
   }
 
   assert.deepEqual(await readJson(settings), JSON.parse(await readFile(USER_SETTINGS, 'utf8')));
-  assert.deepEqual(await readJson(path.join(sandbox.env.LOCALAPPDATA ?? '', 'Quorvane Setup', 'state.json')), {});
+  // No tool record is left; the folder put on the user's Path for Claude Code stays recorded until
+  // that tool is uninstalled.
+  const { user_path: _pathEntry, ...records } = await readJson(path.join(sandbox.env.LOCALAPPDATA ?? '', 'Quorvane Setup', 'state.json'));
+  assert.deepEqual(records, {});
   // Configure and removal each backed up the file; within the same second the later copy takes
   // a counter, so both stay, in order.
   const backups = (await filesStartingWith(path.dirname(settings), 'settings.json.bak-')).sort();
