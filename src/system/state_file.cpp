@@ -77,11 +77,15 @@ Result<std::optional<Json>> SetupState::take_state_record(TargetId id) const {
 }
 
 Result<StateRecordLookup> SetupState::look_up_state_record(TargetId id) const {
+  return look_up(to_string(id));
+}
+
+Result<StateRecordLookup> SetupState::look_up(std::string_view key) const {
   const std::scoped_lock whole(state_file_lock());
   auto contents = read();
   if (!contents) return std::unexpected(std::move(contents.error()));
   if (contents->unreadable) return StateRecordLookup{std::nullopt, true};
-  const auto found = contents->state.find(std::string(to_string(id)));
+  const auto found = contents->state.find(std::string(key));
   if (found != contents->state.end()) return StateRecordLookup{std::move(*found), false};
   // A file set aside before may have held the record.
   auto aside = list_copies_beside(path_, kUnreadableStateMark, fs_);
@@ -89,13 +93,27 @@ Result<StateRecordLookup> SetupState::look_up_state_record(TargetId id) const {
 }
 
 Status SetupState::put_state_record(TargetId id, Json record) const {
+  return put(to_string(id), std::move(record));
+}
+
+Status SetupState::put(std::string_view key, Json record) const {
   const std::scoped_lock whole(state_file_lock());
   auto held = lock();
   if (!held) return std::unexpected(std::move(held.error()));
   auto state = read_for_change();
   if (!state) return std::unexpected(std::move(state.error()));
-  put_member(*state, std::string(to_string(id)), std::move(record));
+  put_member(*state, std::string(key), std::move(record));
   return write(*state);
+}
+
+Result<std::optional<Json>> SetupState::take_app_record(std::string_view key) const {
+  auto lookup = look_up(key);
+  if (!lookup) return std::unexpected(std::move(lookup.error()));
+  return std::move(lookup->record);
+}
+
+Status SetupState::put_app_record(std::string_view key, Json record) const {
+  return put(key, std::move(record));
 }
 
 Status SetupState::remove_state_record(TargetId id) const {

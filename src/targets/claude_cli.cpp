@@ -266,10 +266,19 @@ Result<UninstallReport> ClaudeCliTarget::uninstall(ProgressSink& progress) {
 }
 
 Result<OpenReport> ClaudeCliTarget::open() {
+  return open_in_folder_or_home(std::nullopt);
+}
+
+Result<OpenReport> ClaudeCliTarget::open_in(const std::filesystem::path& folder) {
+  return open_in_folder_or_home(folder);
+}
+
+Result<OpenReport> ClaudeCliTarget::open_in_folder_or_home(
+    const std::optional<std::filesystem::path>& folder) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(dirs.error());
   if (!claude_found(*dirs)) return fail(ErrorKind::not_installed);
-  auto method = open_in_terminal(dirs->home, dirs->local_app_data, kClaudeCommand);
+  auto method = open_in_terminal(dirs->home, dirs->local_app_data, kClaudeCommand, folder);
   if (!method) return std::unexpected(method.error());
   return OpenReport{*method};
 }

@@ -64,6 +64,11 @@ class SetupState {
   // or no record at all.
   Status restore_state_record(TargetId id, const std::optional<Json>& earlier) const;
 
+  // The app's own records beside the targets' ones (the recent project folders, a restart that
+  // waits), under keys no target id takes. Same rules as the targets' records.
+  Result<std::optional<Json>> take_app_record(std::string_view key) const;
+  Status put_app_record(std::string_view key, Json record) const;
+
  private:
   struct Contents {
     Json state;
@@ -76,6 +81,8 @@ class SetupState {
   // the line says where), so the write that follows loses nothing. A failed copy: kind `io`.
   Result<Json> read_for_change() const;
   Status write(const Json& state) const;
+  Result<StateRecordLookup> look_up(std::string_view key) const;
+  Status put(std::string_view key, Json record) const;
   // The lock across processes, its folder created first. Another holder past the wait: kind `io`
   // naming the state file.
   Result<std::unique_ptr<platform::FileLock>> lock() const;

@@ -41,6 +41,7 @@ class ClaudeAppTarget final : public ToolTarget {
   Result<ConfigureReport> configure(const std::string& key, ProgressSink& progress) override;
   Result<std::vector<NativeText>> restart() override;
   Result<std::vector<NativeText>> close() override;
+  bool running() override;
 
  private:
   BrandProfile brand_;
