@@ -4,6 +4,7 @@
 #include "commands/key_commands.h"
 #include "commands/signup_commands.h"
 #include "commands/site_commands.h"
+#include "commands/support_commands.h"
 #include "commands/target_commands.h"
 #include "commands/working_commands.h"
 
@@ -16,6 +17,7 @@ CommandSet::CommandSet(const BrandProfile& brand) : targets_(make_target_registr
   register_signup_commands(table_);
   register_folder_commands(table_);
   register_working_commands(table_, targets_);
+  register_support_commands(table_, targets_);
 }
 
 }  // namespace qv
