@@ -184,7 +184,9 @@ Result<SupportSummary> support_summary(const BrandProfile& brand, const TargetRe
     // A tool's own key may differ from the stored one: it is a secret all the same.
     if (auto key = target->key_state(); key && key->key) scrub.secrets.push_back(*key->key);
     if (id == TargetId::claude_cli) describe_claude_cli(tool, *dirs);
-    if (id == TargetId::claude_app) describe_claude_app(tool, *dirs);
+    if (id == TargetId::claude_app && tool.install == "installed") {
+      describe_claude_app(tool, *dirs);
+    }
     facts.tools.push_back(std::move(tool));
   }
   facts.git = git_line(*dirs);
@@ -193,7 +195,11 @@ Result<SupportSummary> support_summary(const BrandProfile& brand, const TargetRe
     facts.log_path = platform::display_path(*log);
     facts.log_lines = last_lines(*log);
   }
-  scrub.home_folders = {platform::display_path(dirs->home), dirs->home.generic_string()};
+  for (const auto& [folder, variable] : {std::pair{dirs->local_app_data, "%LOCALAPPDATA%"},
+                                         std::pair{dirs->home, "%USERPROFILE%"}}) {
+    scrub.folders.emplace_back(platform::display_path(folder), variable);
+    scrub.folders.emplace_back(folder.generic_string(), variable);
+  }
   scrub.user_name = platform::display_path(dirs->home.filename());
   return compose_support_summary(facts, scrub);
 }

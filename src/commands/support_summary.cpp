@@ -151,8 +151,8 @@ std::string scrub_support_text(std::string text, const SupportScrub& scrub) {
     if (secret.size() >= 8) replace_all(text, secret, mask_key(secret));
   }
   mask_key_shapes(text);
-  for (const auto& home : scrub.home_folders) {
-    replace_all_ignoring_case(text, home, "%USERPROFILE%");
+  for (const auto& [folder, variable] : scrub.folders) {
+    replace_all_ignoring_case(text, folder, variable);
   }
   replace_name_in_paths(text, scrub.user_name);
   return text;

@@ -10,7 +10,9 @@ constexpr std::string_view kToolKey = "sk-other-0123456789abcdefZZ99";
 
 SupportScrub windows_scrub() {
   return SupportScrub{.secrets = {std::string(kKey), std::string(kToolKey)},
-                      .home_folders = {"C:\\Users\\joana.silva", "C:/Users/joana.silva"},
+                      .folders = {{"C:\\Users\\joana.silva\\AppData\\Local", "%LOCALAPPDATA%"},
+                                  {"C:\\Users\\joana.silva", "%USERPROFILE%"},
+                                  {"C:/Users/joana.silva", "%USERPROFILE%"}},
                       .user_name = "joana.silva"};
 }
 
@@ -25,7 +27,8 @@ TEST(SupportScrub, MasksKeysAndTakesTheUsersNameOutOfPaths) {
       {"task-sk-abcdefghij", "task-sk-abcdefghij"},          // inside a word: not a key
       {"sk-short", "sk-short"},
       {"C:\\Users\\joana.silva\\.claude\\settings.json", "%USERPROFILE%\\.claude\\settings.json"},
-      {"c:\\users\\JOANA.SILVA\\AppData\\Local", "%USERPROFILE%\\AppData\\Local"},
+      {"c:\\users\\JOANA.SILVA\\AppData\\Local\\Temp", "%LOCALAPPDATA%\\Temp"},
+      {"c:\\users\\JOANA.SILVA\\AppData\\Roaming", "%USERPROFILE%\\AppData\\Roaming"},
       {"D:\\Perfis\\joana.silva\\x.log", "D:\\Perfis\\<usuário>\\x.log"},
       {"joana.silva escreveu", "joana.silva escreveu"},  // not in a path
   };
@@ -77,7 +80,7 @@ TEST(SupportSummary, HoldsTheMachineToolsAndLastFailureWithoutASecret) {
         "chave",
         "Comando no Path: não (encontrado em %USERPROFILE%\\.local\\bin\\claude.exe)",
         "Instalação: pacote MSIX",
-        "Configuração lida de: %USERPROFILE%\\AppData\\Local\\Packages\\Claude_pzs8sxrjxfjjc",
+        "Configuração lida de: %LOCALAPPDATA%\\Packages\\Claude_pzs8sxrjxfjjc",
         "esperando o aplicativo reabrir", "Git for Windows: não encontrado",
         "Última falha: A instalação falhou: erro 0x80073D28", "  Downloading",
         "  using key sk-****0d9e", "ANTHROPIC_AUTH_TOKEN=sk-****ZZ99"}) {

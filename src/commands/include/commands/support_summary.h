@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/json.h"
@@ -39,13 +40,14 @@ struct SupportFacts {
 
 // Texts the summary must never show, and the user's folders to show without the user's name.
 struct SupportScrub {
-  std::vector<std::string> secrets;       // keys: each shown as its mask
-  std::vector<std::string> home_folders;  // each replaced by %USERPROFILE%
-  std::string user_name;                  // replaced by <usuário> where it is left in a path
+  std::vector<std::string> secrets;  // keys: each shown as its mask
+  // A user folder and what stands for it (%LOCALAPPDATA%, %USERPROFILE%), the longest first.
+  std::vector<std::pair<std::string, std::string>> folders;
+  std::string user_name;  // replaced by <usuário> where it is left in a path
 };
 
 // Every secret and every other text shaped like a key ("sk-" and at least eight more key
-// characters) as its mask; the home folder as %USERPROFILE%; the user's name, where it still
+// characters) as its mask; the user's folders as their variables; the user's name, where it still
 // stands between path separators, as <usuário>.
 std::string scrub_support_text(std::string text, const SupportScrub& scrub);
 
