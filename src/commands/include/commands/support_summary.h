@@ -13,29 +13,29 @@
 namespace qv {
 
 struct ToolSummary {
-  std::string name;                          // "Claude Code", "Claude Desktop"
-  std::string install;                       // "installed" / "not_installed", or a failure text
-  std::optional<std::string> configuration;  // the DetectReport's configuration, when detected
-  std::optional<std::string> version;
+  std::string name{};                          // "Claude Code", "Claude Desktop"
+  std::string install{};                       // "installed" / "not_installed", or a failure text
+  std::optional<std::string> configuration{};  // the DetectReport's configuration, when detected
+  std::optional<std::string> version{};
   // Command-line tools: whether the command is found on the Path the app started with, and
   // where it was found when not there.
-  std::optional<bool> command_on_path;
-  std::optional<std::string> command_found_at;
+  std::optional<bool> command_on_path{};
+  std::optional<std::string> command_found_at{};
   // Desktop app: packaged (MSIX) or not, and the configuration folder it reads.
-  std::optional<bool> packaged;
-  std::optional<std::string> configuration_folder;
+  std::optional<bool> packaged{};
+  std::optional<std::string> configuration_folder{};
   bool restart_waiting = false;
 };
 
 struct SupportFacts {
-  std::string app_version;
-  std::string windows;  // "Windows 11 (versão 10.0.22631.2861, 23H2)"
+  std::string app_version{};
+  std::string windows{};  // "Windows 11 (versão 10.0.22631.2861, 23H2)"
   std::vector<ToolSummary> tools;
-  std::optional<std::string> masked_key;
-  std::string git;  // one line
-  std::optional<std::string> last_failure;
-  std::optional<std::string> log_path;
-  std::vector<std::string> log_lines;
+  std::optional<std::string> masked_key{};
+  std::string git{};  // one line
+  std::optional<std::string> last_failure{};
+  std::optional<std::string> log_path{};
+  std::vector<std::string> log_lines{};
 };
 
 // Texts the summary must never show, and the user's folders to show without the user's name.

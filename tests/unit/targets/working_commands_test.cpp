@@ -1,3 +1,4 @@
+// In the Linux suites: the sandbox profile it needs sets the environment through POSIX calls.
 #include <gtest/gtest.h>
 
 #include "commands/folder_commands.h"
