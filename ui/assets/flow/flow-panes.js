@@ -20,6 +20,8 @@ import {
   whatWasDone,
   writeButton,
 } from './flow-blocks.js';
+import { workingBlocks } from './working-blocks.js';
+import { restartNow, workingState } from './working.js';
 
 /** @typedef {import('./flow-blocks.js').PaneContext} PaneContext */
 /** @typedef {import('../shell/dom.js').Child} Child */
@@ -142,6 +144,10 @@ function lastActionStatus(p) {
 
 /** @param {PaneContext} p */
 function openButton(p) {
+  // A running app with a change waiting would only come to the front: it restarts instead.
+  if (workingState(p.page.ctx).restartPending[p.flow.id]) {
+    return button('primary', p.t('working.restart.action'), () => restartNow(p.page.ctx, p.flow.id), { disabled: p.page.state.busy });
+  }
   return button('primary', p.t('action.open'), () => p.flow.openNow(), { disabled: p.flow.state.opening });
 }
 
@@ -196,6 +202,7 @@ function configuredPane(p) {
       h('p', { class: 'pane__body flow__key' }, keyLine),
       flow.state.adopted && h('p', { class: 'pane__hint' }, p.t('flow.diskKey.adopted')),
       foundKeyNotice(p),
+      ...workingBlocks(p),
       nextStep(p),
     ],
     buttons,
@@ -237,6 +244,7 @@ function donePane(p) {
       !tested && banner(p.t(p.flow.state.retesting ? 'flow.test.offline' : 'flow.doneUntested.body'), 'warn'),
       ...whatWasDone(p, doneLines(p, tested)),
       ...warningsBlock(p, warnings),
+      ...workingBlocks(p),
       nextStep(p),
     ],
     buttons: doneButtons(p),

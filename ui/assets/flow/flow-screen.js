@@ -8,6 +8,7 @@ import { flowView } from './flow-derived.js';
 import { elapsedText, paneFor } from './flow-panes.js';
 import { railModel } from './flow-rails.js';
 import { ToolFlow } from './tool-flow.js';
+import { loadWorking, watchWorking } from './working.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
 /** @typedef {import('../shell/page.js').ScreenController} ScreenController */
@@ -122,10 +123,15 @@ export function toolFlowScreen(page, route) {
 
   repaint();
   void flow.check();
+  const stopWorking = watchWorking(page.ctx, () => repaint());
+  void loadWorking(page.ctx, id);
   return {
     element,
     repaint,
-    dispose: () => flow.dispose(),
+    dispose: () => {
+      stopWorking();
+      flow.dispose();
+    },
     reactive: false,
   };
 }

@@ -5,6 +5,8 @@ import { supportChatUrl } from '../shell/brand.js';
 import { h } from '../shell/dom.js';
 import { watchOverflow } from '../shell/pane.js';
 import { glyph, whatsappGlyph } from '../shell/glyphs.js';
+import { supportCopyButton } from '../flow/working-blocks.js';
+import { supportSummary } from '../flow/working.js';
 import { keyAccess } from '../shell/state.js';
 import { topbar } from '../shell/topbar.js';
 import { toolCardModel } from './card-model.js';
@@ -124,6 +126,22 @@ function othersCard(page) {
   );
 }
 
+/**
+ * The support chat, its greeting followed by the short form of the support summary (the greeting
+ * alone when the summary cannot be made).
+ * @param {Page} page
+ */
+async function openSupportChat(page) {
+  let text = page.t('contact.message');
+  try {
+    const { brief } = await supportSummary(page.ctx, null);
+    if (brief) text = `${text}\n\n${brief}`;
+  } catch (error) {
+    page.ctx.log('falha ao compor as informações para o suporte', error);
+  }
+  page.openExternal(supportChatUrl(page.ctx.brand, text));
+}
+
 /** @param {Page} page */
 function contactStrip(page) {
   return h(
@@ -141,11 +159,12 @@ function contactStrip(page) {
       {
         type: 'button',
         class: 'btn btn--secondary btn--compact',
-        onClick: () => page.openExternal(supportChatUrl(page.ctx.brand, page.t('contact.message'))),
+        onClick: () => void openSupportChat(page),
       },
       page.t('contact.action'),
       glyph('external'),
     ),
+    supportCopyButton(page, null),
   );
 }
 
