@@ -15,9 +15,6 @@ function defaultFolderShown(p) {
   return `${p.t('working.folder.documents')}\\${p.t('working.folder.defaultName')}`;
 }
 
-/** @type {WeakMap<object, import('../shell/errors.js').Warning>} the chooser's last refusal */
-const refusals = new WeakMap();
-
 /**
  * Where "Abrir" starts Claude Code, with the way to change it.
  * @param {PaneContext} p
@@ -27,7 +24,7 @@ function folderBlock(p) {
   const state = workingState(page.ctx);
   state.defaultName = p.t('working.folder.defaultName');
   const folder = folderInUse(page.ctx);
-  const refusal = refusals.get(page.ctx.store);
+  const refusal = state.refusal;
   return h(
     'section',
     { class: 'working working--folder', 'aria-label': p.t('working.folder.title') },
@@ -42,12 +39,7 @@ function folderBlock(p) {
     h(
       'div',
       { class: 'working__actions' },
-      button('secondary', p.t('working.folder.choose'), async () => {
-        const refused = await chooseFolder(page.ctx, p.t('working.folder.chooserTitle'));
-        if (refused) refusals.set(page.ctx.store, refused);
-        else refusals.delete(page.ctx.store);
-        page.ctx.store.set({});
-      }),
+      button('secondary', p.t('working.folder.choose'), () => chooseFolder(page.ctx, p.t('working.folder.chooserTitle'))),
     ),
   );
 }

@@ -13,6 +13,7 @@ import { errorWords, normalizeError, progressWords } from '../shell/errors.js';
  * @property {boolean} opened Claude Code was opened from the app once
  * @property {string | null} documents the user's Documents folder
  * @property {string | null} chosen a folder chosen here and not yet opened in
+ * @property {Warning | null} refusal why the chooser's folder was refused
  * @property {string} defaultName the name of the folder the app makes, in the page's language
  * @property {Record<string, boolean>} restartPending
  * @property {boolean | null} git Git for Windows found; null until asked
@@ -50,6 +51,7 @@ export function workingState(ctx) {
       opened: false,
       documents: null,
       chosen: null,
+      refusal: null,
       defaultName: 'Claude',
       restartPending: {},
       git: null,
@@ -160,19 +162,18 @@ export function opened(ctx, args) {
 }
 
 /**
- * The system's folder chooser; a folder it refuses (the home folder) comes back as the error.
+ * The system's folder chooser; why a folder it gave was refused (the home folder) is kept to be
+ * shown, and the folder in use stays.
  * @param {PageContext} ctx
  * @param {string} title
- * @returns {Promise<Warning | null>} the refusal, if any
  */
 export async function chooseFolder(ctx, title) {
   try {
     const answer = await ctx.services.invoke('choose_project_folder', { title, start: folderInUse(ctx) ?? undefined });
-    if (typeof answer?.folder === 'string') update(ctx, { chosen: answer.folder });
-    return null;
+    if (typeof answer?.folder === 'string') update(ctx, { chosen: answer.folder, refusal: null });
   } catch (raw) {
     ctx.log('falha ao escolher a pasta do projeto', raw);
-    return errorWords(normalizeError(raw));
+    update(ctx, { refusal: errorWords(normalizeError(raw)) });
   }
 }
 
