@@ -82,7 +82,7 @@ test('every state of the blocks after the configuration keeps the pane\'s action
     });
     await page.waitForSelector('.screen--home');
     await page.locator('.working__support .btn').click();
-    await page.waitForSelector('.working__support [role="status"]');
+    await page.waitForFunction(() => document.querySelector('.working__support .btn')?.textContent !== 'Copiar informações para o suporte');
     await checkEverywhere(page, 'home: the support summary copied');
   } finally {
     await context.close();

@@ -192,8 +192,7 @@ describe('the support summary', () => {
         };
       });
       await page.getByRole('button', { name: 'Copiar informações para o suporte' }).click();
-      await page.waitForSelector('.working__support [role="status"]');
-      assert.equal(await text(page, '.working__support [role="status"]'), 'Informações copiadas: cole na conversa com o suporte.');
+      await page.waitForFunction(() => document.querySelector('.working__support .btn')?.textContent === 'Copiado: cole na conversa');
       assert.deepEqual(await page.evaluate(() => window.__qvCopied), [summary.resolve.text]);
       assert.deepEqual(await axeFindings(page), []);
 

@@ -101,13 +101,13 @@ export const WORKING_TEXTS = Object.freeze({
     es: 'Copiar información para soporte',
   },
   'working.support.copied': {
-    'pt-BR': 'Informações copiadas: cole na conversa com o suporte.',
-    en: 'Details copied: paste them into your chat with support.',
-    es: 'Información copiada: pégala en la conversación con soporte.',
+    'pt-BR': 'Copiado: cole na conversa',
+    en: 'Copied: paste it in the chat',
+    es: 'Copiado: pégalo en la conversación',
   },
   'working.support.failed': {
-    'pt-BR': 'Não foi possível copiar as informações.',
-    en: "Couldn't copy the details.",
-    es: 'No se pudo copiar la información.',
+    'pt-BR': 'Não foi possível copiar',
+    en: "Couldn't copy",
+    es: 'No se pudo copiar',
   },
 });

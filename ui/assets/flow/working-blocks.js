@@ -123,21 +123,20 @@ export function workingBlocks(p) {
 }
 
 /**
- * "Copiar informações para o suporte", with what it did.
+ * "Copiar informações para o suporte"; once pressed, the button says what it did.
  * @param {Page} page
  * @param {string | null} lastFailure the failure the screen shows, if any
  */
 export function supportCopyButton(page, lastFailure) {
   const state = workingState(page.ctx).supportCopy;
+  const label = { idle: 'working.support.copy', copied: 'working.support.copied', failed: 'working.support.failed' }[state];
   return h(
     'span',
-    { class: 'working__support' },
+    { class: 'working__support', 'aria-live': 'polite' },
     h(
       'button',
       { type: 'button', class: 'btn btn--secondary btn--compact', onClick: () => void copySupportSummary(page, lastFailure) },
-      page.t('working.support.copy'),
+      page.t(label),
     ),
-    state !== 'idle' &&
-      h('span', { class: 'pane__hint', role: 'status' }, page.t(state === 'copied' ? 'working.support.copied' : 'working.support.failed')),
   );
 }
