@@ -137,6 +137,32 @@ describe('the desktop app after a declined restart', () => {
   });
 });
 
+describe('the desktop app\'s card while its change waits', () => {
+  test('the home card says the change waits and restarts the app instead of opening it', async () => {
+    const { page, context } = await openPage(browser, {
+      script: {
+        key_status: KEY_OK,
+        detect_target: { perTarget: { claude_cli: MISSING, claude_app: OURS } },
+        restart_status: { resolve: { pending: true } },
+        restart_target: { resolve: { warnings: [], warning_details: [] } },
+      },
+    });
+    try {
+      const card = '.card[data-target="claude_app"]';
+      await page.waitForFunction((c) => document.querySelector(`${c} .card__status`)?.textContent === 'Salvo — falta reabrir o Claude Desktop', card);
+      assert.equal(await text(page, `${card} .btn`), 'Fechar e reabrir agora');
+      assert.deepEqual(await axeFindings(page), []);
+      await page.evaluate(() => window.__qvSetRule('restart_status', { resolve: { pending: false } }));
+      await page.locator(`${card} .btn`).click();
+      await page.waitForFunction((c) => document.querySelector(`${c} .btn`)?.textContent === 'Abrir', card);
+      assert.deepEqual((await commandsCalled(page, 'restart_target'))[0].args, { id: 'claude_app' });
+      assert.equal((await commandsCalled(page, 'open_target')).length, 0);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('Git for Windows', () => {
   test('missing: the Code tab needs it; installing shows the tools\' progress, then that it is there', async () => {
     const { page, context } = await openConfigured(

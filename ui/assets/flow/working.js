@@ -113,6 +113,19 @@ export async function loadWorking(ctx, id) {
   await Promise.all(asks.map((ask) => ask.catch((raw) => unknownCommand(raw) || ctx.log('falha ao consultar o computador', raw))));
 }
 
+/**
+ * After a detection: a desktop app configured by us may have a change waiting for its restart
+ * (asked in the background; what cannot be asked leaves the card as it is).
+ * @param {PageContext} ctx
+ * @param {string} id
+ * @param {import('../shell/state.js').ToolStatus} status
+ */
+export function restartAfterDetection(ctx, id, status) {
+  const ours = status === 'vantrel' || status === 'vantrel_other_key' || status === 'vantrel_incomplete';
+  if (id !== 'claude_app' || (!ours && !workingState(ctx).restartPending[id])) return;
+  refreshRestart(ctx, id).catch((raw) => unknownCommand(raw) || ctx.log('falha ao consultar o reinício do aplicativo', raw));
+}
+
 /** @param {PageContext} ctx @param {string} id */
 export async function refreshRestart(ctx, id) {
   const answer = await ctx.services.invoke('restart_status', { id });
