@@ -16,6 +16,7 @@ import { errorWords, normalizeError, progressWords } from '../shell/errors.js';
  * @property {Warning | null} refusal why the chooser's folder was refused
  * @property {string} defaultName the name of the folder the app makes, in the page's language
  * @property {Record<string, boolean>} restartPending
+ * @property {Record<string, boolean>} restartAsked the home card asked already
  * @property {boolean | null} git Git for Windows found; null until asked
  * @property {'idle' | 'installing' | 'installed' | 'opened_page' | 'failed'} gitInstall
  * @property {Warning | null} gitMessage the progress text or the failure
@@ -54,6 +55,7 @@ export function workingState(ctx) {
       refusal: null,
       defaultName: 'Claude',
       restartPending: {},
+      restartAsked: {},
       git: null,
       gitInstall: 'idle',
       gitMessage: null,
@@ -114,15 +116,15 @@ export async function loadWorking(ctx, id) {
 }
 
 /**
- * After a detection: a desktop app configured by us may have a change waiting for its restart
- * (asked in the background; what cannot be asked leaves the card as it is).
+ * Asks once per run whether a configured app's change waits for its restart, for its home card
+ * (its screen asks each time it opens). What cannot be asked leaves the card as it is.
  * @param {PageContext} ctx
  * @param {string} id
- * @param {import('../shell/state.js').ToolStatus} status
  */
-export function restartAfterDetection(ctx, id, status) {
-  const ours = status === 'vantrel' || status === 'vantrel_other_key' || status === 'vantrel_incomplete';
-  if (id !== 'claude_app' || (!ours && !workingState(ctx).restartPending[id])) return;
+export function askRestartOnce(ctx, id) {
+  const state = workingState(ctx);
+  if (state.restartAsked[id]) return;
+  state.restartAsked[id] = true;
   refreshRestart(ctx, id).catch((raw) => unknownCommand(raw) || ctx.log('falha ao consultar o reinício do aplicativo', raw));
 }
 

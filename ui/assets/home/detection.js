@@ -3,7 +3,7 @@ import { UiTimings } from '../shell/constants.js';
 import { failureText, normalizeError } from '../shell/errors.js';
 import { toolStatusFromReport } from '../shell/state.js';
 import { checkDueDiskKeys } from '../account/key-checks.js';
-import { openArguments, opened, restartAfterDetection } from '../flow/working.js';
+import { openArguments, opened } from '../flow/working.js';
 
 /** @typedef {import('../shell/context.js').PageContext} PageContext */
 /** @typedef {import('../shell/state.js').ToolStatus} ToolStatus */
@@ -37,7 +37,6 @@ export async function detectTargetOrFail(ctx, id, { silent }) {
     },
   }));
   checkDueDiskKeys(ctx);
-  restartAfterDetection(ctx, id, status);
   return status;
 }
 

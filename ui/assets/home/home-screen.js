@@ -6,7 +6,7 @@ import { h } from '../shell/dom.js';
 import { watchOverflow } from '../shell/pane.js';
 import { glyph, whatsappGlyph } from '../shell/glyphs.js';
 import { supportCopyButton } from '../flow/working-blocks.js';
-import { restartNow, supportSummary, workingState } from '../flow/working.js';
+import { askRestartOnce, restartNow, supportSummary, workingState } from '../flow/working.js';
 import { keyAccess } from '../shell/state.js';
 import { topbar } from '../shell/topbar.js';
 import { toolCardModel } from './card-model.js';
@@ -62,7 +62,9 @@ function act(page, id, intent) {
  * @returns {import('./card-model.js').CardModel & { restart?: boolean }}
  */
 function waitingRestart(page, id, model) {
-  if (model.intent !== 'open' || !workingState(page.ctx).restartPending[id]) return model;
+  if (model.intent !== 'open' || id !== 'claude_app') return model;
+  askRestartOnce(page.ctx, id);
+  if (!workingState(page.ctx).restartPending[id]) return model;
   return { ...model, glyph: 'warn', tone: 'plain', statusKey: 'working.restart.waiting', actionKey: 'working.restart.action', restart: true };
 }
 
