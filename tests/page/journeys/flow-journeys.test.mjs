@@ -105,6 +105,12 @@ describe('Claude Code', () => {
         await page.waitForFunction(() => document.querySelector('.actions .btn--primary:not([disabled])'));
         await eventually(async () => (await machine.terminals()).length > 0, 'a terminal running claude');
         assert.match(JSON.stringify(await machine.terminals()), /claude/);
+        // In the project folder the app made, never the home folder itself.
+        assert.deepEqual(
+          (await machine.terminals()).map((terminal) => terminal.cwd),
+          [path.join(machine.home, 'Documents', 'Claude')],
+          language,
+        );
         assert.deepEqual(m.errors, [], language);
       } finally {
         await m.close();
