@@ -28,6 +28,8 @@ qv_mark_processes
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/qv-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all
+# Without its menu builder, booting the prefix leaves no menus or desktop entries in the user's home.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 xvfb_pid=
 cleanup() {
   # Wine's processes first (they hold the display and the prefix), then the display, then

@@ -5,6 +5,8 @@ set -euo pipefail
 wine=$(command -v wine64 || true)
 [[ -n $wine ]] || wine=/usr/lib/wine/wine64
 export WINEDEBUG=${WINEDEBUG:--all}
+# Without its menu builder, booting a prefix leaves no menus or desktop entries in the user's home.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 if [[ -z ${WINEPREFIX:-} ]]; then
   WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/qv-wine.XXXXXX")
   export WINEPREFIX

@@ -77,6 +77,8 @@ KeyProber gateway_prober(const BrandProfile& brand) {
 Result<KeyStatusReport> key_status_of(const std::optional<std::string>& key,
                                       const KeyProber& probe) {
   if (!key) return KeyStatusReport{};
+  // Such a key never reaches the gateway: the answer would be about the request, not the key.
+  if (auto usable = check_stored_key(*key); !usable) return std::unexpected(usable.error());
   auto result = probe(ProbeMode::claude, *key, false);
   if (!result) return std::unexpected(result.error());
   return KeyStatusReport{status_of(result->verdict), mask_key(*key), result->status};
@@ -136,6 +138,7 @@ Result<std::string> adopt_disk_key(ToolTarget& target, KeyStore& keys, const Key
 Result<ProbeResult> probe_key(TargetId id, bool fresh, KeyStore& keys, const KeyProber& probe) {
   auto key = keys.require_key();
   if (!key) return std::unexpected(key.error());
+  if (auto usable = check_stored_key(*key); !usable) return std::unexpected(usable.error());
   return probe(mode_for(id), *key, fresh);
 }
 
@@ -154,6 +157,9 @@ Result<SignOutReport> sign_out(bool remove_from_targets, KeyStore& keys,
     if (target == nullptr) continue;
     // One tool failing does not keep the others configured.
     auto removed = unconfigure_target(*target, progress);
+    if (removed && *stored) {
+      for (auto& warning : target->key_kept_elsewhere(**stored)) removed->warn(std::move(warning));
+    }
     if (removed) {
       report.targets.push_back({id, std::move(*removed), std::nullopt});
     } else {

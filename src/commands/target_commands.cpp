@@ -8,6 +8,7 @@
 #include "keys/key_store.h"
 #include "keys/key_text.h"
 #include "system/leftovers.h"
+#include "system/notices.h"
 #include "system/user_dirs.h"
 
 namespace qv {
@@ -83,11 +84,14 @@ Result<ConfigureReport> configure_target(ToolTarget& target, KeyStore& keys,
   } else {
     auto stored = keys.require_key();
     if (!stored) return std::unexpected(stored.error());
+    if (auto usable = check_stored_key(*stored); !usable) return std::unexpected(usable.error());
     key = std::move(*stored);
   }
   progress.emit(target.id(), ProgressStep::configuring);
+  NoticeCollector notices;
   auto report = target.configure(key, progress);
   if (!report) return report;
+  for (auto& notice : notices.take()) report->warn(std::move(notice));
   progress.emit(target.id(), ProgressStep::configured);
   return report;
 }
@@ -95,8 +99,10 @@ Result<ConfigureReport> configure_target(ToolTarget& target, KeyStore& keys,
 Result<ConfigureReport> unconfigure_target(ToolTarget& target, ProgressSink& progress) {
   progress.emit(target.id(), ProgressStep::unconfiguring,
                 NativeText(TextCode::progress_unconfiguring));
+  NoticeCollector notices;
   auto report = target.unconfigure(progress);
   if (!report) return report;
+  for (auto& notice : notices.take()) report->warn(std::move(notice));
   progress.emit(target.id(), ProgressStep::unconfigured,
                 NativeText(TextCode::progress_unconfigured));
   return report;

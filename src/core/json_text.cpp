@@ -65,7 +65,8 @@ class Builder {
   using string_t = Json::string_t;
   using binary_t = Json::binary_t;
 
-  explicit Builder(std::size_t max_depth) : max_depth_(max_depth) {}
+  Builder(std::size_t max_depth, DuplicateKeys duplicates)
+      : max_depth_(max_depth), duplicates_(duplicates) {}
 
   bool null() { return place(Json(nullptr)) != nullptr; }
   bool boolean(bool value) { return place(Json(value)) != nullptr; }
@@ -84,6 +85,10 @@ class Builder {
     Frame& frame = open_.back();
     auto& members = frame.container->get_ref<Members&>();
     if (const auto position = frame.find(members, key)) {
+      if (duplicates_ == DuplicateKeys::refuse) {
+        error_ = "o JSON repete o membro \"" + key + "\"";
+        return false;
+      }
       member_ = &(members.begin() + static_cast<std::ptrdiff_t>(*position))->second;
       return true;
     }
@@ -152,6 +157,7 @@ class Builder {
   }
 
   std::size_t max_depth_;
+  DuplicateKeys duplicates_;
   Json value_;
   // The containers being filled, outermost first. A container's parent never grows while it is
   // open, so the pointers stay valid.
@@ -162,11 +168,11 @@ class Builder {
 
 }  // namespace
 
-JsonReading read_json_text(std::string_view text, std::size_t max_depth) {
+JsonReading read_json_text(std::string_view text, std::size_t max_depth, DuplicateKeys duplicates) {
   if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
     return {std::nullopt, "o JSON contém um byte NUL na posição " + std::to_string(nul)};
   }
-  Builder builder(max_depth);
+  Builder builder(max_depth, duplicates);
   if (!Json::sax_parse(text.begin(), text.end(), &builder)) return {std::nullopt, builder.error()};
   return {std::move(builder.value()), {}};
 }

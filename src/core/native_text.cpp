@@ -74,6 +74,9 @@ constexpr std::array kTemplates{
                  "Já existe uma chave guardada neste computador"},
     TextTemplate{key_found_inactive, "native.key.foundInactive",
                  "A chave encontrada nas ferramentas não está ativa, então não foi guardada"},
+    TextTemplate{key_control_character, "native.key.controlCharacter",
+                 "A chave tem um caractere invisível (quebra de linha, tabulação ou outro "
+                 "caractere de controle). Copie a chave de novo, sem nada além dela"},
     TextTemplate{warning_built_in_config, "native.warning.builtInConfig",
                  "Não foi possível baixar a configuração do site; usada a configuração embutida "
                  "({error})"},
@@ -102,6 +105,25 @@ constexpr std::array kTemplates{
     TextTemplate{warning_entry_not_deleted, "native.warning.entryNotDeleted",
                  "Não foi possível apagar o arquivo {file} ({reason}). Apague-o você mesmo: ele "
                  "guarda uma chave"},
+    TextTemplate{warning_not_recovered_restore_from, "native.warning.notRecoveredRestoreFrom",
+                 "O registro dos valores anteriores não pôde ser lido e não é possível saber quais "
+                 "valores você tinha logo antes da configuração: só a configuração da Quorvane foi "
+                 "removida. Se precisar dos valores de antes, eles podem estar na cópia de "
+                 "segurança {backup}"},
+    TextTemplate{warning_state_set_aside, "native.warning.stateSetAside",
+                 "O registro de valores anteriores estava ilegível e foi guardado à parte em "
+                 "{path}"},
+    TextTemplate{warning_state_not_updated, "native.warning.stateNotUpdated",
+                 "A configuração foi removida, mas o registro de valores anteriores não pôde ser "
+                 "atualizado ({reason})"},
+    TextTemplate{warning_entry_renamed_keeps_key, "native.warning.entryRenamedKeepsKey",
+                 "A entrada \"{name}\" do aplicativo Claude ({file}) ainda guarda a chave que "
+                 "saiu deste computador e não foi alterada porque foi renomeada. Remova-a no "
+                 "aplicativo se não a quiser mais"},
+    TextTemplate{
+        warning_settings_link, "native.warning.settingsLink",
+        "O arquivo {file} é um link; a configuração foi gravada no arquivo para o qual ele "
+        "aponta, {target}"},
     TextTemplate{progress_detecting, "native.progress.detecting",
                  "Verificando se já está instalado"},
     TextTemplate{progress_installing, "native.progress.installing", "Instalando"},

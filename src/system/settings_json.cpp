@@ -193,10 +193,11 @@ void append_value(std::string& out, const Json& value, std::size_t level) {
 
 }  // namespace
 
-std::optional<Json> parse_json_object(std::string_view text, std::size_t max_depth) {
+std::optional<Json> parse_json_object(std::string_view text, std::size_t max_depth,
+                                      DuplicateKeys duplicates) {
   while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   if (utf8::trim_white_space(text).empty()) return Json::object();
-  auto reading = read_json_text(text, max_depth);
+  auto reading = read_json_text(text, max_depth, duplicates);
   if (!reading.value || !reading.value->is_object()) return std::nullopt;
   return std::move(*reading.value);
 }

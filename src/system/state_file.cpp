@@ -6,6 +6,7 @@
 
 #include "platform/local_time.h"
 #include "system/backup.h"
+#include "system/notices.h"
 #include "system/ordered_object.h"
 #include "system/settings_file.h"
 #include "system/target_lock.h"
@@ -32,38 +33,63 @@ SetupState::SetupState(const UserDirs& dirs, platform::FileSystem& fs,
                        std::chrono::milliseconds lock_wait)
     : path_(dirs.local_app_data / "Quorvane Setup" / "state.json"),
       lock_path_(dirs.local_app_data / "Quorvane Setup" / "state.json.lock"),
+      last_good_path_(
+          dirs.local_app_data / "Quorvane Setup" /
+          platform::path_from_utf8(std::string("state.json") + std::string(kLastGoodStateSuffix))),
       fs_(fs),
       lock_wait_(lock_wait) {}
+
+namespace {
+
+// The object a state text holds, or nullopt. A key given twice is damage too: which of the two
+// values was meant cannot be told.
+std::optional<Json> parse_state(const std::string& text) {
+  return parse_json_object(text, kMaxJsonDepth, DuplicateKeys::refuse);
+}
+
+}  // namespace
 
 Result<SetupState::Contents> SetupState::read() const {
   auto text = read_optional_text(path_, fs_);
   if (!text && text.error().kind() != ErrorKind::invalid_existing) {
     return std::unexpected(std::move(text.error()));
   }
-  if (text && !*text) return Contents{Json::object(), false};
-  auto state = text ? parse_json_object(**text, kMaxJsonDepth) : std::nullopt;
-  if (!state) {
-    write_line(std::string(kUnreadableStateLine));
-    return Contents{Json::object(), true};
+  if (text && !*text) return Contents{Json::object(), false, false};
+  auto state = text ? parse_state(**text) : std::nullopt;
+  if (state) return Contents{std::move(*state), false, false};
+  write_line(std::string(kUnreadableStateLine));
+  // The copy kept after the last save holds what the damaged file held when we last wrote it.
+  if (auto kept = read_optional_text(last_good_path_, fs_); kept && *kept) {
+    if (auto good = parse_state(**kept)) return Contents{std::move(*good), true, true};
   }
-  return Contents{std::move(*state), false};
+  return Contents{Json::object(), true, false};
 }
 
-Result<Json> SetupState::read_for_change() const {
+Result<SetupState::Contents> SetupState::read_for_change() const {
   auto contents = read();
   if (!contents) return std::unexpected(std::move(contents.error()));
   if (contents->unreadable) {
     auto aside = copy_beside(path_, kUnreadableStateMark, platform::local_time_now(), fs_,
                              platform::FileAccess::user_only);
     if (!aside) return std::unexpected(std::move(aside.error()));
-    if (*aside) write_line(std::string(kSetAsideStateLine) + platform::display_path(**aside));
+    if (*aside) {
+      const std::string shown = platform::display_path(**aside);
+      write_line(std::string(kSetAsideStateLine) + shown);
+      tell_user(NativeText(TextCode::warning_state_set_aside, {{"path", Json(shown)}}));
+    }
   }
-  return std::move(contents->state);
+  return contents;
 }
 
 Status SetupState::write(const Json& state) const {
-  return write_settings_file(path_, render_settings_json(state), fs_,
-                             platform::FileAccess::user_only);
+  const std::string text = render_settings_json(state);
+  auto written = write_settings_file(path_, text, fs_, platform::FileAccess::user_only);
+  if (!written) return written;
+  // A copy that did not take would describe an older file: none is better than that.
+  if (!write_settings_file(last_good_path_, text, fs_, platform::FileAccess::user_only)) {
+    [[maybe_unused]] const auto removed = fs_.remove_entry(last_good_path_);
+  }
+  return {};
 }
 
 Result<std::unique_ptr<platform::FileLock>> SetupState::lock() const {
@@ -84,7 +110,8 @@ Result<StateRecordLookup> SetupState::look_up(std::string_view key) const {
   const std::scoped_lock whole(state_file_lock());
   auto contents = read();
   if (!contents) return std::unexpected(std::move(contents.error()));
-  if (contents->unreadable) return StateRecordLookup{std::nullopt, true};
+  if (contents->unreadable && !contents->from_last_good)
+    return StateRecordLookup{std::nullopt, true};
   const auto found = contents->state.find(std::string(key));
   if (found != contents->state.end()) return StateRecordLookup{std::move(*found), false};
   // A file set aside before may have held the record.
@@ -100,10 +127,10 @@ Status SetupState::put(std::string_view key, Json record) const {
   const std::scoped_lock whole(state_file_lock());
   auto held = lock();
   if (!held) return std::unexpected(std::move(held.error()));
-  auto state = read_for_change();
-  if (!state) return std::unexpected(std::move(state.error()));
-  put_member(*state, std::string(key), std::move(record));
-  return write(*state);
+  auto contents = read_for_change();
+  if (!contents) return std::unexpected(std::move(contents.error()));
+  put_member(contents->state, std::string(key), std::move(record));
+  return write(contents->state);
 }
 
 Result<std::optional<Json>> SetupState::take_app_record(std::string_view key) const {
@@ -125,8 +152,14 @@ Status SetupState::remove_state_record(TargetId id) const {
   if (!held) return std::unexpected(std::move(held.error()));
   auto contents = read();
   if (!contents) return std::unexpected(std::move(contents.error()));
-  // An unreadable file holds no record to remove, and stays as it is.
-  if (contents->unreadable || !remove_member(contents->state, to_string(id))) return {};
+  // An unreadable file without a good copy holds no record to remove, and stays as it is.
+  if (contents->unreadable && !contents->from_last_good) return {};
+  if (!contents->state.contains(std::string(to_string(id)))) return {};
+  if (contents->unreadable) {
+    contents = read_for_change();
+    if (!contents) return std::unexpected(std::move(contents.error()));
+  }
+  remove_member(contents->state, to_string(id));
   return write(contents->state);
 }
 

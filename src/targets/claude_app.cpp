@@ -6,12 +6,14 @@
 #include "system/app_scripts.h"
 #include "system/backup.h"
 #include "system/backup_search.h"
+#include "system/own_leftovers.h"
 #include "system/random_uuid.h"
 #include "system/settings_file.h"
 #include "system/state_file.h"
 #include "system/target_lock.h"
 #include "system/user_dirs.h"
 #include "targets/claude_app_desktop.h"
+#include "targets/claude_app_leftovers.h"
 #include "targets/claude_app_library.h"
 #include "targets/desktop_package.h"
 #include "targets/record_recovery.h"
@@ -64,10 +66,11 @@ std::vector<std::string> delete_entry_files(const fs::path& folder,
 }
 
 // The index before any configuration: the newest backup of it that does not apply our entry.
+bool not_ours(const Json& index) {
+  return claude_app_gateway_state(std::optional<Json>(index)) != GatewayState::ours;
+}
 std::optional<FoundBackup> earlier_index(const fs::path& index_path) {
-  return newest_backup_where(index_path, [](const Json& index) {
-    return claude_app_gateway_state(std::optional<Json>(index)) != GatewayState::ours;
-  });
+  return newest_backup_where(index_path, not_ours);
 }
 
 // The installation is asked about through `dirs`, which must outlive the answer.
@@ -139,6 +142,7 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
   if (!entries) return std::unexpected(std::move(entries.error()));
   const auto entry_file = claude_app_entry_file(library->folder, new_id);
   if (!entry_file) return fail(ErrorKind::io, new_id);
+  const auto leftovers = remove_claude_app_leftovers(library->folder, library->index, brand_);
 
   // The entry file holds the key: the user's alone. Until the index names it, a failure takes it
   // away again, with the record saved for it.
@@ -188,6 +192,7 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
   report.changed = true;
   report.files = {platform::display_path(*entry_file), platform::display_path(library->index_path)};
   report.files.insert(report.files.end(), deleted.begin(), deleted.end());
+  report_removed_leftovers(report, leftovers);
   report.backups = backup_display_paths(*backup);
   if (remote.warning) report.warn(*remote.warning);
   report.restart_required = claude_app_running(*dirs, timing_);
@@ -201,12 +206,15 @@ Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
   if (!held) return std::unexpected(std::move(held.error()));
   auto library = read_library(*dirs);
   if (!library) return std::unexpected(std::move(library.error()));
-  if (!library->index) return ConfigureReport{};
+  ConfigureReport cleaned;
+  report_removed_leftovers(cleaned,
+                           remove_claude_app_leftovers(library->folder, library->index, brand_));
+  if (!library->index) return cleaned;
   Json& index = *library->index;
   auto entries = claude_app_entries(index, library->index_path);
   if (!entries) return std::unexpected(std::move(entries.error()));
   const std::vector<std::string> own_ids = claude_app_own_ids(*entries);
-  if (own_ids.empty()) return ConfigureReport{};
+  if (own_ids.empty()) return cleaned;
 
   const SetupState state(*dirs);
   ConfigureReport report;
@@ -237,17 +245,19 @@ Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
   if (!backup) return std::unexpected(std::move(backup.error()));
   const auto deleted = delete_entry_files(library->folder, own_ids, {}, report);
   if (auto removed = state.remove_state_record(kTarget); !removed) {
-    return std::unexpected(std::move(removed.error()));
+    report.warn(state_not_updated_warning(removed.error()));
   }
   held->reset();
   if (not_recovered) {
     report.warn(not_recovered_warning(
-        *backup ? std::optional<std::string>(platform::display_path(**backup)) : std::nullopt));
+        *backup ? std::optional<std::string>(platform::display_path(**backup)) : std::nullopt,
+        backup_to_restore_from(library->index_path, not_ours)));
   }
 
   report.changed = true;
   report.files = {platform::display_path(library->index_path)};
   report.files.insert(report.files.end(), deleted.begin(), deleted.end());
+  report_removed_leftovers(report, cleaned.files);
   report.backups = backup_display_paths(*backup);
   report.restart_required = claude_app_running(*dirs, timing_);
   return report;
@@ -310,6 +320,12 @@ Result<std::vector<NativeText>> ClaudeAppTarget::restart() {
   }
   if (!fragment) warnings.emplace_back(TextCode::warning_reopen_app);
   return warnings;
+}
+
+std::vector<NativeText> ClaudeAppTarget::key_kept_elsewhere(const std::string& key) {
+  auto dirs = resolve_user_dirs();
+  if (!dirs) return {};
+  return entries_keeping_key(claude_app_library_folder(*dirs), key);
 }
 
 std::unique_ptr<ToolTarget> make_claude_app_target(const BrandProfile& brand) {

@@ -10,10 +10,12 @@
 #include "platform/process.h"
 #include "system/backup.h"
 #include "system/backup_search.h"
+#include "system/own_leftovers.h"
 #include "system/package_channels.h"
 #include "system/process_runner.h"
 #include "system/remove_paths.h"
 #include "system/settings_file.h"
+#include "system/settings_link.h"
 #include "system/state_file.h"
 #include "system/target_lock.h"
 #include "system/terminal.h"
@@ -91,10 +93,13 @@ Result<std::vector<std::string>> save_settings(const SettingsDocument& document,
 
 // The user's "env" before any configuration: the newest backup of the settings file that does
 // not point at the gateway.
-std::optional<FoundBackup> earlier_settings(const fs::path& path, const BrandProfile& brand) {
-  return newest_backup_where(path, [&](const Json& object) {
+std::function<bool(const Json&)> not_ours(const BrandProfile& brand) {
+  return [&brand](const Json& object) {
     return claude_env_gateway_state(env_of(object), brand) != GatewayState::ours;
-  });
+  };
+}
+std::optional<FoundBackup> earlier_settings(const fs::path& path, const BrandProfile& brand) {
+  return newest_backup_where(path, not_ours(brand));
 }
 
 // The record tells what to put back only when it is readable and holds "previous".
@@ -140,6 +145,7 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
   if (!dirs) return std::unexpected(dirs.error());
   auto held = lock_target_files(*dirs);
   if (!held) return std::unexpected(held.error());
+  const auto leftovers = remove_own_temporaries(settings_path(*dirs).parent_path());
   auto settings = read_settings(*dirs);
   if (!settings) return std::unexpected(settings.error());
 
@@ -172,6 +178,8 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
   report.changed = true;
   report.files.push_back(platform::display_path(settings->path));
   report.backups = std::move(*backups);
+  report_removed_leftovers(report, leftovers);
+  if (auto linked = written_through_link_warning(settings->path)) report.warn(*linked);
   // Claude Code prefers this variable over the settings' key, so the user must know about it.
   if (platform::environment_variable(kAnthropicApiKeyVariable).has_value()) {
     report.warn(NativeText(TextCode::warning_api_key_conflict));
@@ -185,20 +193,21 @@ Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
   if (!dirs) return std::unexpected(dirs.error());
   auto held = lock_target_files(*dirs);
   if (!held) return std::unexpected(held.error());
+  ConfigureReport report;
+  report_removed_leftovers(report, remove_own_temporaries(settings_path(*dirs).parent_path()));
   auto settings = read_settings(*dirs);
   if (!settings) return std::unexpected(settings.error());
 
   const Json& env = env_of(settings->object);
   // Only a configuration that points at the gateway is ours to remove.
   if (!env.is_object() || claude_env_gateway_state(env, brand_) != GatewayState::ours) {
-    return ConfigureReport{};
+    return report;
   }
 
   const SetupState state(*dirs);
   auto lookup = state.look_up_state_record(kTarget);
   if (!lookup) return std::unexpected(lookup.error());
   Json record = lookup->record && lookup->record->is_object() ? *lookup->record : Json::object();
-  ConfigureReport report;
   // Every configuration records "previous" before it touches the file: without it, the record was
   // lost, and the backups beside the file still show what the user had.
   const bool recovering = !record_has_previous(lookup->record);
@@ -219,15 +228,16 @@ Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
   auto backups = save_settings(*settings);
   if (!backups) return std::unexpected(backups.error());
   if (auto removed = state.remove_state_record(kTarget); !removed) {
-    return std::unexpected(removed.error());
+    report.warn(state_not_updated_warning(removed.error()));
   }
   if (recovering && !recovered) {
     report.warn(not_recovered_warning(
-        backups->empty() ? std::nullopt : std::optional<std::string>(backups->front())));
+        backups->empty() ? std::nullopt : std::optional<std::string>(backups->front()),
+        backup_to_restore_from(settings->path, not_ours(brand_))));
   }
 
   report.changed = true;
-  report.files.push_back(platform::display_path(settings->path));
+  report.files.insert(report.files.begin(), platform::display_path(settings->path));
   report.backups = std::move(*backups);
   return report;
 }

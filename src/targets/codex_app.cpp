@@ -7,6 +7,8 @@
 #include "platform/file_system.h"
 #include "system/app_scripts.h"
 #include "system/backup.h"
+#include "system/backup_search.h"
+#include "system/own_leftovers.h"
 #include "system/powershell.h"
 #include "system/settings_file.h"
 #include "system/state_file.h"
@@ -15,6 +17,7 @@
 #include "targets/codex_config.h"
 #include "targets/codex_profile.h"
 #include "targets/desktop_package.h"
+#include "targets/record_recovery.h"
 #include "targets/user_env.h"
 
 namespace qv {
@@ -73,6 +76,49 @@ void restore_selection(TomlDocument& document, const std::optional<Json>& record
       document.remove({name});
     }
   }
+}
+
+// What the selection of `values` says: ours, the user's own, or (not TOML) nothing.
+BackupContent judge_config(const std::string& text, const BrandProfile& brand) {
+  auto document = TomlDocument::parse(text, "");
+  if (!document) return BackupContent::unreadable;
+  auto values = document->values();
+  if (!values) return BackupContent::unreadable;
+  return codex_app_gateway_state(*values, brand) == GatewayState::ours ? BackupContent::ours
+                                                                       : BackupContent::earlier;
+}
+
+// Without a record, only what is provably ours leaves the selection: our provider, and the model
+// when it is the one we write on our own.
+void remove_own_selection(TomlDocument& document, const toml::table& values,
+                          const BrandProfile& brand) {
+  document.remove({"model_provider"});
+  const auto model = values["model"].value<std::string_view>();
+  if (model && *model == built_in_codex_config(brand).model) document.remove({"model"});
+}
+
+// The selection to put back when the record that keeps it is lost: the backup made right before
+// the configuration shows it; when there is no telling, nothing but ours is taken out.
+struct LostSelection {
+  std::optional<Json> record;                 // what to restore, from that backup
+  std::optional<std::string> recovered_from;  // that backup, as the user sees it
+  std::optional<std::string> restore_from;    // else: where the user may find the earlier values
+};
+
+LostSelection recover_selection(const fs::path& config, const BrandProfile& brand) {
+  const BackupSearch search =
+      search_backups(config, [&](const std::string& text) { return judge_config(text, brand); });
+  LostSelection lost;
+  if (search.before) {
+    auto document = TomlDocument::parse(search.before_text, "");
+    if (auto values = document ? document->values() : Result<toml::table>(toml::table{})) {
+      lost.record = previous_selection_record(*values);
+      lost.recovered_from = platform::display_path(*search.before);
+      return lost;
+    }
+  }
+  if (search.restore_from) lost.restore_from = platform::display_path(*search.restore_from);
+  return lost;
 }
 
 DesktopPackage desktop_package(const BrandProfile& brand, const ProcessTiming& timing) {
@@ -149,6 +195,7 @@ Result<ConfigureReport> CodexAppTarget::configure(const std::string& key, Progre
 
   auto config = read_codex_config(*dirs);
   if (!config) return std::unexpected(std::move(config.error()));
+  const auto leftovers = remove_own_temporaries(codex_folder(*dirs));
   const std::string shown = platform::display_path(config->path);
   if (!config->document) {
     auto empty = TomlDocument::parse("", shown);
@@ -200,6 +247,7 @@ Result<ConfigureReport> CodexAppTarget::configure(const std::string& key, Progre
   ConfigureReport report;
   report.changed = true;
   report.files.push_back(shown);
+  report_removed_leftovers(report, leftovers);
   if (*backup) report.backups.push_back(platform::display_path(**backup));
   if (remote.warning) report.warn(*remote.warning);
   return report;
@@ -214,15 +262,26 @@ Result<ConfigureReport> CodexAppTarget::unconfigure(ProgressSink&) {
   if (!config) return std::unexpected(std::move(config.error()));
 
   ConfigureReport report;
+  report_removed_leftovers(report, remove_own_temporaries(codex_folder(*dirs)));
   if (config->document) {
     TomlDocument& document = *config->document;
     bool rewrite = remove_codex_app_provider(document, config->values);
     const SetupState state(*dirs);
     const auto provider = config->values["model_provider"].value<std::string_view>();
+    std::optional<LostSelection> lost;  // set when the record was lost
     if (provider && *provider == kCodexAppProvider) {
-      auto record = state.take_state_record(kTarget);
-      if (!record) return std::unexpected(std::move(record.error()));
-      restore_selection(document, *record);
+      auto lookup = state.look_up_state_record(kTarget);
+      if (!lookup) return std::unexpected(std::move(lookup.error()));
+      if (!lookup->record && lookup->lost) {
+        lost = recover_selection(config->path, brand_);
+        if (lost->record) {
+          restore_selection(document, lost->record);
+        } else {
+          remove_own_selection(document, config->values, brand_);
+        }
+      } else {
+        restore_selection(document, lookup->record);
+      }
       rewrite = true;
     }
     if (rewrite) {
@@ -232,10 +291,18 @@ Result<ConfigureReport> CodexAppTarget::unconfigure(ProgressSink&) {
         return std::unexpected(std::move(written.error()));
       }
       report.changed = true;
-      report.files.push_back(platform::display_path(config->path));
+      report.files.insert(report.files.begin(), platform::display_path(config->path));
       if (*backup) report.backups.push_back(platform::display_path(**backup));
+      if (lost && lost->recovered_from) {
+        report.warn(recovered_from_backup_warning(*lost->recovered_from));
+      } else if (lost) {
+        report.warn(not_recovered_warning(
+            *backup ? std::optional<std::string>(platform::display_path(**backup)) : std::nullopt,
+            lost->restore_from));
+      }
+      // The file is put back: a record that cannot be dropped now does not undo that.
       if (auto removed = state.remove_state_record(kTarget); !removed) {
-        return std::unexpected(std::move(removed.error()));
+        report.warn(state_not_updated_warning(removed.error()));
       }
     }
   }

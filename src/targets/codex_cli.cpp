@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "system/backup.h"
+#include "system/own_leftovers.h"
 #include "system/package_channels.h"
 #include "system/powershell.h"
 #include "system/remove_paths.h"
@@ -152,6 +153,7 @@ Result<ConfigureReport> CodexCliTarget::configure(const std::string& key, Progre
   const CodexRemoteConfig remote = remote_config_();
   auto held = lock_target_files(*dirs);
   if (!held) return std::unexpected(std::move(held.error()));
+  const auto leftovers = remove_own_temporaries(codex_folder(*dirs));
   const fs::path profile = codex_profile_path(*dirs, remote.provider);
   auto backup = backup_file(profile);
   if (!backup) return std::unexpected(std::move(backup.error()));
@@ -165,6 +167,7 @@ Result<ConfigureReport> CodexCliTarget::configure(const std::string& key, Progre
   ConfigureReport report;
   report.changed = true;
   report.files.push_back(platform::display_path(profile));
+  report_removed_leftovers(report, leftovers);
   if (*backup) report.backups.push_back(platform::display_path(**backup));
   if (remote.warning) report.warn(*remote.warning);
   return report;
@@ -176,7 +179,15 @@ Result<ConfigureReport> CodexCliTarget::unconfigure(ProgressSink&) {
   auto held = lock_target_files(*dirs);
   if (!held) return std::unexpected(std::move(held.error()));
 
+  // Everything is read before anything changes: a config.toml that cannot be read stops the
+  // removal with the profile and the variable as they were, so "not changed" is true.
+  // The desktop app reads the same variable while config.toml selects its gateway provider.
+  auto config = read_codex_config(*dirs);
+  if (!config) return std::unexpected(std::move(config.error()));
+  const bool app_uses_key = codex_app_gateway_state(config->values, brand_) == GatewayState::ours;
+
   ConfigureReport report;
+  report_removed_leftovers(report, remove_own_temporaries(codex_folder(*dirs)));
   const fs::path profile = codex_profile_path(*dirs, kCodexProfileName);
   auto backup = backup_file(profile);
   if (!backup) return std::unexpected(std::move(backup.error()));
@@ -190,11 +201,7 @@ Result<ConfigureReport> CodexCliTarget::unconfigure(ProgressSink&) {
     report.backups.push_back(platform::display_path(**backup));
   }
 
-  // The desktop app reads the same variable while config.toml selects its gateway provider.
-  auto config = read_codex_config(*dirs);
-  if (!config) return std::unexpected(std::move(config.error()));
-  auto release = release_codex_key_variable(
-      registry_, codex_app_gateway_state(config->values, brand_) == GatewayState::ours);
+  auto release = release_codex_key_variable(registry_, app_uses_key);
   if (!release) return std::unexpected(std::move(release.error()));
   if (release->changed) report.changed = true;
   if (release->warning) report.warn(*release->warning);

@@ -97,31 +97,47 @@ damage_state() { # HOW: as a power cut or a full disk leaves the file
   esac
 }
 
-# A damaged state file: removal gives the user's values back from the newest backup that does not
-# hold our configuration and says so; the damaged file is never overwritten, only set aside.
+# A damaged state file costs nothing: the copy kept after the last save still holds the record,
+# so removal gives the user's values back, sets the damaged file aside and says where in its
+# answer. Without that copy as well, the values come from the backup made right before the
+# configuration and the answer says so; the damaged file is never overwritten, only set aside.
 for target in claude_cli claude_app; do
   for damage in "NUL tail" "cut in half" "all NULs" "an array"; do
-    user_profile "damaged state, $target, $damage" "$target"
-    call configure_target "{\"id\":\"$target\",\"apiKey\":\"$key_a\"}"
-    expect_eq "configure" "$rc" 0
-    first_backup=$(jq -r '.backups[0]' <<<"$out")
-    damage_state "$damage"
-    cp "$state" "$profile/damaged-state"
-    call unconfigure_target "{\"id\":\"$target\"}"
-    expect_eq "unconfigure" "$rc" 0
-    expect_eq "changed, warnings" "$(jq -c '[.changed, .warnings]' <<<"$out")" \
-      "$(jq -cn --arg b "$first_backup" '[true, ["O registro dos valores anteriores não pôde ser lido; eles foram recuperados da cópia de segurança " + $b]]')"
-    expect_file "$touched" "$restored"
-    expect_file "$state" "$profile/damaged-state"
-    # The next configuration keeps the damaged file aside and says where (once per target).
-    [[ $damage == "NUL tail" ]] || continue
-    call configure_target "{\"id\":\"$target\"}"
-    expect_eq "configure again" "$rc" 0
-    aside=("$state".unreadable-*)
-    expect_eq "set aside" "${#aside[@]}" 1
-    expect_file "${aside[0]}" "$profile/damaged-state"
-    grep -qF "guardado à parte em ${aside[0]}" "$profile/err" || fail "stderr does not say where"
-    expect_eq "record kept" "$(jq -c "has(\"$target\")" "$state")" true
+    for kept_copy in yes no; do
+      user_profile "damaged state, $target, $damage, kept copy $kept_copy" "$target"
+      call configure_target "{\"id\":\"$target\",\"apiKey\":\"$key_a\"}"
+      expect_eq "configure" "$rc" 0
+      first_backup=$(jq -r '.backups[0]' <<<"$out")
+      damage_state "$damage"
+      [[ $kept_copy == yes ]] || rm "$state.last-good"
+      cp "$state" "$profile/damaged-state"
+      call unconfigure_target "{\"id\":\"$target\"}"
+      expect_eq "unconfigure" "$rc" 0
+      expect_file "$touched" "$restored"
+      if [[ $kept_copy == yes ]]; then
+        aside=("$state".unreadable-*)
+        expect_eq "set aside" "${#aside[@]}" 1
+        expect_file "${aside[0]}" "$profile/damaged-state"
+        expect_eq "changed, warnings" "$(jq -c '[.changed, .warnings]' <<<"$out")" \
+          "$(jq -cn --arg a "${aside[0]}" '[true, ["O registro de valores anteriores estava ilegível e foi guardado à parte em " + $a]]')"
+        expect_eq "record removed" "$(cat "$state")" "{}"
+        continue
+      fi
+      expect_eq "changed, warnings" "$(jq -c '[.changed, .warnings]' <<<"$out")" \
+        "$(jq -cn --arg b "$first_backup" '[true, ["O registro dos valores anteriores não pôde ser lido; eles foram recuperados da cópia de segurança " + $b]]')"
+      expect_file "$state" "$profile/damaged-state"
+      # The next configuration keeps the damaged file aside and says where (once per target).
+      [[ $damage == "NUL tail" ]] || continue
+      call configure_target "{\"id\":\"$target\"}"
+      expect_eq "configure again" "$rc" 0
+      aside=("$state".unreadable-*)
+      expect_eq "set aside" "${#aside[@]}" 1
+      expect_file "${aside[0]}" "$profile/damaged-state"
+      grep -qF "guardado à parte em ${aside[0]}" "$profile/err" || fail "stderr does not say where"
+      expect_eq "the answer says where" "$(jq -r '.warnings[-1]' <<<"$out")" \
+        "O registro de valores anteriores estava ilegível e foi guardado à parte em ${aside[0]}"
+      expect_eq "record kept" "$(jq -c "has(\"$target\")" "$state")" true
+    done
   done
 done
 

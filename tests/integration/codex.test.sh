@@ -100,6 +100,7 @@ call detect_target '{"id":"codex_cli"}'
 expect_answer 0 "{\"install\":\"installed\",\"configuration\":\"vantrel_incomplete\",\"disk_key_masked\":\"$masked_a\",\"incomplete_reason\":\"codex_too_old\"}"
 
 # ---------------------------------------------------------------------------------------------
+# config.toml is read before anything changes: the refusal's "not changed" is true.
 new_profile "unconfigure when config.toml is not valid TOML"
 call configure_target "{\"id\":\"codex_cli\",\"apiKey\":\"$key_a\"}"
 printf 'model = "a"\nmodel = "b"\n' >"$codex/config.toml"
@@ -107,8 +108,8 @@ call unconfigure_target '{"id":"codex_cli"}'
 expect_eq "exit status" "$rc" 1
 expect_eq "kind" "$(jq -r .kind <<<"$out")" invalid_existing
 [[ $(jq -r .message <<<"$out") == *"$codex/config.toml"* ]] || fail "the file is not named: $out"
-[[ ! -e $codex/vantrel.config.toml ]] || fail "the profile is still there"
-expect_file "$(backup_of "$codex/vantrel.config.toml")" "$expected/builtin.config.toml"
+expect_file "$codex/vantrel.config.toml" "$expected/builtin.config.toml"
+[[ -z $(cd "$codex" && ls -1 | grep '^vantrel\.config\.toml\.bak-' || true) ]] || fail "a backup was made"
 expect_eq "variable" "$(variable VANTREL_API_KEY)" "{\"type\":\"REG_SZ\",\"data\":\"$key_a\"}"
 
 # ---------------------------------------------------------------------------------------------

@@ -65,8 +65,10 @@ expect_traffic() { # WHAT GATEWAY-EXPECTED OWN-EXPECTED
 }
 
 # The clients see only what a user's fresh terminal would give them, plus what keeps them quiet
-# and makes them trust the test authority.
-client_path="$clients/.bin:$(dirname "$(command -v node)"):/usr/bin:/bin"
+# and makes them trust the test authority. Their PATH: the pinned clients and node, and a
+# sandbox's system programs, never a folder where the machine's own copies may be.
+make_sandbox_programs "$work/clients-system-bin" node
+client_path="$clients/.bin:$work/clients-system-bin"
 client_status=0
 run_client() { # VARIABLES... -- PROGRAM ARGS...
   local -a variables=()

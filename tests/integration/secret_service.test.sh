@@ -10,6 +10,8 @@ program="${QV_BUILD_DIR:?}/tests/integration-programs/secret_service"
 marker="Zq9x"
 
 if [[ ${1:-} == --with-keyring ]]; then
+  # A process of its own: the library is set up by the race itself.
+  timeout 120 "$program" --gtest_filter='FirstUseOfTheSecretService.*'
   timeout 120 "$program" --gtest_filter='ReachableSecretService.*:LeaveKeyForOtherTools.*'
 
   # Other tools find the entry under the same service, account and label, exactly once.
@@ -92,8 +94,8 @@ if grep -q "$marker" "$log"; then
 fi
 cat "$log"
 passed=$(grep -c '^\[  PASSED  \] [1-9]' "$log" || true)
-if [[ $status == 0 && $passed != 3 ]]; then
-  echo "FAILED: expected three test runs to pass, $passed did"
+if [[ $status == 0 && $passed != 4 ]]; then
+  echo "FAILED: expected four test runs to pass, $passed did"
   status=1
 fi
 exit "$status"

@@ -25,7 +25,7 @@ expect() {
   local title=$1 want_code=$2 want_out=$3
   shift 3
   local out code=0
-  out=$("$QV_DEV_HOST" call "$@" 2>"$work/stderr") || code=$?
+  out=$(PATH="$work/system-bin" "$QV_DEV_HOST" call "$@" 2>"$work/stderr") || code=$?
   [[ $code == "$want_code" ]] || cat "$work/stderr"
   if [[ $out == *"$marker"* ]] || grep -q "$marker" "$work/stderr"; then
     fail "$title: the full key appeared in the output"
@@ -67,6 +67,9 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$work/home"
 export HOME="$work/home" USERPROFILE="$work/home" LOCALAPPDATA="$work/home/AppData/Local"
+# The developer host's PATH: a sandbox's system programs, never the machine's folders.
+source "$QV_SOURCE_DIR/tests/integration/support/sandbox-programs.sh"
+make_sandbox_programs "$work/system-bin"
 unset GNOME_KEYRING_CONTROL DISPLAY WAYLAND_DISPLAY
 
 "$QV_TEST_SERVICES" --cert "$QV_TEST_AUTHORITY_DIR/server.pem" --key "$QV_TEST_AUTHORITY_DIR/server.key" \
@@ -110,7 +113,8 @@ expect "a code that is not six digits" 1 \
   '{"code":"code_invalid","server_code":null,"http_status":0,"retry_after":null,"attempts_left":null,"message":"O código tem 6 dígitos"}' \
   signup_verify '{"requestId":"req-42","code":"12345"}'
 [[ $(requests) == "[]" ]] || fail "a bad code was sent"
-out=$("$QV_DEV_HOST" call signup_request '{"name":"Ana Lima"}' 2>/dev/null) && fail "missing email accepted"
+out=$(PATH="$work/system-bin" "$QV_DEV_HOST" call signup_request '{"name":"Ana Lima"}' 2>/dev/null) &&
+  fail "missing email accepted"
 [[ $out == *email* ]] || fail "missing email: $out"
 
 "$QV_SOURCE_DIR/tests/integration/support/in-private-keyring.sh" bash "$0" --with-keyring "$work" "$base" ||

@@ -1,5 +1,12 @@
-// Debian's chromium, headless, through playwright-core (no downloaded browser).
+// Debian's chromium, headless, through playwright-core (no downloaded browser), with a home of its
+// own: its crash reporter's settings and GTK's dconf cache never land in the user's.
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
 import { chromium } from 'playwright-core';
+
+import { endMarked, withMark } from './processes.mjs';
 
 export const CHROMIUM_FLAGS = [
   '--headless',
@@ -24,14 +31,34 @@ export const PAGE_WAIT_LIMIT_MS = 180_000;
  * @param {{ env?: NodeJS.ProcessEnv, scrollbars?: 'hidden' | 'drawn' }} [options]
  * @returns {Promise<import('playwright-core').Browser>}
  */
-export async function launchChromium({ env, scrollbars = 'hidden' } = {}) {
-  const browser = await chromium.launch({
-    executablePath: process.env.QV_CHROMIUM ?? '/usr/bin/chromium',
-    args: CHROMIUM_FLAGS,
-    timeout: PAGE_WAIT_LIMIT_MS,
-    ...(scrollbars === 'drawn' ? { ignoreDefaultArgs: ['--hide-scrollbars'] } : {}),
-    ...(env ? { env } : {}),
-  });
+export async function launchChromium({ env = process.env, scrollbars = 'hidden' } = {}) {
+  const home = await mkdtemp(path.join(tmpdir(), 'qv-chromium-home-'));
+  const folders = { HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), XDG_CACHE_HOME: path.join(home, '.cache') };
+  const { mark, env: marked } = withMark(env);
+  let browser;
+  try {
+    browser = await chromium.launch({
+      executablePath: process.env.QV_CHROMIUM ?? '/usr/bin/chromium',
+      args: CHROMIUM_FLAGS,
+      timeout: PAGE_WAIT_LIMIT_MS,
+      ...(scrollbars === 'drawn' ? { ignoreDefaultArgs: ['--hide-scrollbars'] } : {}),
+      env: { ...marked, ...folders },
+    });
+  } catch (error) {
+    await endMarked(mark, 'the browser');
+    await rm(home, { recursive: true, force: true });
+    throw error;
+  }
+  // The home goes once every process of the browser has ended.
+  const close = browser.close.bind(browser);
+  browser.close = async (options) => {
+    try {
+      await close(options);
+    } finally {
+      await endMarked(mark, 'the browser');
+      await rm(home, { recursive: true, force: true });
+    }
+  };
   // Every context (newPage makes one too) waits with the same limit.
   const newContext = browser.newContext.bind(browser);
   browser.newContext = async (options) => {

@@ -307,6 +307,16 @@ describe('quorvane-setup-dev serve', () => {
       assert.match(answer, new RegExp(`^HTTP/1\\.1 ${c.status} `), c.name);
     }
 
+    // A chunked body declares no length: the cap stops it while it is read, so it is refused
+    // once it passes 4 MB, not read whole.
+    const chunked =
+      `POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:${serve.port}\r\nContent-Type: application/json\r\n` +
+      `X-Quorvane-Secret: ${serve.secret}\r\nTransfer-Encoding: chunked\r\n\r\n`;
+    const chunk = Buffer.concat([Buffer.from(`${firstBytes.length.toString(16)}\r\n`), firstBytes, Buffer.from('\r\n')]);
+    const eightMegabytes = Buffer.concat(Array.from({ length: 128 }, () => chunk));
+    const refusedChunks = await headThenWait(serve.port, chunked, eightMegabytes);
+    assert.match(refusedChunks, /^HTTP\/1\.1 413 /);
+
     // A body within the cap is still read and answered.
     const padded = JSON.stringify({ kind: 'invoke', command: 'get_urls', args: { pad: 'x'.repeat(3 * 1024 * 1024) } });
     const own = await rawRequest(serve.port, {

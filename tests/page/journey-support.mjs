@@ -62,7 +62,7 @@ export async function makeToolSandbox(gateway) {
   const toolbox = path.join(SOURCE_DIR, 'tests', 'fixtures', 'toolbox');
   const env = {
     ...sandbox.env,
-    PATH: `${path.join(sandbox.dir, 'bin')}:${toolbox}:${path.join(state, 'npm-bin')}:${sandbox.env.PATH}`,
+    PATH: `${path.join(sandbox.dir, 'bin')}:${toolbox}:${path.join(state, 'npm-bin')}:${sandbox.systemBin}`,
     QV_TOOLBOX_STATE: state,
     QV_DEV_GATEWAY_URL: gateway.origin,
     QV_DEV_SITE_URL: gateway.origin,

@@ -139,6 +139,7 @@ run_in_profile() { # VARIABLES... -- PROGRAM ARGS...
   shift
   rc=0
   env -i PATH=/usr/bin:/bin WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all ${DISPLAY:+DISPLAY="$DISPLAY"} \
+    ${WINEDLLOVERRIDES:+WINEDLLOVERRIDES="$WINEDLLOVERRIDES"} \
     "${variables[@]}" timeout -k 5 180 "$wine" cmd /c "$(win "$profile/in-profile.cmd")" \
     "$program" "$@" >"$profile/out" 2>"$profile/err" || rc=$?
   if ((rc == 124 || rc == 137)); then

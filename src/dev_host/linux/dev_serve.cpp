@@ -154,6 +154,7 @@ int run_serve(const CommandTable& table, const BrandProfile& brand, int argc, ch
           refuse(res, 401, "missing or wrong secret");
         } else if (const auto length = declared_length(req); length && *length > kMaxBodyBytes) {
           refuse(res, 413, "request body too large");
+
         } else {
           return httplib::Server::HandlerResponse::Unhandled;
         }
@@ -169,10 +170,27 @@ int run_serve(const CommandTable& table, const BrandProfile& brand, int argc, ch
   });
 
   // The secret of command calls and the event stream was checked before routing.
-  server.Post("/ipc", [&](const httplib::Request& req, httplib::Response& res) {
+  // The body is read here, piece by piece, so the cap holds for a chunked body too (it declares no
+  // length, and the server library would read it whole).
+  server.Post("/ipc", [&](const httplib::Request&, httplib::Response& res,
+                          const httplib::ContentReader& content) {
+    std::string body;
+    bool too_large = false;
+    content([&](const char* data, std::size_t length) {
+      if (length > kMaxBodyBytes - body.size()) {
+        too_large = true;
+        return false;
+      }
+      body.append(data, length);
+      return true;
+    });
+    if (too_large) {
+      refuse(res, 413, "request body too large");
+      return;
+    }
     auto answer = std::make_shared<std::promise<std::string>>();
     auto envelope = answer->get_future();
-    main_thread.post([&requests, body = req.body, answer] {
+    main_thread.post([&requests, body = std::move(body), answer] {
       requests.handle(body, [answer](std::string text) { answer->set_value(std::move(text)); });
     });
     res.set_header("Cache-Control", "no-store");

@@ -5,6 +5,7 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <mutex>
 
 #include "platform/credential_store.h"
 
@@ -86,11 +87,20 @@ CredentialError to_credential_error(Error error) {
   return {kind, error->message ? error->message : "unknown error"};
 }
 
+// The Secret Service library is not safe to use from several threads at once: clearing an entry
+// that another thread clears at the same moment makes it answer one of its own tasks twice (a
+// GLib-GIO-CRITICAL, and a failure for a clear that found nothing left). Calls take turns.
+std::mutex& library_turns() {
+  static std::mutex turns;
+  return turns;
+}
+
 class SecretServiceStore final : public CredentialStore {
  public:
   std::expected<std::optional<std::string>, CredentialError> read(
       const CredentialEntry& entry) override {
     const Attributes attributes = attributes_of(entry);
+    const std::scoped_lock turn(library_turns());
     GError* raw_error = nullptr;
     const Value value(
         secret_password_lookupv_binary_sync(entry_schema(), attributes.get(), nullptr, &raw_error));
@@ -108,6 +118,7 @@ class SecretServiceStore final : public CredentialStore {
     // Binary form so the text is stored byte for byte, whatever it contains.
     const Value value(
         secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
+    const std::scoped_lock turn(library_turns());
     GError* raw_error = nullptr;
     const gboolean stored = secret_password_storev_binary_sync(
         entry_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
@@ -118,6 +129,7 @@ class SecretServiceStore final : public CredentialStore {
 
   std::expected<void, CredentialError> remove(const CredentialEntry& entry) override {
     const Attributes attributes = attributes_of(entry);
+    const std::scoped_lock turn(library_turns());
     GError* raw_error = nullptr;
     // FALSE without an error means there was nothing to remove.
     secret_password_clearv_sync(entry_schema(), attributes.get(), nullptr, &raw_error);

@@ -43,11 +43,12 @@ void flush_folder(const fs::path& folder) {
   ::close(fd);
 }
 
-// Removes our temporary files in `folder` that are older than kStaleTemporaryAge: a write still
-// under way (this process's or another copy's) never is. Clean-up is best effort.
-void remove_stale_temporaries(const fs::path& folder) {
+}  // namespace
+
+std::vector<fs::path> remove_temporaries(const fs::path& folder, std::chrono::seconds min_age) {
+  std::vector<fs::path> removed;
   DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (listing == nullptr) return;
+  if (listing == nullptr) return removed;
   const auto now = std::chrono::system_clock::now();
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
@@ -56,11 +57,14 @@ void remove_stale_temporaries(const fs::path& folder) {
     if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
     const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
-    if (now - modified < kStaleTemporaryAge) continue;
-    ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    if (now - modified < min_age) continue;
+    if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) removed.push_back(folder / name);
   }
   ::closedir(listing);
+  return removed;
 }
+
+namespace {
 
 // Gives the finished temporary file its name; with `only_new`, never over an existing entry.
 int put_in_place(const std::string& temp, const fs::path& target, bool only_new) {
@@ -131,7 +135,8 @@ FileResult<void> replace_file(const fs::path& path, std::string_view bytes,
   }
   const mode_t final_mode = mode.value_or(exists ? (existing.st_mode & 07777) : 0600);
 
-  remove_stale_temporaries(target->parent_path());
+  // A write still under way (this process's or another copy's) is never this old.
+  remove_temporaries(target->parent_path(), kStaleTemporaryAge);
   // Hidden, and named after the file, so a leftover from a killed process is recognisable.
   std::string temp = (target->parent_path() /
                       std::string(".").append(target->filename().string()).append(".tmp-XXXXXX"))

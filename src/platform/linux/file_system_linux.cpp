@@ -105,6 +105,10 @@ class LinuxFileSystem final : public FileSystem {
     return names;
   }
 
+  std::vector<std::filesystem::path> remove_own_temporaries(
+      const std::filesystem::path& folder) override {
+    return linux_files::remove_temporaries(folder, std::chrono::seconds(0));
+  }
   FileResult<EntryKind> entry_kind(const std::filesystem::path& path, bool follow_links) override {
     struct stat info {};
     const int rc = follow_links ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);

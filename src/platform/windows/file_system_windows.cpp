@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/windows/wide_text.h"
@@ -141,31 +142,40 @@ bool is_temporary_name(const std::wstring& name) {
   return digit_before && numbers == 2;
 }
 
-// Removes our temporary files beside `target` that are older than kStaleTemporaryAge: a write
-// still under way (this process's or another copy's) never is. Clean-up is best effort.
-void remove_stale_temporaries(const std::wstring& target) {
-  const auto separator = target.find_last_of(L"\\/");
-  const std::wstring folder =
-      separator == std::wstring::npos ? std::wstring(L".") : target.substr(0, separator);
+// Removes our temporary files in `folder` at least `min_age` old; answers their paths. Best
+// effort.
+std::vector<std::filesystem::path> remove_temporaries(const std::wstring& folder,
+                                                      std::chrono::seconds min_age) {
+  std::vector<std::filesystem::path> removed;
   WIN32_FIND_DATAW data{};
   HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return;
+  if (search == INVALID_HANDLE_VALUE) return removed;
   FILETIME now_time{};
   ::GetSystemTimeAsFileTime(&now_time);
   const auto ticks = [](const FILETIME& t) {
     return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
   };
   // FILETIME counts 100-nanosecond steps.
-  const unsigned long long stale =
-      static_cast<unsigned long long>(kStaleTemporaryAge.count()) * 10'000'000ULL;
+  const unsigned long long age = static_cast<unsigned long long>(min_age.count()) * 10'000'000ULL;
   do {
     const std::wstring name = data.cFileName;
     if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
     if (!is_temporary_name(name)) continue;
-    if (ticks(now_time) < ticks(data.ftLastWriteTime) + stale) continue;
-    ::DeleteFileW((folder + L"\\" + name).c_str());
+    if (ticks(now_time) < ticks(data.ftLastWriteTime) + age) continue;
+    const std::wstring path = folder + L"\\" + name;
+    if (::DeleteFileW(path.c_str())) removed.emplace_back(path);
   } while (::FindNextFileW(search, &data));
   ::FindClose(search);
+  return removed;
+}
+
+// Removes our temporary files beside `target` that are older than kStaleTemporaryAge: a write
+// still under way (this process's or another copy's) never is.
+void remove_stale_temporaries(const std::wstring& target) {
+  const auto separator = target.find_last_of(L"\\/");
+  const std::wstring folder =
+      separator == std::wstring::npos ? std::wstring(L".") : target.substr(0, separator);
+  remove_temporaries(folder, kStaleTemporaryAge);
 }
 
 // A name beside `target` that no other writer (thread or process) picks at the same moment.
@@ -374,6 +384,10 @@ class WindowsFileSystem final : public FileSystem {
         only_new);
   }
 
+  std::vector<std::filesystem::path> remove_own_temporaries(
+      const std::filesystem::path& folder) override {
+    return remove_temporaries(folder.wstring(), std::chrono::seconds(0));
+  }
   FileResult<EntryKind> entry_kind(const std::filesystem::path& path, bool follow_links) override {
     const std::wstring wide = path.wstring();
     if (follow_links) {

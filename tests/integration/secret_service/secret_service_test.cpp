@@ -131,6 +131,39 @@ TEST_F(ReachableSecretService, ConcurrentSavesAndLoadsEndWithOneOfTheWrittenKeys
   EXPECT_NE(std::find(written.begin(), written.end(), *last), written.end());
 }
 
+// Sign-outs at once, the first use of the Secret Service in the process: a stored entry cleared
+// from several threads at once while others store and read it. The Secret Service library is not made for that, and once
+// answered one of its tasks twice (a GLib-GIO-CRITICAL on standard error). The store takes its
+// turns, so each call ends as it should and says nothing. The script runs it in a process of its
+// own, so no earlier test has already set the library up.
+TEST(FirstUseOfTheSecretService, ConcurrentClearsAndLoadsEndCleanlyAndQuietly) {
+  const KeyStore keys = system_keys();
+  ASSERT_TRUE(keys.save_key("sk-test-Zq9x-first"));
+  std::vector<std::string> failures(8);
+  ::testing::internal::CaptureStderr();
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 0; t < failures.size(); ++t) {
+      threads.emplace_back([&, t] {
+        for (int round = 0; round < 6; ++round) {
+          const Status done = t % 4 == 3   ? keys.save_key("sk-test-Zq9x-again")
+                              : t % 4 == 2 ? status_of(keys.load_key())
+                                           : keys.clear_key();
+          if (!done) {
+            failures[t] = done.error().message();
+            return;
+          }
+        }
+      });
+    }
+  }
+  const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+  for (const auto& failure : failures) EXPECT_EQ(failure, "");
+  EXPECT_EQ(diagnostics, "");
+  EXPECT_TRUE(keys.clear_key());
+  expect_stored(keys, std::nullopt);
+}
+
 // Leaves a key for the script to find with secret-tool under the same service, account and label.
 TEST(LeaveKeyForOtherTools, SavesTheKnownKey) {
   ASSERT_TRUE(system_keys().save_key("sk-test-Zq9x-shared"));

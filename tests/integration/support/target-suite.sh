@@ -4,7 +4,7 @@
 # would. Every key a suite uses contains "Zq9x"; it must never reach stderr in clear.
 #
 # The suite sets nothing before sourcing; afterwards it has: source_dir, host, authority, toolbox,
-# site, work, and the functions below. Inside a case: profile, home, state, calls.
+# site, work, system_bin, and the functions below. Inside a case: profile, home, state, calls.
 
 source_dir="${QV_SOURCE_DIR:?}"
 host="${QV_DEV_HOST:?}"
@@ -29,6 +29,10 @@ fi
 
 work="$QV_WORK"
 source "$source_dir/tests/integration/support/expectations.sh"
+source "$source_dir/tests/integration/support/sandbox-programs.sh"
+# The system programs every profile's PATH ends with; nothing of the machine's own PATH.
+system_bin="$work/system-bin"
+make_sandbox_programs "$system_bin"
 unset ANTHROPIC_API_KEY
 # Commands run with the simulated machine's PATH only, so the time limit is named by its path.
 timeout_program=$(command -v timeout)
@@ -65,7 +69,7 @@ begin_profile() { # NAME PROGRAMS...
 # on when set (even empty).
 pass_variables=()
 profile_env() {
-  local -a env=(PATH="$profile/bin:$profile/npm-bin" HOME="$home" USERPROFILE="$home"
+  local -a env=(PATH="$profile/bin:$profile/npm-bin:$system_bin" HOME="$home" USERPROFILE="$home"
     LOCALAPPDATA="$profile/local" TMPDIR="$profile/tmp" QV_TOOLBOX_STATE="$profile/machine"
     QV_TOOLBOX_NPM_BIN="$profile/npm-bin" DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
     GNOME_KEYRING_CONTROL="${GNOME_KEYRING_CONTROL:-}" QV_DEV_SITE_URL="$site")

@@ -1,8 +1,10 @@
 // The page in WebKitGTK: MiniBrowser driven by WebKitWebDriver under its own Xvfb display, with
 // the page served on 127.0.0.1 from the source tree and a transport that answers from a table.
+// The browser runs in a sandbox profile, so its caches and session bus stay out of the user's home.
 import { createServer } from 'node:http';
 
 import { pause, waitUntil } from '../processes.mjs';
+import { makeSandbox } from '../sandbox.mjs';
 import { startWebDriver, startXvfb } from '../window-host.mjs';
 import { fixedTransport, pageFile } from './harness.mjs';
 
@@ -19,6 +21,7 @@ export async function startWebKit(answers) {
   const address = `http://127.0.0.1:${server.address().port}/`;
 
   const xvfb = await startXvfb();
+  const profile = await makeSandbox();
   /** @type {Awaited<ReturnType<typeof startWebDriver>> | undefined} */
   let driver;
   const call = async (method, path, body) => {
@@ -37,6 +40,7 @@ export async function startWebKit(answers) {
     if (session) await call('DELETE', `/session/${session}`).catch(() => {});
     await driver?.stop();
     await xvfb.stop();
+    await profile.cleanup();
     server.closeAllConnections();
     await new Promise((resolve) => server.close(resolve));
   };
@@ -44,7 +48,7 @@ export async function startWebKit(answers) {
   let session = null;
   try {
     // Without a GPU, WebKit's accelerated compositing leaves captured pages blank.
-    driver = await startWebDriver({ ...process.env, DISPLAY: xvfb.display, WEBKIT_DISABLE_COMPOSITING_MODE: '1' });
+    driver = await startWebDriver({ ...profile.env, DISPLAY: xvfb.display, WEBKIT_DISABLE_COMPOSITING_MODE: '1' });
     const capabilities = {
       browserName: 'MiniBrowser',
       'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },

@@ -132,7 +132,7 @@ export async function makeToolboxProfile(origins) {
   const env = {
     ...sandbox.env,
     // The sandbox's address recorder stays first; the toolbox plays the Windows programs.
-    PATH: `${path.join(sandbox.dir, 'bin')}:${TOOLBOX}:${path.join(state, 'npm-bin')}:${process.env.PATH}`,
+    PATH: `${path.join(sandbox.dir, 'bin')}:${TOOLBOX}:${path.join(state, 'npm-bin')}:${sandbox.systemBin}`,
     QV_TOOLBOX_STATE: state,
     QV_DEV_GATEWAY_URL: origins.gateway,
     QV_DEV_SITE_URL: origins.site ?? origins.gateway,

@@ -14,6 +14,7 @@ test('checking the stored key settles the account, and failures never lose the k
     ['no key', () => ({ status: 'none', key_masked: null }), { status: 'none', masked: null, checkedAt: now }],
     ['credential store', () => { throw { kind: 'keystore', message: 'x' }; }, { status: 'unreadable', masked: 'sk-****old1', checkedAt: now }],
     ['anything else', () => { throw 'boom'; }, { status: 'offline', masked: 'sk-****old1', checkedAt: now }],
+    ['a key that cannot be one', () => { throw { kind: 'invalid_key', message: 'x' }; }, { status: 'rejected', masked: 'sk-****old1', checkedAt: now }],
   ];
   for (const [name, answer, expected] of cases) {
     const { ctx, logged } = makeContext({ key_status: answer }, { now });

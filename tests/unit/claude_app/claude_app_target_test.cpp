@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/file_system.h"
 #include "support/process_race.h"
 #include "system/random_uuid.h"
+#include "system/settings_json.h"
 #include "system/state_file.h"
 #include "targets/claude_app_library.h"
 #include "targets/claude_cli.h"
@@ -465,8 +467,9 @@ TEST_F(ClaudeAppTargetTest, AConfigureThatFailsAfterWritingTheEntryLeavesNothing
   EXPECT_EQ(profile_.library_files().count("id-" + std::to_string(ids_) + ".json"), 0u);
 }
 
-// The record is lost: the entry applied before ours comes back from the newest backup of the index
-// without our entry applied; without one, ours goes and the warning says so.
+// The record is lost, and the copy kept after the last save with it: the entry applied before ours
+// comes back from the newest backup of the index, made right before our configuration; without
+// one, ours goes and the warning says so.
 TEST_F(ClaudeAppTargetTest, WithoutARecordTheEarlierEntryComesFromTheBackups) {
   const fs::path state_path = SetupState(UserDirs{profile_.home(), profile_.local()}).path();
   for (const bool user_library : {true, false}) {
@@ -478,6 +481,7 @@ TEST_F(ClaudeAppTargetTest, WithoutARecordTheEarlierEntryComesFromTheBackups) {
     auto configured = target.configure("sk-key", sink_);
     ASSERT_TRUE(configured.has_value()) << configured.error().message();
     AppProfile::put(state_path, "[]");
+    fs::remove(SetupState(UserDirs{profile_.home(), profile_.local()}).last_good_path());
 
     ::testing::internal::CaptureStderr();
     auto removed = target.unconfigure(sink_);
@@ -595,6 +599,75 @@ TEST_F(ClaudeAppTargetTest, TheEntryFileIsPrivateAndTheIndexKeepsItsMode) {
   ASSERT_EQ(report->backups.size(), 1u);
   EXPECT_EQ(mode_of(platform::path_from_utf8(report->backups[0])), 0644u);
   EXPECT_EQ(mode_of(SetupState(UserDirs{profile_.home(), profile_.local()}).path()), 0600u);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A configure killed between writing its entry file and the index leaves that file, holding the
+// key and listed nowhere; a write killed midway leaves a temporary file of ours. Both go at the
+// next configure or removal (sign-out's included, with nothing of ours listed), whatever their
+// age; the user's files, listed or not, stay.
+TEST_F(ClaudeAppTargetTest, LeftoversOfAKilledRunGoAtTheNextConfigureOrRemoval) {
+  const std::string gateway = BrandProfile::compiled_in().gateway_base_url;
+  for (const bool removal : {false, true}) {
+    SCOPED_TRACE(removal ? "removal" : "configure");
+    fs::remove_all(profile_.library());
+    put_user_library();
+    const fs::path stray = profile_.entry("0b7f3c2e-5d1a-4c8e-9f6b-2a4d8e1c7b90");
+    AppProfile::put(stray, render_settings_json(claude_app_entry_document(gateway, "sk-killed")));
+    const fs::path temporary = profile_.library() / "._meta.json.tmp-Ab12Cd";
+    AppProfile::put(temporary, "{\"entries\": []}");
+    const fs::path unlisted = profile_.entry("user-old");
+    AppProfile::put(unlisted, kUserEntry);
+    const fs::path elsewhere = profile_.entry("user-proxy");
+    AppProfile::put(elsewhere, render_settings_json(claude_app_entry_document(
+                                   "https://proxy.example/v1", "sk-user-own")));
+
+    auto target = make_target();
+    auto report = removal ? target.unconfigure(sink_) : target.configure("sk-new", sink_);
+    ASSERT_TRUE(report.has_value()) << report.error().message();
+    EXPECT_FALSE(fs::exists(stray));
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_TRUE(report->changed);
+    for (const fs::path& gone : {stray, temporary}) {
+      EXPECT_NE(std::find(report->files.begin(), report->files.end(), platform::display_path(gone)),
+                report->files.end())
+          << gone;
+    }
+    for (const fs::path& kept : {unlisted, elsewhere, profile_.entry("user-1")}) {
+      EXPECT_TRUE(fs::exists(kept)) << kept;
+    }
+  }
+}
+
+// The user renamed our entry: it is theirs now and removal leaves it, but after signing out the
+// user learns that it still holds the key, by its name and file; other entries are not named.
+TEST_F(ClaudeAppTargetTest, ARenamedEntryThatKeepsTheKeyIsNamed) {
+  put_user_library();
+  auto target = make_target();
+  ASSERT_TRUE(target.configure("sk-signed-out", sink_).has_value());
+  Json index = Json::parse(read_file(profile_.index()));
+  for (auto& entry : index["entries"]) {
+    if (entry["name"] == "Quorvane") entry["name"] = "Quorvane (meu)";
+  }
+  AppProfile::put(profile_.index(), render_settings_json(index));
+  AppProfile::put(profile_.entry("user-1"),
+                  render_settings_json(claude_app_entry_document(kBaseUrl, "sk-other")));
+
+  auto removed = target.unconfigure(sink_);
+  ASSERT_TRUE(removed.has_value()) << removed.error().message();
+  EXPECT_FALSE(removed->changed);
+  EXPECT_EQ(target.key_kept_elsewhere("sk-signed-out"),
+            std::vector<NativeText>{
+                NativeText(TextCode::warning_entry_renamed_keeps_key,
+                           {{"name", Json("Quorvane (meu)")},
+                            {"file", Json(platform::display_path(profile_.entry("id-1")))}})});
+  EXPECT_TRUE(target.key_kept_elsewhere("sk-never-seen").empty());
+  EXPECT_EQ(read_file(profile_.entry("id-1")), entry_text("sk-signed-out"));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include "net/remote_config.h"
 #include "platform/file_system.h"
 #include "support/sandbox_profile.h"
@@ -464,14 +467,16 @@ TEST_F(ClaudeCliTargetTest, AFailedWriteLeavesTheSettingsAndTheRecordAsTheyWere)
   }
 }
 
-// The record is lost and no backup shows the file before our configuration (there was no file):
-// only what is provably ours goes, and the warning names the copy of the file before removal.
+// The record is lost (and the copy kept after the last save with it) and no backup shows the file
+// before our configuration (there was no file): only what is provably ours goes, and the warning
+// names the copy of the file before removal.
 TEST_F(ClaudeCliTargetTest, WithoutRecordOrEarlierBackupOnlyWhatIsOursGoesWithAWarning) {
   ASSERT_TRUE(target_.configure("sk-live-1234", sink_));
   auto settings = Json::parse(*SandboxProfile::read(profile_.settings()));
   settings["env"]["HTTP_PROXY"] = "http://proxy.local:3128";  // the user's, added afterwards
   SandboxProfile::write(profile_.settings(), render_settings_json(settings));
   SandboxProfile::write(profile_.state(), std::string(64, '\0'));
+  std::filesystem::remove(SetupState(UserDirs{profile_.home(), profile_.local()}).last_good_path());
 
   ::testing::internal::CaptureStderr();
   auto removed = target_.unconfigure(sink_);
@@ -498,8 +503,9 @@ TEST_F(ClaudeCliTargetTest, OnAFullDiskAFailedConfigureStillTakesItsRecordBack) 
   SandboxProfile::write(profile_.settings(), settings);
   testing::FaultFileSystem faulty;
   faulty.fail(testing::FileOp::write, profile_.settings(), "No space left on device");
-  // Writes: the record, the settings file, then the first try at taking the record back.
-  faulty.fail_nth(testing::FileOp::write, 3, "No space left on device");
+  // Writes: the record and the copy kept of it, the settings file, then the first try at taking
+  // the record back.
+  faulty.fail_nth(testing::FileOp::write, 4, "No space left on device");
   const platform::ScopedFileSystem scoped(faulty);
   auto report = target_.configure("sk-live-1234", sink_);
   ASSERT_FALSE(report);
@@ -513,6 +519,206 @@ TEST_F(ClaudeCliTargetTest, OnAFullDiskAFailedConfigureStillTakesItsRecordBack) 
   for (const auto& entry : std::filesystem::directory_iterator(profile_.settings().parent_path())) {
     EXPECT_EQ(entry.path().filename(), "settings.json") << "nothing else left beside it";
   }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The record is lost beyond the copy kept after its last save. Only the backup made right before
+// the configuration may bring values back: one from an earlier round (configured, removed, file
+// deleted, configured again), one whose name claims a later time than it was written, a link out
+// of the folder, or an older one behind an unreadable newest one never do. When there is no
+// telling, only ours goes and the warning names the backup the user may restore from.
+TEST_F(ClaudeCliTargetTest, RecoveryBringsBackOnlyWhatTheUserHadRightBeforeTheConfiguration) {
+  const std::string user =
+      "{\n  \"env\": {\n    \"ANTHROPIC_BASE_URL\": \"https://own-proxy.example\"\n  }\n}\n";
+  const std::string stale = "{\"env\": {\"ANTHROPIC_BASE_URL\": \"https://stale.example\"}}\n";
+  const fs::path claude = profile_.settings().parent_path();
+  const fs::path outside = profile_.home() / "elsewhere.json";
+  const auto months_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 90);
+  const auto plant = [&](const std::string& name, const std::string& text) {
+    SandboxProfile::write(claude / name, text);
+    fs::last_write_time(claude / name, months_ago);
+    return platform::display_path(claude / name);
+  };
+
+  struct Case {
+    const char* name;
+    // Runs after the configuration over `user`: answers the backup the warning should name as
+    // the one to restore from, or nothing when the values come back.
+    std::function<std::optional<std::string>(const std::string& configure_backup)> arrange;
+  };
+  const std::vector<Case> cases = {
+      {"an earlier round",
+       [&](const std::string& configure_backup) -> std::optional<std::string> {
+         EXPECT_TRUE(target_.unconfigure(sink_));
+         fs::remove(profile_.settings());
+         EXPECT_TRUE(target_.configure("sk-again", sink_));
+         return configure_backup;
+       }},
+      {"a name later than its time",
+       [&](const std::string&) -> std::optional<std::string> {
+         plant("settings.json.bak-20301231-235959", stale);
+         return std::nullopt;
+       }},
+      {"a link out of the folder",
+       [&](const std::string&) -> std::optional<std::string> {
+         SandboxProfile::write(outside, stale);
+         fs::create_symlink(outside, claude / "settings.json.bak-20301231-235959");
+         return std::nullopt;
+       }},
+      {"an unreadable newest one",
+       [&](const std::string& configure_backup) -> std::optional<std::string> {
+         const std::string older = plant("settings.json.bak-20240101-000000", stale);
+         SandboxProfile::write(platform::path_from_utf8(configure_backup), user.substr(0, 20));
+         return older;
+       }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs::remove_all(claude);
+    fs::remove_all(profile_.state().parent_path());
+    SandboxProfile::write(profile_.settings(), user);
+    auto configured = target_.configure("sk-live-1234", sink_);
+    ASSERT_TRUE(configured) << configured.error().message();
+    ASSERT_EQ(configured->backups.size(), 1u);
+    const std::optional<std::string> restore_from = test.arrange(configured->backups[0]);
+    SandboxProfile::write(profile_.state(), std::string(64, '\0'));
+    fs::remove(SetupState(UserDirs{profile_.home(), profile_.local()}).last_good_path());
+
+    ::testing::internal::CaptureStderr();
+    auto removed = target_.unconfigure(sink_);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(removed) << removed.error().message();
+    const std::string after = SandboxProfile::read(profile_.settings()).value_or("");
+    EXPECT_EQ(after.find("stale.example"), std::string::npos) << after;
+    EXPECT_NE(target_.gateway_state(), GatewayState::ours);
+    if (restore_from) {
+      EXPECT_EQ(after.find("own-proxy.example"), std::string::npos) << after;
+      ASSERT_EQ(removed->backups.size(), 1u);
+      EXPECT_EQ(removed->warning_details,
+                std::vector<NativeText>{not_recovered_warning(removed->backups[0], restore_from)});
+    } else {
+      EXPECT_EQ(after, user);
+      EXPECT_EQ(removed->warning_details,
+                std::vector<NativeText>{recovered_from_backup_warning(configured->backups[0])});
+    }
+    if (fs::exists(outside)) {
+      EXPECT_EQ(SandboxProfile::read(outside), stale);
+    }
+  }
+}
+
+// A damaged state file costs nothing: the copy kept after its last save still holds the record,
+// and removal puts back exactly what the user had, without a word about backups.
+TEST_F(ClaudeCliTargetTest, ADamagedStateFileIsReadFromTheCopyKeptAfterItsLastSave) {
+  const std::string user =
+      "{\n  \"env\": {\n    \"ANTHROPIC_MODEL\": \"claude-own\",\n    \"HTTP_PROXY\": "
+      "\"http://p:3128\"\n  }\n}\n";
+  SandboxProfile::write(profile_.settings(), user);
+  ASSERT_TRUE(target_.configure("sk-live-1234", sink_));
+  const std::string whole = *SandboxProfile::read(profile_.state());
+  SandboxProfile::write(profile_.state(), whole + std::string(4, '\0'));
+
+  ::testing::internal::CaptureStderr();
+  auto removed = target_.unconfigure(sink_);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(removed) << removed.error().message();
+  EXPECT_TRUE(removed->warnings.empty());
+  // The user's values, moved as removing members moves them.
+  EXPECT_EQ(SandboxProfile::read(profile_.settings()),
+            "{\n  \"env\": {\n    \"HTTP_PROXY\": \"http://p:3128\",\n    \"ANTHROPIC_MODEL\": "
+            "\"claude-own\"\n  }\n}\n");
+  EXPECT_EQ(SandboxProfile::read(profile_.state()), "{}\n");
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A write killed midway leaves a hidden temporary file of ours beside settings.json, holding the
+// whole new settings with the key: it goes at the next configure or removal, whatever its age,
+// even when there is nothing of ours to remove.
+TEST_F(ClaudeCliTargetTest, ATemporaryFileOfAKilledWriteGoesAtTheNextConfigureOrRemoval) {
+  const std::filesystem::path temporary =
+      profile_.settings().parent_path() / ".settings.json.tmp-Q7x2Lp";
+  const std::filesystem::path look_alike =
+      profile_.settings().parent_path() / "settings.json.tmp-notours";
+  for (const bool removal : {false, true}) {
+    SCOPED_TRACE(removal ? "removal" : "configure");
+    if (!removal) {
+      SandboxProfile::write(profile_.settings(),
+                            "{\"env\": {\"HTTP_PROXY\": \"http://p:3128\"}}\n");
+    }
+    SandboxProfile::write(temporary, "{\"env\": {\"ANTHROPIC_AUTH_TOKEN\": \"sk-killed\"}}\n");
+    SandboxProfile::write(look_alike, "mine");
+    auto report = removal ? target_.unconfigure(sink_) : target_.configure("sk-live-1234", sink_);
+    ASSERT_TRUE(report) << report.error().message();
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_TRUE(std::filesystem::exists(look_alike));
+    EXPECT_TRUE(report->changed);
+    EXPECT_EQ(report->files.back(), display(temporary));
+    if (removal) {
+      EXPECT_EQ(report->files.size(), 2u) << "the settings and the temporary file";
+      EXPECT_EQ(SandboxProfile::read(profile_.settings()),
+                "{\n  \"env\": {\n    \"HTTP_PROXY\": \"http://p:3128\"\n  }\n}\n");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The user's file is put back, then the record cannot be dropped (a full disk): the removal did
+// happen, so the answer says it did, with a warning about the record, not a failure.
+TEST_F(ClaudeCliTargetTest, ARestoredFileIsASuccessEvenWhenTheRecordCannotBeDropped) {
+  const std::string user = "{\n  \"env\": {\n    \"ANTHROPIC_MODEL\": \"claude-own\"\n  }\n}\n";
+  SandboxProfile::write(profile_.settings(), user);
+  ASSERT_TRUE(target_.configure("sk-live-1234", sink_));
+  testing::FaultFileSystem faulty;
+  faulty.fail(testing::FileOp::write, profile_.state(), "No space left on device");
+  const platform::ScopedFileSystem scoped(faulty);
+  auto removed = target_.unconfigure(sink_);
+  ASSERT_TRUE(removed) << removed.error().message();
+  EXPECT_TRUE(removed->changed);
+  EXPECT_EQ(SandboxProfile::read(profile_.settings()), user);
+  EXPECT_EQ(removed->warning_details,
+            std::vector<NativeText>{state_not_updated_warning(
+                SetupError::io(display(profile_.state()), "No space left on device"))});
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Dotfile managers keep settings.json elsewhere and link it in: configure writes the file the link
+// leads to (the link stays a link) and says so, naming both.
+TEST_F(ClaudeCliTargetTest, ConfiguringThroughALinkedSettingsFileSaysWhereTheKeyWent) {
+  const std::filesystem::path real = profile_.home() / "dotfiles" / "claude-settings.json";
+  SandboxProfile::write(real, "{}\n");
+  std::filesystem::create_directories(profile_.settings().parent_path());
+  std::filesystem::create_symlink(real, profile_.settings());
+  auto report = target_.configure("sk-live-1234", sink_);
+  ASSERT_TRUE(report) << report.error().message();
+  EXPECT_TRUE(std::filesystem::is_symlink(profile_.settings()));
+  EXPECT_NE(SandboxProfile::read(real)->find("sk-live-1234"), std::string::npos);
+  EXPECT_EQ(report->warning_details,
+            std::vector<NativeText>{NativeText(
+                TextCode::warning_settings_link,
+                {{"file", Json(display(profile_.settings()))},
+                 {"target", Json(display(std::filesystem::weakly_canonical(real)))}})});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "system/powershell.h"
 #include "targets/codex_app.h"
 #include "targets/codex_profile.h"
+#include "targets/record_recovery.h"
 #include "unit/codex/codex_sandbox.h"
 
 namespace qv {
@@ -218,6 +219,55 @@ TEST(CodexAppTarget, UnconfigurePutsBackOnlyWhatWasThere) {
     }
     // The variable goes either way: the command-line profile does not exist.
     EXPECT_TRUE(report->changed);
+    EXPECT_EQ(box.env("VANTREL_API_KEY"), "<absent>");
+  }
+}
+
+// The record of the replaced selection is damaged: the copy of the state file kept after its last
+// save still holds it; without that copy, the backup made right before the configuration does;
+// when even that cannot tell (configured twice, so the newest backup is ours), only ours goes and
+// the warning names the backup the user may restore from.
+TEST(CodexAppTarget, ADamagedRecordStillGivesBackTheUsersSelectionOrSaysSo) {
+  const std::string original =
+      "# mine\nmodel = \"gpt-5\"\nmodel_provider = \"openai\"\n[x]\ny = 1\n";
+  enum class Lost { state_file, kept_copy_too, configured_twice };
+  for (const Lost lost : {Lost::state_file, Lost::kept_copy_too, Lost::configured_twice}) {
+    SCOPED_TRACE(static_cast<int>(lost));
+    AppSandbox box;
+    write_text(box.config_toml(), original);
+    auto configured = box.target().configure(kKey, box.sink());
+    ASSERT_TRUE(configured) << configured.error().message();
+    ASSERT_EQ(configured->backups.size(), 1u);
+    if (lost == Lost::configured_twice) {
+      ASSERT_TRUE(box.target().configure(kKey, box.sink()));
+    }
+    write_text(box.state_file(), read_text(box.state_file()) + std::string(4, '\0'));
+    if (lost != Lost::state_file) {
+      fs::remove(box.state_file().parent_path() / "state.json.last-good");
+    }
+
+    ::testing::internal::CaptureStderr();
+    auto removed = box.target().unconfigure(box.sink());
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(removed) << removed.error().message();
+    ASSERT_EQ(removed->backups.size(), 1u);
+    switch (lost) {
+      case Lost::state_file:
+        EXPECT_EQ(read_text(box.config_toml()), original);
+        EXPECT_TRUE(removed->warnings.empty());
+        break;
+      case Lost::kept_copy_too:
+        EXPECT_EQ(read_text(box.config_toml()), original);
+        EXPECT_EQ(removed->warning_details,
+                  std::vector<NativeText>{recovered_from_backup_warning(configured->backups[0])});
+        break;
+      case Lost::configured_twice:
+        EXPECT_EQ(read_text(box.config_toml()), "# mine\n[x]\ny = 1\n");
+        EXPECT_EQ(removed->warning_details,
+                  std::vector<NativeText>{
+                      not_recovered_warning(removed->backups[0], configured->backups[0])});
+        break;
+    }
     EXPECT_EQ(box.env("VANTREL_API_KEY"), "<absent>");
   }
 }

@@ -293,18 +293,28 @@ TEST(CodexCliTarget, UnconfigureKeepsTheVariableWhileTheAppUsesIt) {
   }
 }
 
-TEST(CodexCliTarget, UnconfigureWithABrokenConfigTomlStopsAfterTheProfile) {
-  CliSandbox box;
-  write_text(box.profile(), codex_profile_text(box.remote()));
-  write_text(box.config_toml(), "model = [\n");
-  box.set_env("VANTREL_API_KEY", kKey);
-  auto report = box.target().unconfigure(box.sink());
-  ASSERT_FALSE(report);
-  EXPECT_EQ(report.error().kind(), ErrorKind::invalid_existing);
-  EXPECT_FALSE(fs::exists(box.profile()));
-  EXPECT_EQ(CodexSandbox::backups_in(box.codex_folder(), "vantrel.config.toml").size(), 1u);
-  EXPECT_EQ(box.env("VANTREL_API_KEY"), kKey);
-  EXPECT_EQ(read_text(box.config_toml()), "model = [\n");
+// config.toml decides whether the desktop app still needs the key variable, so it is read before
+// anything changes: one that is not TOML stops the removal with the profile, its backups and the
+// variable as they were, and the answer's "not changed" is true.
+TEST(CodexCliTarget, UnconfigureWithABrokenConfigTomlChangesNothing) {
+  for (const std::string& broken : std::vector<std::string>{
+           "model = [\n", "model = \"a\"\nmodel = \"b\"\n", "[x\n", "a = \"\\q\"\n", "[t]\n[t]\n",
+           "a.b = 1\na = 2\n", std::string("a = \"x\0\"\n", 9), "= 1\n"}) {
+    SCOPED_TRACE(broken);
+    CliSandbox box;
+    const std::string profile = codex_profile_text(box.remote());
+    write_text(box.profile(), profile);
+    write_text(box.config_toml(), broken);
+    box.set_env("VANTREL_API_KEY", kKey);
+    auto report = box.target().unconfigure(box.sink());
+    ASSERT_FALSE(report);
+    EXPECT_EQ(report.error().kind(), ErrorKind::invalid_existing);
+    EXPECT_NE(report.error().detail().find(box.config_toml().string()), std::string::npos);
+    EXPECT_EQ(read_text(box.profile()), profile);
+    EXPECT_TRUE(CodexSandbox::backups_in(box.codex_folder(), "vantrel.config.toml").empty());
+    EXPECT_EQ(box.env("VANTREL_API_KEY"), kKey);
+    EXPECT_EQ(read_text(box.config_toml()), broken);
+  }
 }
 
 TEST(CodexCliTarget, ConfigureStopsAtARegistryFailureWithTheProfileWritten) {

@@ -23,8 +23,8 @@ class CodexSandbox {
  public:
   CodexSandbox() : brand_(BrandProfile::compiled_in()), remote_(built_in_codex_config(brand_)) {
     // npm's launchers land in npm-bin, which is on PATH like a real npm prefix.
-    machine_.env().set("PATH", (machine_.root() / "bin").string() + ":" + npm_bin().string() +
-                                   ":/usr/local/bin:/usr/bin:/bin");
+    machine_.env().set("PATH", (machine_.root() / "bin").string() + ":" + npm_bin().string() + ":" +
+                                   machine_.system_bin().string());
   }
 
   ToolboxMachine& machine() { return machine_; }

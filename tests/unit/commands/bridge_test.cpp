@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "commands/queue_main_thread.h"
+#include "core/utf8.h"
 #include "support/recording_shell.h"
 
 namespace qv {
@@ -56,6 +57,28 @@ TEST(Bridge, OpenSetupPageOpensTheToolsPageOrRejectsWithThePlainServiceError) {
   auto refused = h.call("open_setup_page");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().value, Json("nenhum navegador"));
+}
+
+// A rejection that echoes what the page sent stays small, however large that was: an unknown
+// command name or a megabyte argument comes back cut at a character boundary, with its length.
+TEST(Bridge, RejectionsEchoAtMostAShortPartOfWhatWasSent) {
+  Harness h;
+  std::string huge;
+  while (huge.size() < 4 * 1024 * 1024) huge += "€";  // three bytes: the cut falls inside one
+  for (const auto& refused : {h.call(huge), h.call("open_setup_page", Json::array()),
+                              h.call("get_urls", Json{{"x", huge}})}) {
+    if (refused.has_value()) continue;  // a command that takes no arguments ignores them
+    ASSERT_TRUE(refused.error().value.is_string());
+    const std::string text = refused.error().value.get<std::string>();
+    EXPECT_LE(text.size(), Rejection::kMaxPlainText + 32) << text.substr(0, 80);
+  }
+  const auto unknown = h.call(huge);
+  ASSERT_FALSE(unknown.has_value());
+  const std::string text = unknown.error().value.get<std::string>();
+  EXPECT_TRUE(text.starts_with("command €€")) << text.substr(0, 80);
+  EXPECT_TRUE(text.ends_with("… (" + std::to_string(huge.size() + 18) + " bytes)"))
+      << text.substr(text.size() - 40);
+  EXPECT_TRUE(utf8::is_valid(text));
 }
 
 // An opener that holds its caller until released, and notes a call made on the main thread

@@ -3,6 +3,7 @@
 // what was sent.
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,7 +41,10 @@ class FakeTarget final : public ToolTarget {
   Result<InstallState> installation_state() override { return install_state; }
   Result<GatewayState> gateway_state() override { return gateway; }
   Result<KeyState> key_state() override { return keys; }
-  Result<ConfigureReport> unconfigure(ProgressSink&) override { return unconfigure_result; }
+  Result<ConfigureReport> unconfigure(ProgressSink&) override {
+    if (on_change) on_change();
+    return unconfigure_result;
+  }
   Result<UninstallReport> uninstall(ProgressSink&) override { return uninstall_result; }
   Result<OpenReport> open() override { return open_result; }
   bool opens_in_folder() const override { return works_in_folder; }
@@ -55,6 +59,7 @@ class FakeTarget final : public ToolTarget {
   }
   Result<ConfigureReport> configure(const std::string& key, ProgressSink&) override {
     configured_with = key;
+    if (on_change) on_change();
     return configure_result;
   }
 
@@ -70,6 +75,13 @@ class FakeTarget final : public ToolTarget {
   bool works_in_folder = false;
   std::optional<std::filesystem::path> opened_in;
   bool runs = false;
+  std::function<void()> on_change;   // runs inside configure and unconfigure
+  std::vector<NativeText> key_kept;  // what key_kept_elsewhere answers
+  std::optional<std::string> asked_about_key;
+  std::vector<NativeText> key_kept_elsewhere(const std::string& key) override {
+    asked_about_key = key;
+    return key_kept;
+  }
 
  private:
   TargetId id_;

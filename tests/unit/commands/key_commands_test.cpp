@@ -86,6 +86,24 @@ TEST(KeyStatusOf, AProbeThatCannotBePreparedIsTheFailure) {
   EXPECT_EQ(report.error().kind(), ErrorKind::probe);
 }
 
+// A stored key with a control character (from an older version, or written by hand) is refused
+// as such, and no request is made with it: "no connection" would be the wrong answer.
+TEST(KeyStatusOf, AStoredKeyWithAControlCharacterIsInvalidNotOffline) {
+  Fixture f;
+  f.store("sk-abc\r\nX-Injected: yes");
+  auto status = key_status(f.keys, f.gateway.prober());
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().kind(), ErrorKind::invalid_key);
+  auto probed = probe_key(TargetId::claude_cli, true, f.keys, f.gateway.prober());
+  ASSERT_FALSE(probed.has_value());
+  EXPECT_EQ(probed.error().kind(), ErrorKind::invalid_key);
+  auto stored = store_api_key(f.keys, "sk-abc\tdef");
+  ASSERT_FALSE(stored.has_value());
+  EXPECT_EQ(stored.error().kind(), ErrorKind::invalid_key);
+  EXPECT_TRUE(same_secret(f.stored(), "sk-abc\r\nX-Injected: yes")) << "nothing stored";
+  EXPECT_TRUE(f.gateway.calls.empty());
+}
+
 TEST(StoreApiKey, StoresTheTrimmedKeyOrNothing) {
   Fixture f;
   auto masked = store_api_key(f.keys, "  sk-pasted-4321 \n");
@@ -213,6 +231,24 @@ TEST(SignOut, ClearsTheKeyThenCleansEveryOfferedToolInOrder) {
         R"({"key_removed":false,"targets":[{"target":"claude_cli","report":null,"error":{"kind":"invalid_existing","message":"O arquivo existente não é válido e não foi alterado. Corrija ou renomeie o arquivo e tente de novo: settings.json",)"
         R"("code":"native.error.invalid_existing.detail","params":{"detail":"settings.json"}}},{"target":"claude_app","report":{"changed":true,"files":["f"],"backups":["b"],"warnings":[],"warning_details":[],"restart_required":true},"error":null}]})");
     EXPECT_EQ(f.sink.events.size(), 3u) << "unconfiguring twice, unconfigured once";
+  }
+  {
+    SCOPED_TRACE("where a tool still holds the key signed out, its report says so");
+    Fixture f;
+    f.store("sk-stored-1111");
+    TargetRegistry registry;
+    auto app = std::make_unique<FakeTarget>(TargetId::claude_app);
+    const NativeText kept(TextCode::warning_entry_renamed_keeps_key,
+                          {{"name", Json("Quorvane (meu)")}, {"file", Json("/l/id.json")}});
+    app->key_kept = {kept};
+    FakeTarget& app_target = *app;
+    registry.add(std::move(app));
+    auto report = sign_out(true, f.keys, registry, brand, f.sink);
+    ASSERT_TRUE(report.has_value());
+    ASSERT_EQ(report->targets.size(), 1u);
+    ASSERT_TRUE(report->targets[0].report.has_value());
+    EXPECT_EQ(report->targets[0].report->warning_details, std::vector<NativeText>{kept});
+    EXPECT_TRUE(same_secret(app_target.asked_about_key, "sk-stored-1111"));
   }
   {
     SCOPED_TRACE("a key store failure stops before any tool is touched");

@@ -9,6 +9,7 @@
 #include "keys/key_store.h"
 #include "support/memory_credential_store.h"
 #include "support/same_secret.h"
+#include "system/notices.h"
 #include "unit/commands/fakes.h"
 
 namespace qv {
@@ -134,6 +135,19 @@ TEST(ConfigureTarget, SettlesTheKeyBeforeWritingAnything) {
     EXPECT_FALSE(f.target.configured_with.has_value());
   }
   {
+    SCOPED_TRACE("a stored key with a control character is never written into a tool");
+    Fixture f;
+    f.store("sk-abc\r\nX-Injected: yes");
+    auto report = configure_target(f.target, f.keys, std::nullopt, f.sink);
+    ASSERT_FALSE(report.has_value());
+    EXPECT_EQ(report.error().kind(), ErrorKind::invalid_key);
+    EXPECT_FALSE(f.target.configured_with.has_value());
+    auto given = configure_target(f.target, f.keys, std::string("sk-abc\0def", 10), f.sink);
+    ASSERT_FALSE(given.has_value());
+    EXPECT_EQ(given.error().kind(), ErrorKind::invalid_key);
+    EXPECT_FALSE(f.target.configured_with.has_value());
+  }
+  {
     SCOPED_TRACE("a placeholder is refused and nothing is stored");
     Fixture f;
     auto report = configure_target(f.target, f.keys, std::string("<sua chave>"), f.sink);
@@ -168,6 +182,22 @@ TEST(InstallAndUnconfigure, SendTheirClosingEventOnlyOnSuccess) {
                                       "unconfiguring:Removendo a configuração da Quorvane",
                                       "unconfigured:Configuração removida",
                                       "unconfiguring:Removendo a configuração da Quorvane"}));
+}
+
+// What the plumbing tells the user on the way (a damaged state file set aside) comes with the
+// answer's own warnings.
+TEST(InstallAndUnconfigure, NoticesOfThePlumbingAreWarningsOfTheAnswer) {
+  Fixture f;
+  const NativeText notice(TextCode::warning_state_set_aside, {{"path", Json("/x/state.json.u")}});
+  f.target.on_change = [&] { tell_user(notice); };
+  auto removed = unconfigure_target(f.target, f.sink);
+  ASSERT_TRUE(removed.has_value());
+  EXPECT_EQ(removed->warning_details, std::vector<NativeText>{notice});
+  f.store("sk-stored-1234");
+  auto configured = configure_target(f.target, f.keys, std::nullopt, f.sink);
+  ASSERT_TRUE(configured.has_value());
+  EXPECT_EQ(configured->warning_details, std::vector<NativeText>{notice});
+  tell_user(notice);  // with no command running, nobody collects it
 }
 
 TEST(Reports, BridgeFormsKeepMemberOrder) {

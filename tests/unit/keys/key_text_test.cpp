@@ -66,6 +66,32 @@ TEST(CheckKey, RefusesEmptyTextsAndPlaceholders) {
   }
 }
 
+// A control character left inside a key (a header line pasted along, a NUL, DEL, a tab) would
+// split or cut a request line: the key is refused with its own text, wherever the character is.
+TEST(CheckKey, RefusesAControlCharacterAnywhereInTheKey) {
+  const std::string text =
+      "A chave tem um caractere invisível (quebra de linha, tabulação ou outro caractere de "
+      "controle). Copie a chave de novo, sem nada além dela";
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"header line pasted along", "sk-abc\r\nX-Injected: yes"},
+      {"NUL inside", std::string("sk-abc\0def", 10)},
+      {"NUL at the end", std::string("sk-abcdef\0", 10)},
+      {"DEL inside", "sk-abc\x7F" "def"},
+      {"tab inside", "sk-abc\tdef"},
+      {"escape at the start", "\x1B[0msk-abcdef"},
+      {"C1 control inside", "sk-abc\u0085def"},
+  };
+  for (const auto& [name, input] : cases) {
+    SCOPED_TRACE(name);
+    auto key = check_key(input);
+    ASSERT_FALSE(key.has_value());
+    EXPECT_EQ(key.error().kind(), ErrorKind::invalid_key);
+    EXPECT_EQ(key.error().message(), text);
+    EXPECT_FALSE(check_stored_key(input).has_value());
+  }
+  EXPECT_TRUE(check_stored_key("sk-chaveção-1234").has_value());
+}
+
 TEST(MaskKey, ShowsTheFixedPrefixAndTheLastFourWholeCharacters) {
   struct Case {
     const char* name;

@@ -1,6 +1,7 @@
 #pragma once
 // A sandbox for one test: a simulated machine folder, a home, a temporary folder and a PATH that
-// holds the chosen programs of the simulated Windows toolbox (tests/fixtures/toolbox).
+// holds the chosen programs of the simulated Windows toolbox (tests/fixtures/toolbox) and the
+// sandbox's system folder, never the machine's own tools.
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "support/sandbox_programs.h"
 
 namespace qv::testing {
 
@@ -70,6 +73,7 @@ class ToolboxMachine {
     root_ = ::mkdtemp(pattern.data());
     for (const auto* sub : {"state", "home", "tmp", "bin", "local"})
       fs::create_directories(root_ / sub);
+    make_sandbox_programs(system_bin());
     for (const auto& program : programs) {
       fs::create_symlink(toolbox_dir() / program, root_ / "bin" / program);
     }
@@ -78,7 +82,7 @@ class ToolboxMachine {
     env_.set("USERPROFILE", home().string());
     env_.set("LOCALAPPDATA", (root_ / "local").string());
     env_.set("TMPDIR", temp().string());
-    env_.set("PATH", (root_ / "bin").string() + ":/usr/local/bin:/usr/bin:/bin");
+    env_.set("PATH", (root_ / "bin").string() + ":" + system_bin().string());
   }
   ~ToolboxMachine() {
     std::error_code ignored;
@@ -92,6 +96,8 @@ class ToolboxMachine {
   fs::path home() const { return root_ / "home"; }
   fs::path temp() const { return root_ / "tmp"; }
   fs::path local_app_data() const { return root_ / "local"; }
+  // The system programs a sandbox's PATH ends with (support/sandbox_programs.h).
+  fs::path system_bin() const { return root_ / "system-bin"; }
   ScopedEnv& env() { return env_; }
 
   // Bash run inside the simulated program before its default effect (see the toolbox README).

@@ -113,6 +113,9 @@ class FaultFileSystem final : public platform::FileSystem {
     if (auto f = fault(FileOp::lock, path)) return std::unexpected(*f);
     return real().lock_file(path, wait);
   }
+  std::vector<fs::path> remove_own_temporaries(const fs::path& folder) override {
+    return real().remove_own_temporaries(folder);
+  }
 
  private:
   struct Fault {

@@ -8,6 +8,7 @@
 
 #include "fault_file_system.h"
 #include "support/process_race.h"
+#include "system/notices.h"
 #include "system/settings_json.h"
 
 namespace qv {
@@ -353,6 +354,83 @@ TEST(SetupState, TwoProcessesChangingTheFileAtOnceLoseNoRecord) {
   const Json last_round{{"round", kRounds - 1}, {"padding", std::string((kRounds - 1) * 64, 'p')}};
   EXPECT_EQ(state.take_state_record(TargetId::claude_cli).value(), last_round);
   EXPECT_EQ(state.take_state_record(TargetId::claude_app).value(), last_round);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A member given twice is damage too: which of the two values was meant cannot be told, so the
+// file is never trusted with its last one.
+TEST(SetupState, AMemberGivenTwiceMakesTheFileUnreadable) {
+  const std::vector<std::string> contents = {
+      R"({"claude_cli":{"previous":{"A":"mine"}},"claude_cli":{"previous":{}}})",
+      R"({"claude_cli":{"previous":{"A":"mine","A":"other"}}})",
+  };
+  for (const std::string& content : contents) {
+    SCOPED_TRACE(content);
+    TempDir dir;
+    const SetupState state(dirs_in(dir));
+    put_file(state.path(), content);
+    ::testing::internal::CaptureStderr();
+    const auto lookup = state.look_up_state_record(TargetId::claude_cli);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string(kUnreadableStateLine) + "\n");
+    ASSERT_TRUE(lookup.has_value());
+    EXPECT_EQ(lookup->record, std::nullopt);
+    EXPECT_TRUE(lookup->lost);
+  }
+}
+
+// After every save the same text is kept beside the file. Damage afterwards costs no record: it
+// is read from that copy, and the next change sets the damaged bytes aside (telling the user
+// where, in the command's answer) and writes both again.
+TEST(SetupState, ADamagedFileIsReadFromTheCopyKeptAfterItsLastSave) {
+  TempDir dir;
+  const SetupState state(dirs_in(dir));
+  const Json record = Json::parse(R"({"previous":{"ANTHROPIC_MODEL":"mine"},"written":[]})");
+  ASSERT_TRUE(state.put_state_record(TargetId::claude_cli, record).has_value());
+  const std::string saved = read_file(state.path());
+  EXPECT_EQ(read_file(state.last_good_path()), saved);
+  EXPECT_EQ(state.last_good_path().filename(), "state.json.last-good");
+
+  for (const std::string& damage : {std::string(4, '\0'), std::string("}"), std::string(",")}) {
+    SCOPED_TRACE(damage);
+    put_file(state.path(), saved + damage);
+    ::testing::internal::CaptureStderr();
+    const auto lookup = state.look_up_state_record(TargetId::claude_cli);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(lookup.has_value());
+    EXPECT_EQ(lookup->record, record);
+    EXPECT_FALSE(lookup->lost);
+  }
+
+  NoticeCollector notices;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(state.put_state_record(TargetId::codex_app, Json::object()).has_value());
+  ::testing::internal::GetCapturedStderr();
+  const Json both = Json::parse(R"({"claude_cli":)" + record.dump() + R"(,"codex_app":{}})");
+  EXPECT_EQ(read_file(state.path()), render_settings_json(both));
+  EXPECT_EQ(read_file(state.last_good_path()), render_settings_json(both));
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(state.path().parent_path())) {
+    if (entry.path().filename().string().starts_with("state.json.unreadable-")) {
+      aside.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(read_file(aside[0]), saved + ",");
+  EXPECT_EQ(notices.take(),
+            std::vector<NativeText>{NativeText(TextCode::warning_state_set_aside,
+                                               {{"path", Json(aside[0].string())}})});
+
+  // Removing a record of a damaged file works from the copy as well.
+  put_file(state.path(), std::string(8, '\0'));
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(state.remove_state_record(TargetId::claude_cli).has_value());
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read_file(state.path()), "{\n  \"codex_app\": {}\n}\n");
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ await_lines "$profile/holder-output" 1
 call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"$key_a\"}"
 expect_eq "refusal" "$rc $(jq -r .kind <<<"$out")" "1 io"
 message=$(jq -r .message <<<"$out")
-expect_eq "the refusal's words" "${message%% em *}" \
-  "Falha ao acessar o arquivo: $wlocal\\Quorvane Setup\\state.json (outra cópia do aplicativo está alterando este arquivo e não o liberou"
+expect_eq "the refusal's words" "$message" \
+  "Falha ao acessar o arquivo: $wlocal\\Quorvane Setup\\targets.lock (outra cópia do aplicativo está alterando os arquivos das ferramentas e não liberou esta trava em 15 s)"
 [[ ! -e $settings ]] || fail "settings written while another copy held the lock"
 exec {holder_input}>&-
 wait "$holder_pid" || fail "the lock holder failed: $(cat "$profile/holder-output")"

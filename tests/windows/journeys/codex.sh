@@ -106,6 +106,23 @@ expect_eq "variable deleted" "$(variable VANTREL_API_KEY)" null
 call clear_api_key '{}'
 
 # ---------------------------------------------------------------------------------------------
+new_profile "the app: a damaged state file still gives the user's selection back"
+mkdir -p "$codex"
+cp "$expected/user-config.toml" "$codex/config.toml"
+call configure_target "{\"id\":\"codex_app\",\"apiKey\":\"$key_a\"}"
+expect_eq "exit status" "$rc" 0
+printf '\0\0\0\0' >>"$state"
+call unconfigure_target '{"id":"codex_app"}'
+expect_eq "exit status" "$rc" 0
+expect_file "$codex/config.toml" "$expected/user-config.toml"
+# The damaged bytes were set aside, and the answer says where.
+aside=$(cd "$(dirname "$state")" && ls -1 | grep '^state\.json\.unreadable-')
+expect_eq "the answer's warning" "$(jq -r '.warnings[0]' <<<"$out")" \
+  "O registro de valores anteriores estava ilegível e foi guardado à parte em $wlocal\\Quorvane Setup\\$aside"
+expect_eq "state after unconfigure" "$(cat "$state")" "{}"
+call clear_api_key '{}'
+
+# ---------------------------------------------------------------------------------------------
 new_profile "the app from the Store: install, open, uninstall"
 call install_target '{"id":"codex_app"}'
 expect_answer 0 '{"status":"installed","warnings":[],"warning_details":[]}'

@@ -44,7 +44,12 @@ mkdir -p "$(dirname "$system_powershell")"
 [[ -e $system_powershell ]] && cp "$system_powershell" "$work/wine-powershell.exe"
 cp "$shim" "$system_powershell"
 
-coproc FORWARDER { exec node "$source_dir/tests/windows/toolbox/forwarder.mjs" "$toolbox" "$shim"; }
+# The bash toolbox's PATH ends with a system folder of the journey's own, never the machine's.
+source "$source_dir/tests/integration/support/sandbox-programs.sh"
+make_sandbox_programs "$work/system-bin"
+coproc FORWARDER {
+  exec node "$source_dir/tests/windows/toolbox/forwarder.mjs" "$toolbox" "$shim" "$work/system-bin"
+}
 forwarder_pid=$FORWARDER_PID
 forwarder_in=${FORWARDER[1]}
 finish() {
@@ -100,10 +105,11 @@ begin_profile() { # NAME PROGRAMS...
 pass_variables=()
 call() { # COMMAND JSON
   local -a extra=()
-  local name
+  local name seen=0
   for name in "${pass_variables[@]}"; do
     [[ -v $name ]] && extra+=("$name=${!name}")
   done
+  [[ -f $windows_calls ]] && seen=$(wc -l <"$windows_calls")
   set +e
   env "${extra[@]}" WINEPATH="$(win "$profile/bin");$(win "$profile/npm-bin")" \
     QV_PROFILE_USERPROFILE="$whome" QV_PROFILE_LOCALAPPDATA="$wlocal" \
@@ -120,6 +126,20 @@ call() { # COMMAND JSON
   if grep -q 'Zq9x' "$profile/err"; then fail "a key reached stderr"; fi
   events=$( (grep '^{' "$profile/err" || true) | sed 's/\r$//' |
     jq -c '[.payload.step, .payload.message]' | paste -sd' ' -)
+  expect_own_windows_path "$seen"
+}
+# The Windows programs the product started (from the SEEN+1st recorded call on) saw a PATH of the
+# sandbox's and the prefix's folders only: nothing of the Linux machine, where its own tools are.
+expect_own_windows_path() { # SEEN
+  [[ -f $windows_calls ]] || return 0
+  local folder sandbox
+  sandbox=$(win "$root")
+  while IFS= read -r folder; do
+    case ${folder,,} in
+      "" | "${sandbox,,}"\\* | 'c:\windows' | 'c:\windows\'*) ;;
+      *) fail "a Windows program the product started had $folder on its PATH" ;;
+    esac
+  done < <(tail -n +"$(($1 + 1))" "$windows_calls" | jq -r '.env.PATH | split(";")[]' | sort -u)
 }
 
 # What Windows gave each call of PROGRAM (its file name, lower case): the arguments the system's

@@ -5,14 +5,15 @@
 // its exit code ends the call. When the Windows side goes away first (the product ended it), the
 // bash program and everything it started are ended.
 //
-// Usage: node forwarder.mjs TOOLBOX_DIR SHIM_EXE; prints "ready PORT" once it listens, and
-// ends when its standard input closes.
+// Usage: node forwarder.mjs TOOLBOX_DIR SHIM_EXE SYSTEM_BIN; prints "ready PORT" once it listens,
+// and ends when its standard input closes. The bash programs' PATH is the toolbox and SYSTEM_BIN,
+// the sandbox's system folder (tests/integration/support/sandbox-programs.sh), never the machine's.
 import { spawn } from 'node:child_process';
 import { appendFileSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 
-const [toolbox, shimExe] = process.argv.slice(2);
+const [toolbox, shimExe, systemBin] = process.argv.slice(2);
 
 // The bash program playing each Windows program; anything else is a tool the toolbox installed.
 const programs = {
@@ -56,7 +57,7 @@ function serve(socket, call) {
   const fromEnv = (name, fallback) => (call.env[name] ? linuxPath(call.env[name]) : fallback);
   const home = fromEnv('USERPROFILE', '/nonexistent');
   const env = {
-    PATH: `${toolbox}:/usr/local/bin:/usr/bin:/bin`,
+    PATH: `${toolbox}:${systemBin}`,
     LANG: 'C.UTF-8',
     HOME: home,
     USERPROFILE: home,

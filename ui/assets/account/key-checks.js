@@ -29,8 +29,13 @@ export async function checkStoredKey(ctx, { silent }) {
     });
   } catch (raw) {
     ctx.log(failureText.storedKeyCheck(), raw);
-    if (normalizeError(raw).kind === 'keystore') {
+    const kind = normalizeError(raw).kind;
+    if (kind === 'keystore') {
       sendAccountEvent(ctx, { type: 'unreadable', at: ctx.now() });
+    } else if (kind === 'invalid_key') {
+      // The stored key cannot be a key (a control character in it): as bad as a refused one.
+      const masked = ctx.store.state.account.masked;
+      sendAccountEvent(ctx, { type: 'verified', status: 'rejected', masked, at: ctx.now() });
     } else {
       // Without an answer nothing says the key is bad: keep it and call it offline.
       const masked = ctx.store.state.account.masked;

@@ -155,6 +155,11 @@ export const NATIVE_TEXTS = Object.freeze({
     en: 'A key is already saved on this computer',
     es: 'Ya hay una clave guardada en esta computadora',
   },
+  'native.key.controlCharacter': {
+    'pt-BR': 'A chave tem um caractere invisível (quebra de linha, tabulação ou outro caractere de controle). Copie a chave de novo, sem nada além dela',
+    en: 'The key has an invisible character (a line break, a tab or another control character). Copy the key again, with nothing but the key',
+    es: 'La clave tiene un carácter invisible (un salto de línea, una tabulación u otro carácter de control). Copia la clave de nuevo, sin nada más',
+  },
   'native.key.foundInactive': {
     'pt-BR': 'A chave encontrada nas ferramentas não está ativa, então não foi guardada',
     en: "The key found in the tools isn't active, so it wasn't saved",
@@ -209,6 +214,31 @@ export const NATIVE_TEXTS = Object.freeze({
     'pt-BR': 'Não foi possível apagar o arquivo {file} ({reason}). Apague-o você mesmo: ele guarda uma chave',
     en: "Couldn't delete the file {file} ({reason}). Please delete it yourself: it holds a key",
     es: 'No se pudo borrar el archivo {file} ({reason}). Bórralo tú mismo: guarda una clave',
+  },
+  'native.warning.notRecoveredRestoreFrom': {
+    'pt-BR': 'O registro dos valores anteriores não pôde ser lido e não é possível saber quais valores você tinha logo antes da configuração: só a configuração da {brand} foi removida. Se precisar dos valores de antes, eles podem estar na cópia de segurança {backup}',
+    en: "The record of your earlier values couldn't be read and there is no telling which values you had right before the setup: only the {brand} configuration was removed. If you need the earlier values, they may be in the backup {backup}",
+    es: 'No se pudo leer el registro de los valores anteriores y no se puede saber qué valores tenías justo antes de la configuración: solo se quitó la configuración de {brand}. Si necesitas los valores de antes, pueden estar en la copia de seguridad {backup}',
+  },
+  'native.warning.stateSetAside': {
+    'pt-BR': 'O registro de valores anteriores estava ilegível e foi guardado à parte em {path}',
+    en: 'The record of earlier values was unreadable and was set aside in {path}',
+    es: 'El registro de valores anteriores estaba ilegible y se guardó aparte en {path}',
+  },
+  'native.warning.stateNotUpdated': {
+    'pt-BR': 'A configuração foi removida, mas o registro de valores anteriores não pôde ser atualizado ({reason})',
+    en: "The configuration was removed, but the record of earlier values couldn't be updated ({reason})",
+    es: 'Se quitó la configuración, pero no se pudo actualizar el registro de valores anteriores ({reason})',
+  },
+  'native.warning.entryRenamedKeepsKey': {
+    'pt-BR': 'A entrada "{name}" do aplicativo Claude ({file}) ainda guarda a chave que saiu deste computador e não foi alterada porque foi renomeada. Remova-a no aplicativo se não a quiser mais',
+    en: 'The Claude app entry "{name}" ({file}) still holds the key that was signed out of this computer and was left as it is because it was renamed. Remove it in the app if you no longer want it',
+    es: 'La entrada "{name}" de la aplicación Claude ({file}) todavía guarda la clave que salió de esta computadora y no se modificó porque se le cambió el nombre. Quítala en la aplicación si ya no la quieres',
+  },
+  'native.warning.settingsLink': {
+    'pt-BR': 'O arquivo {file} é um link; a configuração foi gravada no arquivo para o qual ele aponta, {target}',
+    en: 'The file {file} is a link; the configuration was written to the file it points to, {target}',
+    es: 'El archivo {file} es un enlace; la configuración se guardó en el archivo al que apunta, {target}',
   },
   'native.progress.detecting': {
     'pt-BR': 'Verificando se já está instalado',

@@ -19,7 +19,11 @@ namespace qv {
 struct Rejection {
   Json value;
 
-  static Rejection plain(std::string text) { return {Json(std::move(text))}; }
+  // The longest plain text a rejection carries: one that echoes what the page sent (a megabyte
+  // argument) is cut there, at a character boundary, and says how long it was.
+  static constexpr std::size_t kMaxPlainText = 1024;
+
+  static Rejection plain(std::string text);
   static Rejection from(const SetupError& error) { return {error.to_json()}; }
 };
 

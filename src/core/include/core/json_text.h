@@ -30,10 +30,15 @@ struct JsonReading {
   std::string error;
 };
 
+// What a key given twice in one object does: the last value wins (as most readers have it), or the
+// text is refused (where a silent choice between two values could lose one).
+enum class DuplicateKeys { keep_last, refuse };
+
 // The value `text` holds, or why it is not one: a syntax error, a NUL byte anywhere (the text
 // would otherwise end there), nesting deeper than `max_depth`, something after the value. Members
-// keep the text's order; a key given twice keeps its first place and takes its last value. Time
-// and memory grow linearly with the text.
-JsonReading read_json_text(std::string_view text, std::size_t max_depth = kMaxJsonDepth);
+// keep the text's order; a key given twice keeps its first place and takes its last value, unless
+// `duplicates` refuses it. Time and memory grow linearly with the text.
+JsonReading read_json_text(std::string_view text, std::size_t max_depth = kMaxJsonDepth,
+                           DuplicateKeys duplicates = DuplicateKeys::keep_last);
 
 }  // namespace qv

@@ -52,6 +52,7 @@ enum class TextCode : std::uint8_t {
   key_example,
   key_already_stored,
   key_found_inactive,
+  key_control_character,
   // Warnings of reports and of closing or restarting an app.
   warning_built_in_config,
   warning_api_key_conflict,
@@ -63,6 +64,11 @@ enum class TextCode : std::uint8_t {
   warning_not_recovered,
   warning_not_recovered_backup_kept,
   warning_entry_not_deleted,
+  warning_not_recovered_restore_from,
+  warning_state_set_aside,
+  warning_state_not_updated,
+  warning_entry_renamed_keeps_key,
+  warning_settings_link,
   // Progress status texts.
   progress_detecting,
   progress_installing,

@@ -87,6 +87,15 @@ class FileSystem {
   // let go. Failure (`timed_out` when the wait ran out): nothing is held.
   virtual FileResult<std::unique_ptr<FileLock>> lock_file(const std::filesystem::path& path,
                                                           std::chrono::milliseconds wait) = 0;
+  // When the entry itself (a link is not followed) was last written: the time the system keeps,
+  // whatever a name says.
+  virtual FileResult<std::filesystem::file_time_type> modified_time(
+      const std::filesystem::path& path);
+  // Removes every temporary file of ours in the folder, whatever its age: only for a caller that
+  // holds the lock under which every write in that folder is made, so none is under way. Answers
+  // the paths removed. Best effort: one that cannot be removed is left.
+  virtual std::vector<std::filesystem::path> remove_own_temporaries(
+      const std::filesystem::path& folder);
 };
 
 // The file system every command uses: the operating system's, or the one a ScopedFileSystem

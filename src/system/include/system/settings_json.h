@@ -17,9 +17,11 @@ inline constexpr std::size_t kMaxSettingsDepth = kMaxDocumentDepth;
 
 // The object a settings text holds. Leading byte-order marks are dropped and a blank text is an
 // empty object. nullopt when the text is not JSON (a NUL byte included), nests deeper than
-// `max_depth`, or holds anything but an object at the top level.
+// `max_depth`, or holds anything but an object at the top level (or, with DuplicateKeys::refuse,
+// repeats a key within one object).
 std::optional<Json> parse_json_object(std::string_view text,
-                                      std::size_t max_depth = kMaxSettingsDepth);
+                                      std::size_t max_depth = kMaxSettingsDepth,
+                                      DuplicateKeys duplicates = DuplicateKeys::keep_last);
 
 // The layout the tools' files receive: two-space indentation, "{}" and "[]" for empty containers,
 // members in their order, raw UTF-8 with only the quotation mark, the backslash and control

@@ -6,7 +6,8 @@
 // Two copies of the app may run at once: every change of the file holds the lock file beside it
 // (state.json.lock) across processes, and the file is replaced whole, so a reader never sees half
 // of it. The file is readable by the user alone: a record can hold the user's own token. A file
-// that cannot be read is never overwritten: it is set aside first.
+// that cannot be read is never overwritten: it is set aside first. After every save the same text
+// is kept beside it (state.json.last-good), so a file damaged afterwards costs no record.
 
 #include <chrono>
 #include <filesystem>
@@ -29,6 +30,8 @@ inline constexpr std::string_view kUnreadableStateLine =
 // change writes a new one: an unreadable file is never overwritten.
 inline constexpr std::string_view kSetAsideStateLine =
     "O registro de valores anteriores está ilegível e foi guardado à parte em ";
+// What the copy kept after every save adds to the file's name.
+inline constexpr std::string_view kLastGoodStateSuffix = ".last-good";
 // What the set-aside copy adds to the file's name, before the local time.
 inline constexpr std::string_view kUnreadableStateMark = ".unreadable-";
 
@@ -50,6 +53,7 @@ class SetupState {
 
   const std::filesystem::path& path() const { return path_; }
   const std::filesystem::path& lock_path() const { return lock_path_; }
+  const std::filesystem::path& last_good_path() const { return last_good_path_; }
 
   // The record stored under the target's key, unchanged, or nullopt. Never writes.
   Result<std::optional<Json>> take_state_record(TargetId id) const;
@@ -73,13 +77,16 @@ class SetupState {
   struct Contents {
     Json state;
     bool unreadable = false;
+    bool from_last_good = false;  // unreadable, and `state` is the copy kept after the last save
   };
-  // Absent or blank: an empty object. Not an object (or not text): the diagnostic line, then an
-  // empty object marked unreadable.
+  // Absent or blank: an empty object. Not an object (or not text, or a key given twice): the
+  // diagnostic line, then the copy kept after the last save, or else an empty object; either
+  // marked unreadable.
   Result<Contents> read() const;
-  // As read, for a change: an unreadable file is first copied aside under a name of its own (and
-  // the line says where), so the write that follows loses nothing. A failed copy: kind `io`.
-  Result<Json> read_for_change() const;
+  // As read, for a change: an unreadable file is first copied aside under a name of its own (the
+  // line, and a notice for the user, say where), so the write that follows loses nothing. A failed
+  // copy: kind `io`.
+  Result<Contents> read_for_change() const;
   Status write(const Json& state) const;
   Result<StateRecordLookup> look_up(std::string_view key) const;
   Status put(std::string_view key, Json record) const;
@@ -89,6 +96,7 @@ class SetupState {
 
   std::filesystem::path path_;
   std::filesystem::path lock_path_;
+  std::filesystem::path last_good_path_;
   platform::FileSystem& fs_;
   std::chrono::milliseconds lock_wait_;
 };

@@ -24,7 +24,7 @@ class TargetFilesLock {
 };
 
 // Takes the lock file LOCAL_APP_DATA/Quorvane Setup/targets.lock, its folder created first. Still
-// held by another change past the wait: kind `io` naming the state file.
+// held by another change past the wait: kind `io` naming that lock file and the whole wait.
 Result<std::unique_ptr<TargetFilesLock>> lock_target_files(
     const UserDirs& dirs, platform::FileSystem& fs = platform::system_file_system(),
     std::chrono::milliseconds wait = kTargetLockWait);

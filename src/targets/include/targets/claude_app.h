@@ -42,6 +42,7 @@ class ClaudeAppTarget final : public ToolTarget {
   Result<std::vector<NativeText>> restart() override;
   Result<std::vector<NativeText>> close() override;
   bool running() override;
+  std::vector<NativeText> key_kept_elsewhere(const std::string& key) override;
 
  private:
   BrandProfile brand_;

@@ -39,6 +39,9 @@ class ToolTarget {
   // Whether the tool runs now, for the tools that read their configuration only when they start;
   // the others answer false.
   virtual bool running() { return false; }
+  // Where the tool still holds `key` outside what removal takes out (an entry of ours the user
+  // renamed, say): told to the user after signing out, never changed.
+  virtual std::vector<NativeText> key_kept_elsewhere(const std::string&) { return {}; }
 };
 
 }  // namespace qv

@@ -3,9 +3,11 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -25,6 +27,11 @@ FileResult<std::filesystem::path> follow_links(const std::filesystem::path& path
 // Before the temporary file is made, stale ones of ours in that folder are removed.
 FileResult<void> replace_file(const std::filesystem::path& path, std::string_view bytes,
                               std::optional<mode_t> mode, bool only_new = false);
+
+// Removes our temporary files in `folder` at least `min_age` old (regular files of this user
+// only); answers their paths. Best effort.
+std::vector<std::filesystem::path> remove_temporaries(const std::filesystem::path& folder,
+                                                      std::chrono::seconds min_age);
 
 // Whether a file name is one of our temporary names (".NAME.tmp-XXXXXX").
 bool is_temporary_name(std::string_view name);
