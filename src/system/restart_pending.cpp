@@ -44,6 +44,8 @@ Status set_restart_pending(TargetId id, bool pending, const UserDirs& dirs,
   } else {
     std::erase(ids, name);
   }
+  // Nothing waits any more: the record goes, and the state file is as it was before.
+  if (ids.empty()) return state.remove_app_record(kRestartPendingRecord);
   Json updated = Json::array();
   for (const auto& item : ids) updated.push_back(item);
   return state.put_app_record(kRestartPendingRecord, std::move(updated));

@@ -144,6 +144,14 @@ Status SetupState::put_app_record(std::string_view key, Json record) const {
 }
 
 Status SetupState::remove_state_record(TargetId id) const {
+  return remove(to_string(id));
+}
+
+Status SetupState::remove_app_record(std::string_view key) const {
+  return remove(key);
+}
+
+Status SetupState::remove(std::string_view key) const {
   const std::scoped_lock whole(state_file_lock());
   // Without a file there is no record, and nothing (not even the folder) is created to say so.
   auto kind = fs_.entry_kind(path_, /*follow_links=*/true);
@@ -154,12 +162,12 @@ Status SetupState::remove_state_record(TargetId id) const {
   if (!contents) return std::unexpected(std::move(contents.error()));
   // An unreadable file without a good copy holds no record to remove, and stays as it is.
   if (contents->unreadable && !contents->from_last_good) return {};
-  if (!contents->state.contains(std::string(to_string(id)))) return {};
+  if (!contents->state.contains(std::string(key))) return {};
   if (contents->unreadable) {
     contents = read_for_change();
     if (!contents) return std::unexpected(std::move(contents.error()));
   }
-  remove_member(contents->state, to_string(id));
+  remove_member(contents->state, key);
   return write(contents->state);
 }
 

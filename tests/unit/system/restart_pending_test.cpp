@@ -29,6 +29,9 @@ TEST(RestartPending, WaitsPerTargetUntilCleared) {
   ASSERT_TRUE(set_restart_pending(TargetId::claude_app, false, dirs, files).has_value());
   EXPECT_EQ(restart_pending(TargetId::claude_app, dirs, files), false);
   EXPECT_EQ(restart_pending(TargetId::codex_app, dirs, files), true);
+  // The last one done: the state file is as it was before anything waited.
+  ASSERT_TRUE(set_restart_pending(TargetId::codex_app, false, dirs, files).has_value());
+  EXPECT_EQ(SandboxProfile::read(profile.state()), "{}\n");
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ class SetupState {
   // waits), under keys no target id takes. Same rules as the targets' records.
   Result<std::optional<Json>> take_app_record(std::string_view key) const;
   Status put_app_record(std::string_view key, Json record) const;
+  Status remove_app_record(std::string_view key) const;
 
  private:
   struct Contents {
@@ -90,6 +91,7 @@ class SetupState {
   Status write(const Json& state) const;
   Result<StateRecordLookup> look_up(std::string_view key) const;
   Status put(std::string_view key, Json record) const;
+  Status remove(std::string_view key) const;
   // The lock across processes, its folder created first. Another holder past the wait: kind `io`
   // naming the state file.
   Result<std::unique_ptr<platform::FileLock>> lock() const;
