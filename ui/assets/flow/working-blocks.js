@@ -4,7 +4,7 @@
 import { banner } from '../shell/blocks.js';
 import { h } from '../shell/dom.js';
 import { button } from './flow-blocks.js';
-import { chooseFolder, copySupportSummary, folderInUse, installGit, restartNow, workingState } from './working.js';
+import { chooseFolder, copySupportSummary, folderInUse, installGit, workingState } from './working.js';
 
 /** @typedef {import('./flow-blocks.js').PaneContext} PaneContext */
 /** @typedef {import('../shell/dom.js').Child} Child */
@@ -63,7 +63,7 @@ function trustStrip(p) {
   return h('details', { class: 'details working--trust' }, h('summary', {}, p.t('working.trust.again')), steps);
 }
 
-/** @param {PaneContext} p */
+/** Why the foot's main button restarts the app. @param {PaneContext} p */
 function restartBlock(p) {
   const { page, flow } = p;
   if (!workingState(page.ctx).restartPending[flow.id]) return null;
@@ -72,11 +72,6 @@ function restartBlock(p) {
     { class: 'notice working working--restart', role: 'status' },
     h('h3', { class: 'notice__title' }, p.t('working.restart.waiting')),
     h('p', {}, p.t('working.restart.body')),
-    h(
-      'div',
-      { class: 'working__actions' },
-      button('primary', p.t('working.restart.action'), () => restartNow(page.ctx, flow.id), { disabled: page.state.busy }),
-    ),
   );
 }
 
