@@ -1,7 +1,7 @@
 // Runs every benchmark against one build and prints one table: node bench/run.mjs BUILD_DIR
 // [WINDOW_RUNS]. bench/run builds what this needs first. QV_BENCH_ONLY=native,window,page runs
 // only the groups named. Each figure that compares with a floor
-// (the window against a bare WebKitGTK window, a settings file change against copying its bytes)
+// (the window against bare WebKitGTK windows, a settings file change against copying its bytes)
 // is a ratio of two figures taken in this same run, so the machine's load weighs on both.
 import { spawn } from 'node:child_process';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
@@ -97,14 +97,16 @@ async function windowBenchmark() {
       {
         benchmark: 'window',
         figure: `start to first command, median of ${startup.runs}`,
-        value: `app ${ms(startup.app_ms)}, bare ${ms(startup.bare_ms)}`,
-        compared: `${startup.ratio.toFixed(2)} × the bare window (target ≤ 1.1 ×)`,
+        value: `app ${ms(startup.app_ms)}, bare ${ms(startup.bare_ms)}, our page bare ${ms(startup.page_ms)}`,
+        compared: `${startup.ratio.toFixed(2)} × the bare window (target ≤ 1.1 ×), ${startup.page_ratio.toFixed(2)} × our page bare`,
       },
       {
         benchmark: 'window',
         figure: 'peak memory, MiB (median)',
-        value: `app: ${memory(startup.memory.app)}; bare: ${memory(startup.memory.bare)}`,
-        compared: `${(startup.memory.app.total / startup.memory.bare.total).toFixed(2)} × the bare window`,
+        value: `app: ${memory(startup.memory.app)}; bare: ${memory(startup.memory.bare)}; our page bare: ${memory(startup.memory.page)}`,
+        compared:
+          `${(startup.memory.app.total / startup.memory.bare.total).toFixed(2)} × the bare window, ` +
+          `${(startup.memory.app.total / startup.memory.page.total).toFixed(2)} × our page bare`,
       },
       {
         benchmark: 'window',

@@ -1,7 +1,9 @@
 // Window benchmarks under Xvfb (a build with the benchmarks, Release for figures):
 //   node bench/window/window-bench.mjs [BUILD_DIR] [RUNS]
 // 1. Start-up: process start to the page's first request reaching the native side, the app's
-//    window against a bare WebKitGTK window, alternating, RUNS each; peak memory (VmHWM) one
+//    window against two bare WebKitGTK windows of the same size, alternating, RUNS each: one
+//    showing a small page (`bare`) and one showing our own page bundle without any native command
+//    (`page`), so that the page's cost and the native side's stand apart; peak memory (VmHWM) one
 //    second after that request, summed over the process and its WebKit helper processes and per
 //    process (the window's own, the web process, the network process).
 // 2. The page in the real window (WebDriver, navigation timing), RUNS starts: navigation start to
@@ -105,14 +107,15 @@ try {
   const programs = {
     app: path.join(buildDir, 'bench', 'bench_app_window_start'),
     bare: path.join(buildDir, 'bench', 'bench_bare_webkit_window'),
+    page: path.join(buildDir, 'bench', 'bench_bare_page_window'),
   };
+  const names = /** @type {const} */ (['app', 'bare', 'page']);
   /** @type {Record<string, {elapsed: number[], memory: Record<string, number>[]}>} */
-  const results = { app: { elapsed: [], memory: [] }, bare: { elapsed: [], memory: [] } };
-  // One warm-up each (disk caches), then alternate so both see the same machine load.
-  await startOnce(programs.app, env);
-  await startOnce(programs.bare, env);
+  const results = Object.fromEntries(names.map((name) => [name, { elapsed: [], memory: [] }]));
+  // One warm-up each (disk caches), then alternate so all see the same machine load.
+  for (const name of names) await startOnce(programs[name], env);
   for (let i = 0; i < runs; ++i) {
-    for (const name of /** @type {const} */ (['app', 'bare'])) {
+    for (const name of names) {
       const { elapsed, memory } = await startOnce(programs[name], env);
       results[name].elapsed.push(elapsed);
       results[name].memory.push(memory);
@@ -120,7 +123,11 @@ try {
   }
   const app = median(results.app.elapsed);
   const bare = median(results.bare.elapsed);
-  console.log(`start to first request, median of ${runs}: app ${app.toFixed(0)} ms, bare ${bare.toFixed(0)} ms, ratio ${(app / bare).toFixed(2)}`);
+  const page = median(results.page.elapsed);
+  console.log(
+    `start to first request, median of ${runs}: app ${app.toFixed(0)} ms, bare ${bare.toFixed(0)} ms, page floor ${page.toFixed(0)} ms; ` +
+      `app/bare ${(app / bare).toFixed(2)}, app/page ${(app / page).toFixed(2)}, page/bare ${(page / bare).toFixed(2)}`,
+  );
   /** @param {Record<string, number>[]} samples */
   const memoryMedians = (samples) => {
     const roles = [...new Set(samples.flatMap((sample) => Object.keys(sample)))].sort();
@@ -129,12 +136,12 @@ try {
       ...roles.map((role) => [role, median(samples.map((sample) => sample[role] ?? 0))]),
     ]);
   };
-  const memory = { app: memoryMedians(results.app.memory), bare: memoryMedians(results.bare.memory) };
-  for (const name of /** @type {const} */ (['app', 'bare'])) {
+  const memory = Object.fromEntries(names.map((name) => [name, memoryMedians(results[name].memory)]));
+  for (const name of names) {
     const parts = Object.entries(memory[name]).map(([role, mib]) => `${role} ${mib.toFixed(0)}`);
     console.log(`peak memory (MiB), median: ${name}: ${parts.join(', ')}`);
   }
-  figures.startup = { runs, app_ms: app, bare_ms: bare, ratio: app / bare, memory };
+  figures.startup = { runs, app_ms: app, bare_ms: bare, page_ms: page, ratio: app / bare, page_ratio: app / page, memory };
 
   const driver = await startWebDriver(env);
   const capabilities = {

@@ -1,12 +1,27 @@
 #include "brand/brand_profile.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "brand/app_version.h"
 #include "brand/deployment.h"
 #include "brand/embedded_ca.h"
 
 namespace qv {
+namespace {
+
+// The items of a CMake list, in order; empty items are dropped.
+std::vector<std::string> split_list(std::string_view list) {
+  std::vector<std::string> items;
+  while (!list.empty()) {
+    const std::size_t end = std::min(list.find(';'), list.size());
+    if (end > 0) items.emplace_back(list.substr(0, end));
+    list.remove_prefix(std::min(end + 1, list.size()));
+  }
+  return items;
+}
+
+}  // namespace
 
 DeploymentValues DeploymentValues::compiled_in() {
   DeploymentValues v;
@@ -16,6 +31,7 @@ DeploymentValues DeploymentValues::compiled_in() {
   v.signup_url = deployment::kSignupUrl;
   v.claude_install_script_url = deployment::kClaudeInstallScriptUrl;
   v.claude_download_url = deployment::kClaudeDownloadUrl;
+  v.claude_app_models = split_list(deployment::kClaudeAppModels);
   v.codex_install_script_url = deployment::kCodexInstallScriptUrl;
   v.codex_store_url = deployment::kCodexStoreUrl;
   v.whatsapp_origin = deployment::kWhatsappOrigin;

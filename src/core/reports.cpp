@@ -95,6 +95,8 @@ Json ConfigureReport::to_json() const {
   Json out;
   out["changed"] = changed;
   out["files"] = files;
+  // Only when there are some, so that the answer of a change that deleted nothing stays as it was.
+  if (!deleted.empty()) out["deleted"] = deleted;
   out["backups"] = backups;
   out["warnings"] = warnings;
   out["warning_details"] = warning_details_json(warning_details);

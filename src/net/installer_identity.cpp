@@ -56,6 +56,17 @@ std::string windows_version_label(platform::Registry& registry) {
                   text_or_empty(registry, "CurrentBuildNumber"));
 }
 
+std::optional<std::uint32_t> windows_build_number(platform::Registry& registry) {
+  const std::string text = text_or_empty(registry, "CurrentBuildNumber");
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::uint32_t build = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    build = build * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return build;
+}
+
 std::string installer_identity(const BrandProfile& brand, platform::Registry& registry) {
   return brand.brand_id + "/" + kAppVersion + " (ps1; windows " + windows_version_label(registry) +
          ")";

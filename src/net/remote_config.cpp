@@ -27,6 +27,25 @@ Result<Json> read_env(const Json& document) {
   return *member;
 }
 
+// "inferenceModels": absent or null leaves the built-in routes; otherwise an array of one or more
+// routes the desktop app accepts (each trimmed), or the document is unusable. An absent list is
+// never left for the app to fill from the gateway's model listing: it keeps only ids that look
+// like Claude's, and would offer none of the gateway's.
+Result<std::optional<std::vector<std::string>>> read_inference_models(const Json& document) {
+  const auto member = document.find("inferenceModels");
+  if (member == document.end() || member->is_null()) return std::nullopt;
+  auto unusable = [] { return fail(ErrorKind::invalid_remote_config, "inferenceModels"); };
+  if (!member->is_array() || member->empty()) return unusable();
+  std::vector<std::string> routes;
+  for (const Json& item : *member) {
+    if (!item.is_string()) return unusable();
+    const std::string_view route = utf8::trim_white_space(item.get_ref<const std::string&>());
+    if (!is_anthropic_model_route(route)) return unusable();
+    routes.emplace_back(route);
+  }
+  return routes;
+}
+
 Result<CodexRemoteConfig> read_codex_document(const Json& document) {
   CodexRemoteConfig config;
   auto provider = required_text_member(document, "provider");
@@ -96,9 +115,27 @@ Result<std::string> read_base_url(const Json& document) {
   return without_trailing_slashes(*text);
 }
 
+bool is_anthropic_model_route(std::string_view route) {
+  constexpr std::string_view kModelStart = "claude-";
+  if (route.empty()) return false;
+  const bool plain = std::ranges::all_of(route, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte > 0x20 && byte != 0x7F;
+  });
+  if (!plain) return false;
+  std::string_view rest = route;
+  for (std::size_t slash = rest.find('/'); slash != std::string_view::npos;
+       slash = rest.find('/')) {
+    if (slash == 0) return false;  // an empty segment
+    rest.remove_prefix(slash + 1);
+  }
+  return rest.size() > kModelStart.size() && rest.starts_with(kModelStart);
+}
+
 ClaudeRemoteConfig built_in_claude_config(const BrandProfile& brand) {
   ClaudeRemoteConfig config;
   config.base_url = without_trailing_slashes(brand.gateway_base_url);
+  config.inference_models = brand.deployment.claude_app_models;
   config.env = Json::object();
   config.env["ANTHROPIC_MODEL"] = "Opus 5.5";
   config.env["ANTHROPIC_SMALL_FAST_MODEL"] = "Sonnet 5.5";
@@ -126,8 +163,13 @@ ClaudeRemoteConfig load_claude_remote_config(const BrandProfile& brand, net::Mil
     if (!base_url) return std::unexpected(base_url.error());
     auto env = read_env(*document);
     if (!env) return std::unexpected(env.error());
+    auto models = read_inference_models(*document);
+    if (!models) return std::unexpected(models.error());
     return ClaudeRemoteConfig{
-        .base_url = std::move(*base_url), .env = std::move(*env), .warning = {}};
+        .base_url = std::move(*base_url),
+        .env = std::move(*env),
+        .inference_models = models->value_or(brand.deployment.claude_app_models),
+        .warning = {}};
   };
   auto config = read();
   if (config) return std::move(*config);

@@ -26,14 +26,29 @@ std::string fill_template(std::string_view text,
   return out;
 }
 
-std::string running_test_script(std::string_view process, std::string_view excluded) {
-  return fill_template(kRunningTestTemplate,
-                       {{"{process}", std::string(process)}, {"{excluded}", ps_quote(excluded)}});
+std::string app_process_filter(const AppPlaces& places) {
+  std::string any;
+  auto add = [&any](std::string test) {
+    if (!any.empty()) any += " -or ";
+    any += test;
+  };
+  for (const std::string& pattern : places.patterns)
+    add("$_.Path -like '" + ps_quote(pattern) + "'");
+  for (const std::string& folder : places.folders) {
+    add("$_.Path.StartsWith('" + ps_quote(folder) + "', [StringComparison]::OrdinalIgnoreCase)");
+  }
+  if (any.empty()) return "$false";
+  return "$_.Path -and (" + any + ")";
 }
 
-std::string close_script(std::string_view process, std::string_view excluded, int wait_seconds) {
+std::string running_test_script(std::string_view process, const AppPlaces& places) {
+  return fill_template(kRunningTestTemplate, {{"{process}", std::string(process)},
+                                              {"{filter}", app_process_filter(places)}});
+}
+
+std::string close_script(std::string_view process, const AppPlaces& places, int wait_seconds) {
   return fill_template(kCloseTemplate, {{"{process}", std::string(process)},
-                                        {"{excluded}", ps_quote(excluded)},
+                                        {"{filter}", app_process_filter(places)},
                                         {"{wait}", std::to_string(wait_seconds)}});
 }
 
@@ -58,21 +73,21 @@ std::string standalone(std::string_view fragment) {
   return std::string(fragment);
 }
 
-bool app_running(std::string_view process, std::string_view excluded, const ProcessTiming& timing) {
-  auto answer = ask_powershell_yes_no(running_test_script(process, excluded), timing);
+bool app_running(std::string_view process, const AppPlaces& places, const ProcessTiming& timing) {
+  auto answer = ask_powershell_yes_no(running_test_script(process, places), timing);
   return answer && *answer;
 }
 
 Status close_app(TargetId target, std::string_view label, std::string_view process,
-                 std::string_view excluded, const ProcessTiming& timing) {
-  return run_powershell_logged(target, label, close_script(process, excluded, 2), timing);
+                 const AppPlaces& places, const ProcessTiming& timing) {
+  return run_powershell_logged(target, label, close_script(process, places, 2), timing);
 }
 
 Status restart_app(TargetId target, std::string_view label, std::string_view process,
-                   std::string_view excluded, std::string_view start_fragment,
+                   const AppPlaces& places, std::string_view start_fragment,
                    const ProcessTiming& timing) {
   return run_powershell_logged(
-      target, label, close_script(process, excluded, 2) + std::string(start_fragment), timing);
+      target, label, close_script(process, places, 2) + std::string(start_fragment), timing);
 }
 
 Result<std::string> start_app(std::string_view start_fragment, const ProcessTiming& timing) {

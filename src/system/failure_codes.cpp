@@ -6,7 +6,7 @@
 namespace qv {
 namespace {
 
-constexpr std::array<FailureCode, 8> kUninstallFailureCodes{{
+constexpr std::array<FailureCode, 12> kUninstallFailureCodes{{
     // winget: the app is running, one of its files is open, another app uses it.
     {0x8A150101, "APPINSTALLER_CLI_ERROR_INSTALL_PACKAGE_IN_USE", ErrorKind::in_use},
     {0x8A150103, "APPINSTALLER_CLI_ERROR_INSTALL_FILE_IN_USE", ErrorKind::in_use},
@@ -17,6 +17,13 @@ constexpr std::array<FailureCode, 8> kUninstallFailureCodes{{
     {0x8A150019, "APPINSTALLER_CLI_ERROR_COMMAND_REQUIRES_ADMIN", ErrorKind::needs_admin},
     {0x80070005, "E_ACCESSDENIED", ErrorKind::needs_admin},
     {0x800702E4, "ERROR_ELEVATION_REQUIRED", ErrorKind::needs_admin},
+    // The Claude desktop app's MSIX holds a packaged service, which only an administrator can
+    // register or remove.
+    {0x80073D28, "ERROR_PACKAGED_SERVICE_REQUIRES_ADMIN_PRIVILEGES", ErrorKind::needs_admin},
+    // The package's removal or install failed; the code names no cause the user can act on.
+    {0x80073CFA, "ERROR_REMOVE_FAILED", ErrorKind::failed},
+    {0x80073CF9, "ERROR_INSTALL_FAILED", ErrorKind::failed},
+    {0x80073CFF, "ERROR_INSTALL_POLICY_FAILURE", ErrorKind::failed},
 }};
 
 }  // namespace

@@ -15,6 +15,8 @@ void report_removed_leftovers(ConfigureReport& report, const std::vector<std::st
   if (removed.empty()) return;
   report.changed = true;
   report.files.insert(report.files.end(), removed.begin(), removed.end());
+  // They are gone: the page lists only files that exist.
+  report.deleted.insert(report.deleted.end(), removed.begin(), removed.end());
 }
 
 }  // namespace qv

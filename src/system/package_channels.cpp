@@ -138,10 +138,19 @@ Result<InstallReport> install_package(const PackageInstall& package, ProgressSin
 
 SetupError classify_uninstall_failure(const std::string& detail,
                                       std::optional<std::uint32_t> result_code) {
-  if (result_code) {
-    if (auto kind = uninstall_kind_of_code(*result_code)) return SetupError::of(*kind);
-  }
   const std::string text = lower_ascii(detail);
+  if (result_code) {
+    const auto kind = uninstall_kind_of_code(*result_code);
+    // A plain failure's code tells nothing more, unless the text names a cause by its code (a
+    // removal that failed because a file was in use prints that code too).
+    if (kind == ErrorKind::failed) {
+      for (const ErrorKind cause : {ErrorKind::in_use, ErrorKind::needs_admin}) {
+        if (names_kind(text, cause, {})) return SetupError::of(cause);
+      }
+      return SetupError::of(ErrorKind::failed, detail);
+    }
+    if (kind) return SetupError::of(*kind);
+  }
   if (names_kind(text, ErrorKind::in_use, kInUseWords)) return SetupError::of(ErrorKind::in_use);
   if (names_kind(text, ErrorKind::needs_admin, kNeedsAdminWords)) {
     return SetupError::of(ErrorKind::needs_admin);

@@ -1,11 +1,15 @@
 #include "targets/claude_app.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
+#include "net/installer_identity.h"
 #include "platform/file_system.h"
 #include "system/app_scripts.h"
 #include "system/backup.h"
 #include "system/backup_search.h"
+#include "system/ordered_object.h"
 #include "system/own_leftovers.h"
 #include "system/random_uuid.h"
 #include "system/settings_file.h"
@@ -25,20 +29,75 @@ namespace fs = std::filesystem;
 
 constexpr TargetId kTarget = TargetId::claude_app;
 
+// The state record's member that keeps, for each library, the entry applied before ours.
+constexpr std::string_view kPreviousMember = "previous_applied_id";
+constexpr std::string_view kPackagedPreviousMember = "packaged_previous_applied_id";
+
 struct Library {
   fs::path folder;
   fs::path index_path;
   std::optional<Json> index;  // nullopt: no "_meta.json"
+  std::string_view record_member = kPreviousMember;
 };
 
-Result<Library> read_library(const UserDirs& dirs) {
+Result<Library> read_library(fs::path folder, std::string_view record_member) {
   Library library;
-  library.folder = claude_app_library_folder(dirs);
+  library.folder = std::move(folder);
   library.index_path = library.folder / kClaudeAppIndexName;
+  library.record_member = record_member;
   auto index = read_claude_app_index(library.index_path);
   if (!index) return std::unexpected(std::move(index.error()));
   library.index = std::move(*index);
   return library;
+}
+
+Result<Library> read_library(const UserDirs& dirs) {
+  return read_library(claude_app_library_folder(dirs), kPreviousMember);
+}
+
+bool is_folder(const fs::path& path) {
+  auto kind = platform::system_file_system().entry_kind(path, /*follow_links=*/true);
+  return kind && *kind == platform::EntryKind::directory;
+}
+
+// Whether the app reads the package's own copy of its library: a Windows build that ignores the
+// package's exclusion of Claude-3p, and the copy there. A build that cannot be read is taken for
+// one that honours it.
+bool reads_packaged_copy(const UserDirs& dirs, platform::Registry& registry) {
+  const auto build = windows_build_number(registry);
+  return build && *build < kFirstBuildExcludingTheLibrary &&
+         is_folder(claude_app_packaged_library_folder(dirs));
+}
+
+// The libraries a change works on, the app's own folder first. Configure adds the packaged copy
+// where the app reads it; removal takes our entries out of it wherever it exists, so our key
+// stays in neither after a Windows upgrade.
+Result<std::vector<Library>> read_libraries(const UserDirs& dirs, platform::Registry& registry,
+                                            bool for_removal) {
+  std::vector<Library> libraries;
+  auto real = read_library(dirs);
+  if (!real) return std::unexpected(std::move(real.error()));
+  libraries.push_back(std::move(*real));
+  const fs::path copy = claude_app_packaged_library_folder(dirs);
+  const bool read_by_the_app = reads_packaged_copy(dirs, registry);
+  if (read_by_the_app || (for_removal && is_folder(copy))) {
+    auto packaged = read_library(copy, kPackagedPreviousMember);
+    // A copy the app no longer reads is cleaned when it can be, and never stops a removal.
+    if (!packaged && read_by_the_app) return std::unexpected(std::move(packaged.error()));
+    if (packaged) libraries.push_back(std::move(*packaged));
+  }
+  return libraries;
+}
+
+// The library as the app sees it: on Windows 10 with the packaged copy, the copy's index when it
+// has one (the package's files cover the real folder's), else the real folder's.
+Result<Library> library_the_app_reads(const UserDirs& dirs, platform::Registry& registry) {
+  if (reads_packaged_copy(dirs, registry)) {
+    auto packaged = read_library(claude_app_packaged_library_folder(dirs), kPackagedPreviousMember);
+    if (!packaged) return std::unexpected(std::move(packaged.error()));
+    if (packaged->index) return packaged;
+  }
+  return read_library(dirs);
 }
 
 // Deletes the files of entries taken out of the index, in order; answers the display paths of
@@ -86,6 +145,13 @@ DesktopPackage desktop_package(const BrandProfile& brand, const UserDirs& dirs,
       .page = brand.deployment.claude_download_url,
       .installation = [&dirs, timing] { return claude_app_installation(dirs, timing); },
       .packaged = [timing] { return claude_app_packaged(timing); },
+      // The package gone is the app gone: a legacy copy's folder left beside it is a leftover of
+      // an earlier install, not the app.
+      .installation_after_package_removal = [timing]() -> Result<InstallState> {
+        auto packaged = claude_app_packaged(timing);
+        if (!packaged) return std::unexpected(std::move(packaged.error()));
+        return *packaged ? InstallState::installed : InstallState::not_installed;
+      },
   };
 }
 
@@ -97,11 +163,13 @@ ClaudeAppTarget::ClaudeAppTarget(BrandProfile brand)
           kProductTiming) {}
 
 ClaudeAppTarget::ClaudeAppTarget(BrandProfile brand, RemoteConfigSource remote_config,
-                                 EntryIdSource new_entry_id, ProcessTiming timing)
+                                 EntryIdSource new_entry_id, ProcessTiming timing,
+                                 platform::Registry& registry)
     : brand_(std::move(brand)),
       remote_config_(std::move(remote_config)),
       new_entry_id_(std::move(new_entry_id)),
-      timing_(timing) {}
+      timing_(timing),
+      registry_(registry) {}
 
 Result<InstallState> ClaudeAppTarget::installation_state() {
   auto dirs = resolve_user_dirs();
@@ -112,7 +180,7 @@ Result<InstallState> ClaudeAppTarget::installation_state() {
 Result<GatewayState> ClaudeAppTarget::gateway_state() {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));
-  auto library = read_library(*dirs);
+  auto library = library_the_app_reads(*dirs, registry_);
   if (!library) return std::unexpected(std::move(library.error()));
   return claude_app_gateway_state(library->index);
 }
@@ -120,9 +188,21 @@ Result<GatewayState> ClaudeAppTarget::gateway_state() {
 Result<KeyState> ClaudeAppTarget::key_state() {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));
-  auto library = read_library(*dirs);
+  auto library = library_the_app_reads(*dirs, registry_);
   if (!library) return std::unexpected(std::move(library.error()));
-  return claude_app_key_state(library->folder, library->index);
+  // The packaged copy's index may name an entry whose file only the real folder holds: the app
+  // sees both folders' files, the copy's first.
+  fs::path folder = library->folder;
+  if (folder != claude_app_library_folder(*dirs) && library->index) {
+    const auto applied = applied_entry_id(*library->index);
+    const auto file = applied ? claude_app_entry_file(folder, *applied) : std::nullopt;
+    auto kind = file ? platform::system_file_system().entry_kind(*file, /*follow_links=*/false)
+                     : platform::FileResult<platform::EntryKind>(platform::EntryKind::other);
+    if (kind && *kind == platform::EntryKind::missing) {
+      folder = claude_app_library_folder(*dirs);
+    }
+  }
+  return claude_app_key_state(folder, library->index);
 }
 
 Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, ProgressSink&) {
@@ -133,67 +213,104 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
 
   auto held = lock_target_files(*dirs);
   if (!held) return std::unexpected(std::move(held.error()));
-  auto library = read_library(*dirs);
-  if (!library) return std::unexpected(std::move(library.error()));
-  Json index = library->index.value_or(Json::object());
-  // An "entries" of the wrong type is refused before anything is written, so a refused configure
-  // leaves no stray entry file and no changed state record behind.
-  auto entries = claude_app_entries(index, library->index_path);
-  if (!entries) return std::unexpected(std::move(entries.error()));
-  const auto entry_file = claude_app_entry_file(library->folder, new_id);
-  if (!entry_file) return fail(ErrorKind::io, new_id);
-  const auto leftovers = remove_claude_app_leftovers(library->folder, library->index, brand_);
+  auto libraries = read_libraries(*dirs, registry_, /*for_removal=*/false);
+  if (!libraries) return std::unexpected(std::move(libraries.error()));
+  // Every library's "entries" of the wrong type is refused before anything is written, so a
+  // refused configure leaves no stray entry file and no changed state record behind.
+  struct Change {
+    Library& library;
+    Json index;
+    Json entries;
+    fs::path entry_file;
+  };
+  std::vector<Change> changes;
+  for (Library& library : *libraries) {
+    Json index = library.index.value_or(Json::object());
+    auto entries = claude_app_entries(index, library.index_path);
+    if (!entries) return std::unexpected(std::move(entries.error()));
+    const auto entry_file = claude_app_entry_file(library.folder, new_id);
+    if (!entry_file) return fail(ErrorKind::io, new_id);
+    changes.push_back({library, std::move(index), std::move(*entries), *entry_file});
+  }
+  std::vector<std::string> leftovers;
+  for (const Library& library : *libraries) {
+    const auto removed = remove_claude_app_leftovers(library.folder, library.index, brand_);
+    leftovers.insert(leftovers.end(), removed.begin(), removed.end());
+  }
 
-  // The entry file holds the key: the user's alone. Until the index names it, a failure takes it
+  // The entry files hold the key: the user's alone. Until an index names one, a failure takes it
   // away again, with the record saved for it.
   auto& files = platform::system_file_system();
-  if (auto written = write_settings_file(
-          *entry_file, render_settings_json(claude_app_entry_document(remote.base_url, key)), files,
-          platform::FileAccess::user_only);
-      !written) {
-    return std::unexpected(std::move(written.error()));
-  }
+  const Json entry_document =
+      claude_app_entry_document(remote.base_url, key, remote.inference_models);
   const SetupState state(*dirs);
   std::optional<std::optional<Json>> replaced_record;  // set once the record was changed
+  std::size_t saved = 0;                               // libraries whose index names our entry
   auto undo = [&](SetupError error) -> Result<ConfigureReport> {
     // Should undoing fail as well, the first failure is the one to tell.
-    [[maybe_unused]] const auto removed = files.remove_entry(*entry_file);
-    if (replaced_record) {
+    for (std::size_t i = saved; i < changes.size(); ++i) {
+      [[maybe_unused]] const auto removed = files.remove_entry(changes[i].entry_file);
+    }
+    if (replaced_record && saved == 0) {
       [[maybe_unused]] const auto restored = state.restore_state_record(kTarget, *replaced_record);
     }
     return std::unexpected(std::move(error));
   };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (auto written =
+            write_settings_file(changes[i].entry_file, render_settings_json(entry_document), files,
+                                platform::FileAccess::user_only);
+        !written) {
+      for (std::size_t j = 0; j < i; ++j) {
+        [[maybe_unused]] const auto removed = files.remove_entry(changes[j].entry_file);
+      }
+      return std::unexpected(std::move(written.error()));
+    }
+  }
 
-  // Remember what was applied before us, but only when we are not applied yet: later configures
-  // keep the id the first one saved.
-  if (claude_app_gateway_state(library->index) != GatewayState::ours) {
+  // Remember what each library applied before us, but only when we are not applied there yet:
+  // later configures keep the id the first one saved.
+  const bool new_to_some = std::ranges::any_of(changes, [](const Change& change) {
+    return claude_app_gateway_state(change.library.index) != GatewayState::ours;
+  });
+  if (new_to_some) {
     auto earlier = state.take_state_record(kTarget);
     if (!earlier) return undo(std::move(earlier.error()));
-    Status recorded = [&]() -> Status {
-      if (auto applied = applied_entry_id(index)) {
-        Json record = Json::object();
-        record["previous_applied_id"] = *applied;
-        return state.put_state_record(kTarget, std::move(record));
+    Json record = *earlier && (*earlier)->is_object() ? **earlier : Json::object();
+    for (const Change& change : changes) {
+      if (claude_app_gateway_state(change.library.index) == GatewayState::ours) continue;
+      const std::string member(change.library.record_member);
+      if (auto applied = applied_entry_id(change.index)) {
+        put_member(record, member, *applied);
+      } else {
+        remove_member(record, member);
       }
-      return state.remove_state_record(kTarget);
-    }();
+    }
+    Status recorded = record.empty() ? state.remove_state_record(kTarget)
+                                     : state.put_state_record(kTarget, std::move(record));
     if (!recorded) return undo(std::move(recorded.error()));
     replaced_record = std::move(*earlier);
   }
 
-  const std::vector<std::string> dropped =
-      apply_claude_app_entry(index, std::move(*entries), new_id);
-  auto backup = save_settings_object(library->index_path, index);
-  if (!backup) return undo(std::move(backup.error()));
   ConfigureReport report;
-  const auto deleted = delete_entry_files(library->folder, dropped, new_id, report);
+  for (Change& change : changes) {
+    const std::vector<std::string> dropped =
+        apply_claude_app_entry(change.index, std::move(change.entries), new_id);
+    auto backup = save_settings_object(change.library.index_path, change.index);
+    if (!backup) return undo(std::move(backup.error()));
+    ++saved;
+    const auto deleted = delete_entry_files(change.library.folder, dropped, new_id, report);
+    report.files.push_back(platform::display_path(change.entry_file));
+    report.files.push_back(platform::display_path(change.library.index_path));
+    report.files.insert(report.files.end(), deleted.begin(), deleted.end());
+    report.deleted.insert(report.deleted.end(), deleted.begin(), deleted.end());
+    const auto shown = backup_display_paths(*backup);
+    report.backups.insert(report.backups.end(), shown.begin(), shown.end());
+  }
   held->reset();
 
   report.changed = true;
-  report.files = {platform::display_path(*entry_file), platform::display_path(library->index_path)};
-  report.files.insert(report.files.end(), deleted.begin(), deleted.end());
   report_removed_leftovers(report, leftovers);
-  report.backups = backup_display_paths(*backup);
   if (remote.warning) report.warn(*remote.warning);
   report.restart_required = claude_app_running(*dirs, timing_);
   return report;
@@ -204,61 +321,84 @@ Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
   if (!dirs) return std::unexpected(std::move(dirs.error()));
   auto held = lock_target_files(*dirs);
   if (!held) return std::unexpected(std::move(held.error()));
-  auto library = read_library(*dirs);
-  if (!library) return std::unexpected(std::move(library.error()));
+  auto libraries = read_libraries(*dirs, registry_, /*for_removal=*/true);
+  if (!libraries) return std::unexpected(std::move(libraries.error()));
+  // The libraries that hold entries of ours, each checked before anything is written.
+  struct Change {
+    Library& library;
+    Json entries;
+    std::vector<std::string> own_ids;
+  };
+  std::vector<Change> changes;
+  for (Library& library : *libraries) {
+    if (!library.index) continue;
+    auto entries = claude_app_entries(*library.index, library.index_path);
+    if (!entries) return std::unexpected(std::move(entries.error()));
+    std::vector<std::string> own_ids = claude_app_own_ids(*entries);
+    if (own_ids.empty()) continue;
+    changes.push_back({library, std::move(*entries), std::move(own_ids)});
+  }
   ConfigureReport cleaned;
-  report_removed_leftovers(cleaned,
-                           remove_claude_app_leftovers(library->folder, library->index, brand_));
-  if (!library->index) return cleaned;
-  Json& index = *library->index;
-  auto entries = claude_app_entries(index, library->index_path);
-  if (!entries) return std::unexpected(std::move(entries.error()));
-  const std::vector<std::string> own_ids = claude_app_own_ids(*entries);
-  if (own_ids.empty()) return cleaned;
+  for (const Library& library : *libraries) {
+    report_removed_leftovers(cleaned,
+                             remove_claude_app_leftovers(library.folder, library.index, brand_));
+  }
+  if (changes.empty()) return cleaned;
 
   const SetupState state(*dirs);
+  std::optional<StateRecordLookup> lookup;  // asked once, when one of ours is applied
   ConfigureReport report;
-  std::optional<std::string> previous_applied_id;
-  bool not_recovered = false;
-  if (claude_app_gateway_state(index) == GatewayState::ours) {
-    auto lookup = state.look_up_state_record(kTarget);
-    if (!lookup) return std::unexpected(std::move(lookup.error()));
-    const std::optional<Json>& record = lookup->record;
-    if (record && record->is_object()) {
-      auto previous = record->find("previous_applied_id");
-      if (previous != record->end() && previous->is_string()) {
-        previous_applied_id = previous->get<std::string>();
+  std::vector<NativeText> not_recovered;
+  for (Change& change : changes) {
+    Library& library = change.library;
+    Json& index = *library.index;
+    std::optional<std::string> previous_applied_id;
+    bool recovered = true;
+    if (claude_app_gateway_state(index) == GatewayState::ours) {
+      if (!lookup) {
+        auto found = state.look_up_state_record(kTarget);
+        if (!found) return std::unexpected(std::move(found.error()));
+        lookup = std::move(*found);
       }
-    } else if (lookup->lost) {
-      // The backups of the index still show which entry the user had applied before us.
-      if (auto earlier = earlier_index(library->index_path)) {
-        previous_applied_id = applied_entry_id(earlier->object);
-        report.warn(recovered_from_backup_warning(platform::display_path(earlier->path)));
-      } else {
-        not_recovered = true;
+      const std::optional<Json>& record = lookup->record;
+      if (record && record->is_object()) {
+        auto previous = record->find(std::string(library.record_member));
+        if (previous != record->end() && previous->is_string()) {
+          previous_applied_id = previous->get<std::string>();
+        }
+      } else if (lookup->lost) {
+        // The backups of the index still show which entry the user had applied before us.
+        if (auto earlier = earlier_index(library.index_path)) {
+          previous_applied_id = applied_entry_id(earlier->object);
+          report.warn(recovered_from_backup_warning(platform::display_path(earlier->path)));
+        } else {
+          recovered = false;
+        }
       }
     }
-  }
 
-  remove_claude_app_entries(index, *entries, previous_applied_id);
-  auto backup = save_settings_object(library->index_path, index);
-  if (!backup) return std::unexpected(std::move(backup.error()));
-  const auto deleted = delete_entry_files(library->folder, own_ids, {}, report);
+    remove_claude_app_entries(index, change.entries, previous_applied_id);
+    auto backup = save_settings_object(library.index_path, index);
+    if (!backup) return std::unexpected(std::move(backup.error()));
+    const auto deleted = delete_entry_files(library.folder, change.own_ids, {}, report);
+    if (!recovered) {
+      not_recovered.push_back(not_recovered_warning(
+          *backup ? std::optional<std::string>(platform::display_path(**backup)) : std::nullopt,
+          backup_to_restore_from(library.index_path, not_ours)));
+    }
+    report.files.push_back(platform::display_path(library.index_path));
+    report.files.insert(report.files.end(), deleted.begin(), deleted.end());
+    const auto shown = backup_display_paths(*backup);
+    report.backups.insert(report.backups.end(), shown.begin(), shown.end());
+  }
   if (auto removed = state.remove_state_record(kTarget); !removed) {
     report.warn(state_not_updated_warning(removed.error()));
   }
   held->reset();
-  if (not_recovered) {
-    report.warn(not_recovered_warning(
-        *backup ? std::optional<std::string>(platform::display_path(**backup)) : std::nullopt,
-        backup_to_restore_from(library->index_path, not_ours)));
-  }
+  for (NativeText& warning : not_recovered) report.warn(std::move(warning));
 
   report.changed = true;
-  report.files = {platform::display_path(library->index_path)};
-  report.files.insert(report.files.end(), deleted.begin(), deleted.end());
   report_removed_leftovers(report, cleaned.files);
-  report.backups = backup_display_paths(*backup);
   report.restart_required = claude_app_running(*dirs, timing_);
   return report;
 }
@@ -293,7 +433,7 @@ Result<std::vector<NativeText>> ClaudeAppTarget::close() {
   if (!dirs) return std::unexpected(std::move(dirs.error()));
   std::vector<NativeText> warnings;
   if (auto closed = close_app(kTarget, kClaudeAppCloseLabel, kClaudeAppProcessName,
-                              claude_app_excluded_folder(*dirs), timing_);
+                              claude_app_places(*dirs), timing_);
       !closed) {
     warnings.push_back(closed.error().text());
   }
@@ -314,7 +454,7 @@ Result<std::vector<NativeText>> ClaudeAppTarget::restart() {
   std::vector<NativeText> warnings;
   if (auto restarted =
           restart_app(kTarget, kClaudeAppRestartLabel, kClaudeAppProcessName,
-                      claude_app_excluded_folder(*dirs), fragment.value_or(std::string()), timing_);
+                      claude_app_places(*dirs), fragment.value_or(std::string()), timing_);
       !restarted) {
     warnings.push_back(restarted.error().text());
   }
@@ -325,7 +465,13 @@ Result<std::vector<NativeText>> ClaudeAppTarget::restart() {
 std::vector<NativeText> ClaudeAppTarget::key_kept_elsewhere(const std::string& key) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return {};
-  return entries_keeping_key(claude_app_library_folder(*dirs), key);
+  // The packaged copy too, wherever it exists: the app may read it, and the key must go there too.
+  std::vector<NativeText> warnings = entries_keeping_key(claude_app_library_folder(*dirs), key);
+  if (const fs::path copy = claude_app_packaged_library_folder(*dirs); is_folder(copy)) {
+    auto more = entries_keeping_key(copy, key);
+    std::ranges::move(more, std::back_inserter(warnings));
+  }
+  return warnings;
 }
 
 std::unique_ptr<ToolTarget> make_claude_app_target(const BrandProfile& brand) {

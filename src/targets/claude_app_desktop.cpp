@@ -41,12 +41,17 @@ std::optional<std::string> claude_app_start_fragment(bool packaged, const UserDi
   return std::nullopt;
 }
 
-std::string claude_app_excluded_folder(const UserDirs& dirs) {
-  return platform::display_path(dirs.home / ".local");
+AppPlaces claude_app_places(const UserDirs& dirs) {
+  AppPlaces places;
+  places.patterns.emplace_back(kClaudeAppPackagePlace);
+  for (const fs::path& exe : claude_app_executables(dirs)) {
+    places.folders.push_back(platform::display_path(exe.parent_path() / ""));
+  }
+  return places;
 }
 
 bool claude_app_running(const UserDirs& dirs, const ProcessTiming& timing) {
-  return app_running(kClaudeAppProcessName, claude_app_excluded_folder(dirs), timing);
+  return app_running(kClaudeAppProcessName, claude_app_places(dirs), timing);
 }
 
 }  // namespace qv

@@ -34,6 +34,11 @@ fs::path claude_app_library_folder(const UserDirs& dirs) {
   return dirs.local_app_data / "Claude-3p" / "configLibrary";
 }
 
+fs::path claude_app_packaged_library_folder(const UserDirs& dirs) {
+  return dirs.local_app_data / "Packages" / "Claude_pzs8sxrjxfjjc" / "LocalCache" / "Local" /
+         "Claude-3p" / "configLibrary";
+}
+
 std::optional<fs::path> claude_app_entry_file(const fs::path& folder, std::string_view id) {
   if (id.empty() || id == "." || id == "..") return std::nullopt;
   if (id.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos) {
@@ -90,14 +95,15 @@ Result<KeyState> claude_app_key_state(const fs::path& folder, const std::optiona
   return KeyState{std::move(key), std::nullopt};
 }
 
-Json claude_app_entry_document(const std::string& base_url, const std::string& key) {
+Json claude_app_entry_document(const std::string& base_url, const std::string& key,
+                               const std::vector<std::string>& models) {
   Json entry = Json::object();
   entry["inferenceProvider"] = "gateway";
   entry["inferenceCredentialKind"] = "static";
   entry["inferenceGatewayBaseUrl"] = base_url;
   entry["inferenceGatewayApiKey"] = key;
   entry["inferenceGatewayAuthScheme"] = "x-api-key";
-  entry["inferenceModels"] = Json::array({"Sonnet 5.5", "Opus 5.5", "Haiku"});
+  entry["inferenceModels"] = models;
   return entry;
 }
 

@@ -132,6 +132,8 @@ DesktopPackage desktop_package(const BrandProfile& brand, const ProcessTiming& t
       .page = brand.deployment.codex_store_url,
       .installation = [timing] { return installation(timing); },
       .packaged = [timing] { return packaged(timing); },
+      // Still listed in Start after its package went is still installed.
+      .installation_after_package_removal = {},
   };
 }
 

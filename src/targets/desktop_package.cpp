@@ -48,7 +48,9 @@ Result<UninstallReport> uninstall_desktop_package(const DesktopPackage& app, Pro
                                    progress, timing);
   if (!removed) return std::unexpected(std::move(removed.error()));
 
-  auto after = app.installation();
+  auto after = *packaged && app.installation_after_package_removal
+                   ? app.installation_after_package_removal()
+                   : app.installation();
   if (!after) return std::unexpected(std::move(after.error()));
   if (*after == InstallState::installed) {
     return fail(ErrorKind::failed, NativeText(TextCode::detail_still_installed));

@@ -22,6 +22,7 @@ new_profile() { # NAME [PROGRAMS...]
   serve_document "{\"baseUrl\": \"$document_base/\"}"
 }
 
+single_quoted() { printf "'%s'" "${1//\'/\'\'}"; }
 is_uuid4() { [[ $1 =~ ^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$ ]]; }
 scripts_run() { # the -Command scripts given to PowerShell, one per line
   [[ -f "$calls" ]] || return 0
@@ -51,6 +52,7 @@ expect_answer 0 "{\"files\":[\"$library/$id.json\",\"$index\"],\"backups\":[],\"
 expect_eq "events" "$events" '["configuring",""] ["configured",""]'
 expect_file "$index" "$(expected_with fresh-index.json "$id")"
 expect_file "$library/$id.json" "$(expected_with entry.json "$id" "$key_a")"
+expect_eq "the desktop app" "$(app_verdict)" "accepted $id"
 [[ ! -e $state ]] || fail "a state file was written with nothing to remember"
 call detect_target '{"id":"claude_app"}'
 expect_answer 0 "{\"install\":\"not_installed\",\"configuration\":\"vantrel\",\"disk_key_masked\":\"$masked_a\",\"incomplete_reason\":null}"
@@ -83,6 +85,7 @@ expect_eq "files" "$(jq -c .files <<<"$out")" "[\"$library/$second.json\",\"$ind
 [[ ! -e $library/$first.json ]] || fail "the first entry file is still there"
 expect_file "$index" "$(expected_with configured-index.json "$second")"
 expect_file "$library/$second.json" "$(expected_with entry.json "$second" "$key_b")"
+expect_eq "the desktop app" "$(app_verdict)" "accepted $second"
 expect_file "$state" "$expected/user-state.json"
 call detect_target '{"id":"claude_app"}'
 expect_answer 0 "{\"install\":\"not_installed\",\"configuration\":\"vantrel\",\"disk_key_masked\":\"$masked_b\",\"incomplete_reason\":null}"
@@ -139,6 +142,53 @@ expect_eq "exit status" "$rc" 0
 expect_eq "warning" "$(jq -r '.warnings | length, (.[0] | startswith("Não foi possível baixar a configuração do site; usada a configuração embutida ("))' <<<"$out" | paste -sd' ')" \
   "1 true"
 expect_file "$library/$id.json" "$(expected_with entry.json "$id" "$key_a" "https://127.0.0.1:47803")"
+expect_eq "the desktop app" "$(app_verdict)" "accepted $id"
+
+# ---------------------------------------------------------------------------------------------
+new_profile "the desktop app stand-in refuses what the app refuses"
+call configure_target "{\"id\":\"claude_app\",\"apiKey\":\"$key_a\"}"
+id=$(own_id)
+entry_with() { # JQ-FILTER: the entry file changed by it
+  jq "$1" "$expected/entry.json" | sed -e "s|@KEY@|$key_a|" -e "s|@BASE@|$document_base|" >"$library/$id.json"
+}
+entry_with '.inferenceModels = ["Sonnet 5.5", "Opus 5.5", "Haiku"]'
+expect_eq "display names" "$(app_verdict)" \
+  'refused: Invalid custom3p enterprise config: inferenceModels: configured model "Sonnet 5.5" is not an Anthropic model. Gateway deployments require an Anthropic model from the provider catalog — expected a gateway model route referencing an Anthropic model (e.g. claude-sonnet-4-5, anthropic/claude-*)'
+entry_with '.inferenceGatewayBaseUrl = "http://gateway.example.test"'
+expect_eq "plain http" "$(app_verdict)" "refused: Invalid custom3p enterprise config: baseUrl: must use https (or http on loopback)"
+entry_with '.inferenceGatewayApiKey = " "'
+expect_eq "no key" "$(app_verdict)" "refused: inferenceGatewayApiKey is empty"
+entry_with '.inferenceGatewayAuthScheme = "basic"'
+expect_eq "auth scheme" "$(app_verdict)" "refused: inferenceGatewayAuthScheme basic is neither bearer nor x-api-key"
+entry_with 'del(.inferenceModels) | .inferenceModels = ["anthropic/claude-sonnet-4-5"]'
+expect_eq "a provider's route" "$(app_verdict)" "accepted $id"
+jq '.appliedId = "elsewhere"' "$index" >"$profile/index" && mv "$profile/index" "$index"
+expect_eq "applied entry not listed" "$(app_verdict)" "refused: _meta.json lists no entry elsewhere"
+
+# ---------------------------------------------------------------------------------------------
+new_profile "Windows 10 with the packaged app's own copy: configure reaches it, removal cleans it"
+printf '%s' '{"HKEY_LOCAL_MACHINE": {"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion": {"CurrentBuildNumber": {"type": "REG_SZ", "data": "19045"}}}}' \
+  >"$home/.quorvane-registry.json"
+copy=$(packaged_library)
+mkdir -p "$copy"
+cp "$expected/user-index.json" "$copy/_meta.json"
+cp "$expected/user-entry.json" "$copy/user-2.json"
+expect_eq "the app before" "$(app_verdict 19045)" "refused: inferenceProvider is not gateway"
+call configure_target "{\"id\":\"claude_app\",\"apiKey\":\"$key_a\"}"
+expect_eq "exit status" "$rc" 0
+id=$(own_id)
+expect_eq "files" "$(jq -c .files <<<"$out")" "[\"$library/$id.json\",\"$index\",\"$copy/$id.json\",\"$copy/_meta.json\"]"
+expect_file "$copy/_meta.json" "$(expected_with configured-index.json "$id")"
+expect_file "$copy/$id.json" "$(expected_with entry.json "$id" "$key_a")"
+expect_eq "the desktop app on Windows 10" "$(app_verdict 19045)" "accepted $id"
+expect_eq "state" "$(jq -c .claude_app "$state")" '{"packaged_previous_applied_id":"user-2"}'
+call detect_target '{"id":"claude_app"}'
+expect_answer 0 "{\"install\":\"not_installed\",\"configuration\":\"vantrel\",\"disk_key_masked\":\"$masked_a\",\"incomplete_reason\":null}"
+call unconfigure_target '{"id":"claude_app"}'
+expect_eq "exit status" "$rc" 0
+expect_file "$copy/_meta.json" "$expected/restored-index.json"
+expect_eq "the key in neither copy" "$(grep -rl "$key_a" "$profile/local" || true)" ""
+expect_eq "the app after" "$(app_verdict 19045)" "refused: inferenceProvider is not gateway"
 
 # ---------------------------------------------------------------------------------------------
 for broken in '{"appliedId": "user-2",' '{"appliedId":"user-2","entries":{"id":"user-2"}}' '[]'; do
@@ -157,14 +207,14 @@ for broken in '{"appliedId": "user-2",' '{"appliedId":"user-2","entries":{"id":"
 done
 
 # ---------------------------------------------------------------------------------------------
-new_profile "a running app makes restart required; the command-line tool does not"
+new_profile "a running app makes restart required; Claude Code's sessions do not"
 mkdir -p "$profile/machine/running"
-printf '%s\n' "$home/.local/bin/claude.exe" >"$profile/machine/running/Claude"
+claude_code_sessions "$home" "$profile/local" / >"$profile/machine/running/Claude"
 call configure_target "{\"id\":\"claude_app\",\"apiKey\":\"$key_a\"}"
 expect_eq "restart required" "$(jq -c .restart_required <<<"$out")" false
 expect_eq "running test" "$(scripts_run | tail -1)" \
-  "if (Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { -not \$_.Path -or -not \$_.Path.StartsWith('$home/.local', [StringComparison]::OrdinalIgnoreCase) }) { 'yes' } else { 'no' }"
-printf '%s\n' "$profile/local/AnthropicClaude/claude.exe" >>"$profile/machine/running/Claude"
+  "if (Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { $(app_filter "$profile/local" / single_quoted) }) { 'yes' } else { 'no' }"
+printf '%s\n' "$profile/local/AnthropicClaude/app-1.0.3/claude.exe" >>"$profile/machine/running/Claude"
 call unconfigure_target '{"id":"claude_app"}'
 expect_eq "restart required" "$(jq -c .restart_required <<<"$out")" true
 
@@ -217,6 +267,14 @@ expect_eq "scripts" "$(scripts_run | paste -sd'|')" \
   "$appx_test|$appx_test|$appx_remove|$appx_test"
 [[ ! -e $profile/machine/appx/Claude ]] || fail "the package is still there"
 
+new_profile "uninstall of the AppX package beside a legacy copy's folder: the app is gone"
+mkdir -p "$profile/machine/appx"
+: >"$profile/machine/appx/Claude"
+install_executable
+call uninstall_target '{"id":"claude_app"}'
+expect_answer 0 '{"status":"uninstalled","warnings":[],"warning_details":[],"leftovers":[]}'
+expect_eq "scripts" "$(scripts_run | paste -sd'|')" "$appx_test|$appx_remove|$appx_test"
+
 new_profile "uninstall refused because the app is in use"
 install_executable
 put_user_library
@@ -255,20 +313,24 @@ expect_answer 0 '{"warnings":[],"warning_details":[]}'
 expect_eq "restarted" "$(tail -1 "$profile/machine/started.txt")" 'app Claude_pzs8sxrjxfjjc!Claude'
 
 # ---------------------------------------------------------------------------------------------
-new_profile "close and restart leave the command-line tool running"
+new_profile "close and restart leave Claude Code's sessions running"
 install_executable
 mkdir -p "$profile/machine/running"
-printf '%s\n' "$home/.local/bin/claude.exe" "$profile/local/AnthropicClaude/claude.exe" >"$profile/machine/running/Claude"
+sessions=$(claude_code_sessions "$home" "$profile/local" /)
+printf '%s\n' "$sessions" "$profile/local/AnthropicClaude/claude.exe" >"$profile/machine/running/Claude"
+keep="Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { $(app_filter "$profile/local" / single_quoted) }"
 call close_target '{"id":"claude_app"}'
 expect_answer 0 '{"warnings":[],"warning_details":[]}'
-expect_eq "still running" "$(cat "$profile/machine/running/Claude")" "$home/.local/bin/claude.exe"
+expect_eq "still running" "$(cat "$profile/machine/running/Claude")" "$sessions"
 expect_eq "close script" "$(scripts_run | tail -1)" \
-  "Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { -not \$_.Path -or -not \$_.Path.StartsWith('$home/.local', [StringComparison]::OrdinalIgnoreCase) } | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2"
+  "$keep | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2"
 call restart_target '{"id":"claude_app"}'
 expect_answer 0 '{"warnings":[],"warning_details":[]}'
 expect_eq "restart script" "$(scripts_run | tail -1)" \
-  "Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { -not \$_.Path -or -not \$_.Path.StartsWith('$home/.local', [StringComparison]::OrdinalIgnoreCase) } | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2; Start-Process -FilePath '$profile/local/AnthropicClaude/claude.exe'"
+  "$keep | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2; Start-Process -FilePath '$profile/local/AnthropicClaude/claude.exe'"
 expect_eq "started" "$(cat "$profile/machine/started.txt")" "exe $profile/local/AnthropicClaude/claude.exe"
+expect_eq "running after the restart" "$(cat "$profile/machine/running/Claude")" "$sessions
+$profile/local/AnthropicClaude/claude.exe"
 
 new_profile "close and restart problems are warnings"
 echo 'echo "Stop-Process : access denied"; exit 1' >"$profile/machine/scenario/close.sh"

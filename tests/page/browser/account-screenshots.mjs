@@ -29,7 +29,7 @@ await mkdir(out, { recursive: true });
 const browser = await launch();
 try {
   for (const language of ['pt-BR', 'en']) {
-    const t = language === 'en' ? { remove: 'Remove Quorvane from everything', yes: 'Remove from all', signOut: 'Sign out of this account' }
+    const t = language === 'en' ? { remove: 'Remove Quorvane from all tools', yes: 'Remove from all', signOut: 'Sign out of this account' }
       : { remove: 'Remover o Quorvane de tudo', yes: 'Remover de todas', signOut: 'Sair desta conta' };
     let { page, context } = await openPage(browser, { script, language, reducedMotion: 'reduce' });
     await page.waitForSelector('.keystrip__value');
@@ -38,7 +38,9 @@ try {
     await shot(page, `account-chromium-${language}`);
     await page.getByRole('button', { name: t.remove }).click();
     await page.getByRole('button', { name: t.yes }).click();
+    await page.waitForFunction(() => window.__qvHeld.some((c) => c.command === 'unconfigure_target'));
     await release(page, 'unconfigure_target', { reject: { kind: 'io', message: 'Disco cheio' } });
+    await page.waitForFunction(() => window.__qvHeld.some((c) => c.command === 'unconfigure_target'));
     await release(page, 'unconfigure_target', { resolve: { changed: true, restart_required: false } });
     await page.waitForSelector('.removal__row--failed .linkbtn:not(:disabled)');
     await shot(page, `remove-all-chromium-${language}`);

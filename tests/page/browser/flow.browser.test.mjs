@@ -31,7 +31,8 @@ function paneTexts(page) {
       (item) => `${item.querySelector('.rail__label')?.firstChild?.textContent}:${item.className.replace(/.*rail__item--/, '')}`,
     ),
     banner: detail.querySelector('.banner')?.textContent ?? null,
-    lists: [...detail.querySelectorAll('.done-list li')].map((li) => li.textContent),
+    // Each line's own text; a leftover's hint under it is checked on its own.
+    lists: [...detail.querySelectorAll('.done-list li')].map((li) => li.firstChild?.textContent ?? ''),
     buttons: [...detail.querySelectorAll('.actions button')].map((b) => `${b.textContent}${b.disabled ? ' (disabled)' : ''}`),
   }));
 }
@@ -110,12 +111,12 @@ describe('the main journey', () => {
         lists: [
           'Configuração gravada em C:\\Users\\ana\\.claude\\settings.json',
           'Backup da configuração anterior em C:\\Users\\ana\\.claude\\settings.json.bak-20261214-093000',
-          'Chave testada: funcionando',
         ],
         buttons: ['Voltar ao início', 'Testar de novo', 'Abrir'],
       });
+      assert.equal(await page.locator('.pane__scroll > .status--ok').innerText(), 'Chave testada: funcionando');
       assert.equal(await page.locator('.linkbtn--back').isDisabled(), false);
-      await page.locator('.details > summary').click();
+      await page.locator('.next summary').click();
       assert.equal(await page.locator('.codeblock__code').innerText(), 'claude');
       assert.equal(
         await page.locator('.next .pane__hint').innerText(),
@@ -198,11 +199,12 @@ describe('configuring the desktop app', () => {
       await dialog.getByRole('button', { name: 'Agora não' }).click();
       await waitPhase(page, 'done');
       const texts = await paneTexts(page);
+      // The notes that came with the configuration before the technical lines.
       assert.deepEqual(texts.lists, [
-        'Configuração gravada em C:\\meta.json',
-        'Chave testada: funcionando',
         'Configuração salva. Feche o Claude Desktop por completo e abra de novo para aplicá-la.',
+        'Configuração gravada em C:\\meta.json',
       ]);
+      assert.equal(await page.locator('.pane__scroll > .status--ok').innerText(), 'Chave testada: funcionando');
       assert.equal(await page.locator('.detail__pane h3', { hasText: 'Avisos' }).count(), 1);
       assert.equal(await page.locator('.next summary').innerText(), 'Se o app não mudar');
       assert.ok(!(await calls(page)).some((c) => c.command === 'restart_target'));
@@ -459,7 +461,7 @@ describe('entry and errors', () => {
         'Não consegui configurar o Claude Code',
         'Não encontrei a chave Quorvane neste computador. Crie a conta ou cole a chave para continuar.',
       ]);
-      assert.deepEqual(texts.buttons, ['Voltar', 'Copiar detalhes', 'Seguir o guia manual', 'Pegar uma chave']);
+      assert.deepEqual(texts.buttons, ['Voltar', 'Copiar detalhes', 'Seguir o guia manual', 'Já tenho uma chave', 'Pegar uma chave']);
       assert.equal(await page.locator('.details__pre').textContent(), 'no_key\nNenhuma chave guardada.');
       assert.ok(consoleLines.includes('Falha em configure (claude_cli): no_key'));
 

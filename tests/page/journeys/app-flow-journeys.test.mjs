@@ -4,10 +4,12 @@
 // machine (the configuration library, its backups, the state file, the programs the toolbox ran).
 // Run inside tests/integration/support/in-private-keyring.sh.
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { chmod, copyFile, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { promisify } from 'node:util';
 
 import { axeFindings } from '../browser/harness.mjs';
 import { launchChromium } from '../chromium.mjs';
@@ -51,6 +53,16 @@ async function putUserLibrary(machine) {
   await mkdir(library, { recursive: true });
   await copyFile(path.join(USER_LIBRARY, 'user-index.json'), path.join(library, '_meta.json'));
   for (const id of ['user-1', 'user-2']) await copyFile(path.join(USER_LIBRARY, 'user-entry.json'), path.join(library, `${id}.json`));
+}
+
+/**
+ * What the test-only stand-in for the desktop app says of the library on disk: "accepted ID" or
+ * "refused: REASON" (tests/fixtures/toolbox/README.md, "The desktop app stand-in").
+ */
+async function desktopAppVerdict(machine) {
+  const check = path.join(SOURCE_DIR, 'tests/fixtures/toolbox/claude-desktop-check');
+  const { stdout } = await promisify(execFile)(check, [path.join(machine.home, 'AppData/Local')]).catch((failure) => failure);
+  return String(stdout).trim();
 }
 
 /** The app as winget installs it, without running winget. */
@@ -121,6 +133,7 @@ describe('Claude desktop app', () => {
         const done = await paneTexts(page);
         const own = (await index(machine)).entries.find((entry) => entry.name === 'Quorvane');
         assert.ok(own, row);
+        assert.equal(await desktopAppVerdict(machine), `accepted ${own.id}`, row);
         const library = path.join(machine.home, LIBRARY);
         const backup = (await machine.list(LIBRARY)).find((name) => /^_meta\.json\.bak-\d{8}-\d{6}$/.test(name));
         assert.ok(backup, row);
@@ -132,10 +145,10 @@ describe('Claude desktop app', () => {
             t('flow.done.fileWritten', { path: path.join(library, `${own.id}.json`) }),
             t('flow.done.fileWritten', { path: path.join(library, '_meta.json') }),
             t('flow.done.backup', { path: path.join(library, backup) }),
-            t('flow.done.keyOk'),
           ],
           row,
         );
+        assert.equal(done.outcome, t('flow.done.keyOk'), row);
         assert.deepEqual(done.warnings, restart ? [] : [t('flow.done.restartDeclined')], row);
         assert.equal(await page.getByRole('heading', { level: 3, name: t('flow.done.warnings') }).count(), restart ? 0 : 1, row);
         assert.equal(await page.locator('.next summary').textContent(), t('flow.next.trouble'), row);
@@ -274,7 +287,7 @@ describe('Claude desktop app', () => {
       await waitPhase(page, 'configured');
       await page.getByRole('button', { name: 'Desinstalar o Claude Desktop' }).click();
       const confirm = page.getByRole('dialog', { name: 'Desinstalar o Claude Desktop?' });
-      assert.match(await confirm.locator('.dialog__body').textContent(), / Dados que o app guarda neste computador podem ser apagados pelo Windows\.$/);
+      assert.match(await confirm.locator('.dialog__body').textContent(), / Dados que o app guarda neste computador podem ser apagados pelo Windows\. Conversas guardadas só neste computador podem ir junto\.$/);
       await confirm.getByRole('button', { name: 'Desinstalar' }).click();
       await waitPhase(page, 'error');
 

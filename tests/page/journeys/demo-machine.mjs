@@ -11,6 +11,7 @@ import { copyFile, mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
+import { streamedTurnRule } from '../../fixtures/services/streamed-turn.mjs';
 import { claudeDocumentRule, makeToolboxProfile, startServices } from './machine.mjs';
 
 const SOURCE_DIR = process.env.QV_SOURCE_DIR ?? path.resolve(import.meta.dirname, '../../..');
@@ -137,13 +138,8 @@ export async function startDemoMachine({ state = 'fresh' } = {}) {
     const [site, engine, gateway, signup, downloads] = running.services;
     const keys = { accepted: demoKey(), refused: demoKey() };
     await gateway.script([
-      {
-        method: 'POST',
-        path: '/v1/messages',
-        times: 0,
-        request_headers: { Authorization: `Bearer ${keys.accepted}` },
-        body_json: { id: 'msg_demo', type: 'message', content: [{ type: 'text', text: 'ok' }] },
-      },
+      // Streamed as the real gateway streams, so that the real Claude Code can talk to it too.
+      streamedTurnRule({ request_headers: { Authorization: `Bearer ${keys.accepted}` } }),
       { method: 'POST', path: '/v1/messages', times: 0, status: 401, body_json: { type: 'error', error: { type: 'authentication_error', message: 'invalid x-api-key' } } },
     ]);
     await site.script([

@@ -109,7 +109,7 @@ test('the demo machine in the window: paste a key, install Claude Code, test, re
       await until(async () => (await text('.pane__scroll > h2')) === 'Claude Code pronto para usar', 'Claude Code ready');
       const done = await session.execute('return [...document.querySelectorAll(".flow__done li")].map((li) => li.title || li.textContent)');
       assert.match(done[0], /^Configuração gravada em .*settings\.json$/);
-      assert.ok(done.includes('Chave testada: funcionando'), done.join(' | '));
+      assert.equal(await text('.pane__scroll > .status--ok'), 'Chave testada: funcionando');
       await screenshot('claude-code-ready');
       const settings = await readJson(path.join(machine.home, '.claude/settings.json'));
       assert.equal(settings.env.ANTHROPIC_AUTH_TOKEN, machine.keys.accepted);
@@ -161,6 +161,18 @@ test('the demo gateway accepts only its own key, and each starting state is what
       try {
         const verdict = async (/** @type {string} */ apiKey) => (await machine.call('probe_candidate_key', { apiKey })).status;
         assert.deepEqual([await verdict(machine.keys.accepted), await verdict(machine.keys.refused)], ['ok', 'rejected'], expected.state);
+        // A streamed turn, as Claude Code asks for one: an event stream that ends the message.
+        const turn = await machine.services.gateway.post(
+          '/v1/messages',
+          { authorization: `Bearer ${machine.keys.accepted}` },
+          { model: 'm', max_tokens: 8, stream: true, messages: [{ role: 'user', content: 'ok' }] },
+        );
+        const events = [...turn.text.matchAll(/^event: (\S+)$/gm)].map((m) => m[1]);
+        assert.deepEqual(
+          [turn.status, turn.contentType, events[0], events.at(-1)],
+          [200, 'text/event-stream', 'message_start', 'message_stop'],
+          `${expected.state}: the gateway streams its answer`,
+        );
         for (const id of /** @type {const} */ (['claude_cli', 'claude_app'])) {
           const detected = await machine.call('detect_target', { id });
           for (const [field, value] of Object.entries(expected[id])) assert.equal(detected[field], value, `${expected.state} ${id}.${field}`);

@@ -74,10 +74,10 @@ describe('Claude Code', () => {
           [
             t('flow.done.fileWritten', { path: path.join(machine.home, SETTINGS) }),
             t('flow.done.backup', { path: path.join(machine.home, '.claude', backup) }),
-            t('flow.done.keyOk'),
           ],
           language,
         );
+        assert.equal(texts.outcome, t('flow.done.keyOk'), language);
         assert.deepEqual(texts.warnings, [], language);
         await page.locator('.next summary').click();
         assert.equal(await page.locator('.codeblock__code').innerText(), 'claude');

@@ -85,7 +85,7 @@ export async function openFlowPage({ gateway, browser, key, language = 'pt-BR', 
 
 export const waitPhase = (page, phase, timeout = 60000) => page.waitForSelector(`.detail[data-phase="${phase}"]`, { timeout });
 
-/** The flow's pane as the user reads it: title, rail, banner, lists, warnings and buttons. */
+/** The flow's pane as the user reads it: title, rail, banner, outcome, lists, warnings and buttons. */
 export function paneTexts(page) {
   return page.locator('.detail').evaluate((detail) => ({
     title: detail.querySelector('.pane__scroll > h2')?.textContent ?? '',
@@ -93,8 +93,10 @@ export function paneTexts(page) {
       (item) => `${item.querySelector('.rail__label')?.firstChild?.textContent}:${item.className.replace(/.*rail__item--/, '')}`,
     ),
     banner: detail.querySelector('.banner')?.textContent ?? null,
-    // A shortened path reads whole on hover: the line as the title holds it.
-    lists: [...detail.querySelectorAll('.flow__done li, .flow__kept li')].map((li) => li.title || li.textContent),
+    outcome: detail.querySelector('.pane__scroll > .status')?.textContent ?? null,
+    // A shortened path reads whole on hover: the line as the title holds it. A leftover's hint
+    // under its line is not part of the line.
+    lists: [...detail.querySelectorAll('.flow__done li, .flow__kept li')].map((li) => li.title || li.firstChild?.textContent),
     warnings: [...detail.querySelectorAll('.flow__warnings li')].map((li) => li.textContent),
     buttons: [...detail.querySelectorAll('.actions button')].map((b) => b.textContent),
     text: /** @type {HTMLElement} */ (detail).innerText,

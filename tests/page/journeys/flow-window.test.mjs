@@ -104,7 +104,8 @@ test('Claude Code from missing to open, in the window', async () => {
   const lines = await doneList();
   assert.match(lines[0], /^Configuração gravada em .*settings\.json$/);
   assert.match(lines[1], /^Backup da configuração anterior em .*settings\.json\.bak-\d{8}-\d{6}$/);
-  assert.equal(lines[2], 'Chave testada: funcionando');
+  assert.equal(lines.length, 2);
+  assert.equal(await session.execute('return document.querySelector(".pane__scroll > .status--ok")?.textContent'), 'Chave testada: funcionando');
   assert.equal(await session.execute('return document.querySelectorAll(".flow__warnings li").length'), 0);
   await screenshot('done');
   await session.execute('document.querySelector(".next details").open = true');

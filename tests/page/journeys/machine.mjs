@@ -8,6 +8,7 @@ import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
 
+import { streamedTurnRule } from '../../fixtures/services/streamed-turn.mjs';
 import { startDevServe } from '../dev-serve.mjs';
 import { startMarked, withinLimit } from '../processes.mjs';
 import { buildDir, makeSandbox } from '../sandbox.mjs';
@@ -21,7 +22,7 @@ const DEV_HOST = () => process.env.QV_DEV_HOST ?? path.join(buildDir(), 'quorvan
 
 /** The gateway's answers the key probe reads. */
 export const GatewayReplies = Object.freeze({
-  accept: { method: 'POST', path: '/v1/messages', times: 0, body_json: { content: [{ type: 'text', text: 'ok' }] } },
+  accept: streamedTurnRule(),
   reject: { method: 'POST', path: '/v1/messages', times: 0, status: 401, body_json: { error: 'invalid_api_key' } },
   trialEnded: {
     method: 'POST',
@@ -83,6 +84,22 @@ export async function startServices({ ports = [0], env = process.env } = {}) {
       /** @returns {Promise<{method: string, path: string, headers: [string, string][], body: string}[]>} */
       async requests() {
         return JSON.parse(String(await control('GET', '/_control/requests')));
+      },
+      /**
+       * Sends a request as a client would, and answers what came back.
+       * @param {string} where @param {Record<string, string>} headers @param {unknown} body
+       * @returns {Promise<{status: number, contentType: string, text: string}>}
+       */
+      post(where, headers, body) {
+        return new Promise((resolve, reject) => {
+          const req = request(`${origin}${where}`, { method: 'POST', ca, headers: { 'content-type': 'application/json', ...headers } }, (res) => {
+            let text = '';
+            res.on('data', (chunk) => (text += chunk));
+            res.on('end', () => resolve({ status: res.statusCode ?? 0, contentType: String(res.headers['content-type'] ?? ''), text }));
+          });
+          req.on('error', reject);
+          req.end(JSON.stringify(body));
+        });
       },
     };
   };

@@ -21,8 +21,10 @@ const placeholders = (text) => [...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m
 const WJ = '\u2060';
 
 test('every language has exactly the listed keys with the same placeholders', () => {
-  // The catalogue's 305 texts, the support chat's greeting and the wait for an answer.
-  assert.equal(keyList.length, 307);
+  // The catalogue's 305 texts, the support chat's greeting, the wait for an answer, the note after
+  // the sign-up page opened, the desktop app's conversations, the two removal hints and the
+  // eight leftover lines.
+  assert.equal(keyList.length, 319);
   const built = buildCatalogue(brand);
   for (const [language, table] of Object.entries(BASE_TABLES)) {
     assert.deepEqual(Object.keys(table), keyList, `${language} keys`);
@@ -87,7 +89,7 @@ test('building puts in the name and gives Portuguese texts the brand article', (
   ];
   for (const [key, text] of cases) assert.equal(built['pt-BR'][key], text, key);
   assert.equal(built.en['status.configured'], 'Set up with Quorvane');
-  assert.equal(built.es['removeAll.row.done'], 'Quorvane quitado');
+  assert.equal(built.es['removeAll.row.done'], 'Se quitó Quorvane');
 });
 
 test('the brand reads right where the participle stands away from its name', () => {
@@ -108,6 +110,51 @@ test('the brand reads right where the participle stands away from its name', () 
   for (const [key, text] of Object.entries(built['pt-BR'])) {
     assert.doesNotMatch(text, /(?<!\p{L})o Quorvane(?: \p{L}+){0,2} (removida|instalada|configurada)/u, key);
   }
+});
+
+test('the native texts read as the native side wrote them: the name put in, no article rewritten', () => {
+  const built = buildCatalogue(brand);
+  const cases = [
+    ['native.progress.unconfiguring', 'Removendo a configuração da Quorvane'],
+    ['native.warning.notRecovered', 'só a configuração da Quorvane foi removida'],
+    ['native.warning.notRecoveredBackupKept', 'só a configuração da Quorvane foi removida. O arquivo'],
+  ];
+  for (const [key, part] of cases) assert.ok(built['pt-BR'][key].includes(part), `${key}: ${built['pt-BR'][key]}`);
+  for (const language of /** @type {const} */ (['pt-BR', 'en', 'es'])) {
+    for (const [key, text] of Object.entries(NATIVE_TABLES[language])) {
+      assert.equal(built[language][key], text.replaceAll('{brand}', 'Quorvane'), `${language} ${key}`);
+    }
+  }
+});
+
+test('removing says what goes, in English and Spanish as people write them, without translated phrasing', () => {
+  const built = buildCatalogue(brand);
+  const cases = [
+    ['en', 'flow.configuring', 'Saving the configuration…'],
+    ['en', 'flow.done.fileWritten', 'Configuration saved to {path}'],
+    ['en', 'remove.done.title', 'Quorvane was removed from {tool}'],
+    ['en', 'flow.manage.remove', 'Remove the Quorvane configuration'],
+    ['en', 'account.removeAll', 'Remove Quorvane from all tools'],
+    ['es', 'flow.manage.remove', 'Quitar la configuración de Quorvane'],
+    ['es', 'account.removeAll', 'Quitar Quorvane de todas las herramientas'],
+    ['es', 'remove.done.title', 'Quorvane se quitó de {tool}'],
+    ['es', 'removeAll.row.done', 'Se quitó Quorvane'],
+  ];
+  for (const [language, key, text] of cases) assert.equal(built[language][key], text, `${language} ${key}`);
+  // The phrasings that read as translated from Portuguese.
+  const translated = [/Writing the setup/, /Setup written/, / is out of /, /Quorvane quitado/, /\bsetup (is|still|with)\b/i];
+  for (const language of /** @type {const} */ (['en', 'es'])) {
+    for (const [key, text] of Object.entries(built[language])) {
+      for (const phrase of translated) assert.doesNotMatch(text, phrase, `${language} ${key}`);
+    }
+  }
+  // Where the Portuguese texts stay as they are, the screen says what removing takes away.
+  for (const language of /** @type {const} */ (['pt-BR', 'en', 'es'])) {
+    for (const key of ['flow.manage.hint', 'account.removeAll.hint']) {
+      assert.match(built[language][key], /configura/, `${language} ${key}`);
+    }
+  }
+  assert.equal(built['pt-BR']['account.removeAll.hint'], 'Tira a configuração do Quorvane das ferramentas acima, e cada uma volta ao que usava antes. O Quorvane Setup e a sua conta continuam.');
 });
 
 test('the article rules touch only the words next to the name', () => {
@@ -170,7 +217,7 @@ test('native texts are worded from their keys, texts inside texts too; an unknow
     ['en', failedRead, "Couldn't access the file: C:\\a\\settings.json (Access is denied.)"],
     ['es', failedRead, 'No se pudo acceder al archivo: C:\\a\\settings.json (Access is denied.)'],
     ['en', warning, "Couldn't download the configuration from the website; the built-in configuration was used (The downloaded configuration is incomplete: HTTP 404)"],
-    ['pt-BR', { code: 'native.progress.unconfiguring', params: {} }, 'Removendo a configuração do Quorvane'],
+    ['pt-BR', { code: 'native.progress.unconfiguring', params: {} }, 'Removendo a configuração da Quorvane'],
     // A value is put in as it came, never read as a placeholder of its own.
     ['en', { code: 'native.error.install_failed.detail', params: { detail: '{path} stays' } }, 'The installation failed: {path} stays'],
     ['en', { code: 'native.error.newer', params: {} }, undefined],

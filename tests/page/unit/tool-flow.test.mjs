@@ -83,7 +83,7 @@ test('the main journey: missing, install with progress, configure and a fresh te
   services.pending.shift().resolve({ status: 'installed' });
   await running;
   assert.equal(flow.state.phase, 'done');
-  assert.deepEqual(flow.state.report, { ...REPORT, changed: true });
+  assert.deepEqual(flow.state.report, { ...REPORT, deleted: [], changed: true });
   assert.equal(flow.state.testedAt, 1_000_000);
   assert.equal(h.listeners.size, 0, 'the subscription ends with the installation');
   assert.equal(h.subscriptions(), 1);
@@ -157,6 +157,9 @@ test('key test verdicts reach the account; a rejected key fails the test step', 
       assert.deepEqual(h.flow.state.error, {
         kind: 'key_rejected',
         message: '<flow.error.keyRejected>',
+        // Its key too: the banner words it again in the language shown later.
+        code: 'flow.error.keyRejected',
+        params: {},
         step: 'test',
         keyRejected: true,
         leftovers: [],
@@ -242,7 +245,7 @@ test('a removal follows its steps on the rail and answers the restart question f
   await h.flow.check();
   const running = h.flow.remove();
   await settle();
-  assert.deepEqual([h.flow.state.phase, h.flow.state.progressMessage, h.flow.state.railIndex], ['removing', '<remove.backingUp>', 0]);
+  assert.deepEqual([h.flow.state.phase, h.flow.state.progressMessage, h.flow.state.railIndex], ['removing', { message: '<remove.backingUp>', code: 'remove.backingUp', params: {} }, 0]);
   h.emit({ target: 'claude_app', step: 'unconfiguring', message: '', elapsed_secs: null });
   assert.equal(h.flow.state.railIndex, 1);
   h.services.pending.shift().resolve({ ...REPORT, restart_required: true, changed: false });

@@ -114,7 +114,8 @@ TEST(ClaudeAppLibrary, EntryIdsNeverReachOutsideTheFolder) {
 }
 
 TEST(ClaudeAppLibrary, EntryDocumentLayout) {
-  EXPECT_EQ(render_settings_json(claude_app_entry_document("https://gw.example", "sk-é\"1")),
+  EXPECT_EQ(render_settings_json(claude_app_entry_document(
+                "https://gw.example", "sk-é\"1", {"claude-sonnet-4-5", "anthropic/claude-opus-4"})),
             "{\n"
             "  \"inferenceProvider\": \"gateway\",\n"
             "  \"inferenceCredentialKind\": \"static\",\n"
@@ -122,9 +123,8 @@ TEST(ClaudeAppLibrary, EntryDocumentLayout) {
             "  \"inferenceGatewayApiKey\": \"sk-é\\\"1\",\n"
             "  \"inferenceGatewayAuthScheme\": \"x-api-key\",\n"
             "  \"inferenceModels\": [\n"
-            "    \"Sonnet 5.5\",\n"
-            "    \"Opus 5.5\",\n"
-            "    \"Haiku\"\n"
+            "    \"claude-sonnet-4-5\",\n"
+            "    \"anthropic/claude-opus-4\"\n"
             "  ]\n"
             "}\n");
 }

@@ -34,6 +34,7 @@ class NullSink final : public ProgressSink {
 };
 
 constexpr const char* kBaseUrl = "https://gateway.test";
+const std::vector<std::string> kModels{"claude-sonnet-4-5", "anthropic/claude-haiku-4-5"};
 
 std::string entry_text(const std::string& key) {
   return "{\n"
@@ -45,9 +46,8 @@ std::string entry_text(const std::string& key) {
          "\",\n"
          "  \"inferenceGatewayAuthScheme\": \"x-api-key\",\n"
          "  \"inferenceModels\": [\n"
-         "    \"Sonnet 5.5\",\n"
-         "    \"Opus 5.5\",\n"
-         "    \"Haiku\"\n"
+         "    \"claude-sonnet-4-5\",\n"
+         "    \"anthropic/claude-haiku-4-5\"\n"
          "  ]\n"
          "}\n";
 }
@@ -78,7 +78,7 @@ class ClaudeAppTargetTest : public ::testing::Test {
     return ClaudeAppTarget(
         BrandProfile::compiled_in(),
         [warning] {
-          return ClaudeRemoteConfig{kBaseUrl, Json::object(), warning};
+          return ClaudeRemoteConfig{kBaseUrl, Json::object(), kModels, warning};
         },
         [this] { return "id-" + std::to_string(++ids_); }, timing);
   }
@@ -223,6 +223,9 @@ TEST_F(ClaudeAppTargetTest, ConfigureTwiceKeepsTheFirstPreviousEntry) {
   EXPECT_EQ(second->files,
             (std::vector<std::string>{profile_.entry("id-2").string(), profile_.index().string(),
                                       profile_.entry("id-1").string()}));
+  EXPECT_EQ(second->deleted, std::vector<std::string>{profile_.entry("id-1").string()});
+  EXPECT_EQ(second->to_configure_json()["deleted"],
+            nlohmann::json::array({profile_.entry("id-1").string()}));
   EXPECT_FALSE(fs::exists(profile_.entry("id-1")));
   EXPECT_EQ(read_file(profile_.entry("id-2")), entry_text("sk-two"));
   auto index = nlohmann::ordered_json::parse(read_file(profile_.index()));
@@ -555,12 +558,12 @@ TEST_F(ClaudeAppTargetTest, TwoProcessesConfiguringAtOnceLeaveNoEntryBehind) {
     ClaudeAppTarget app(
         BrandProfile::compiled_in(),
         [] {
-          return ClaudeRemoteConfig{kBaseUrl, Json::object(), std::nullopt};
+          return ClaudeRemoteConfig{kBaseUrl, Json::object(), kModels, std::nullopt};
         },
         random_uuid_v4, timing);
     ClaudeCliTarget cli(BrandProfile::compiled_in(), [] {
       return ClaudeRemoteConfig{BrandProfile::compiled_in().gateway_base_url, Json::object(),
-                                std::nullopt};
+                                kModels, std::nullopt};
     });
     NullSink sink;
     int failures = 0;
@@ -618,14 +621,15 @@ TEST_F(ClaudeAppTargetTest, LeftoversOfAKilledRunGoAtTheNextConfigureOrRemoval) 
     fs::remove_all(profile_.library());
     put_user_library();
     const fs::path stray = profile_.entry("0b7f3c2e-5d1a-4c8e-9f6b-2a4d8e1c7b90");
-    AppProfile::put(stray, render_settings_json(claude_app_entry_document(gateway, "sk-killed")));
+    AppProfile::put(stray,
+                    render_settings_json(claude_app_entry_document(gateway, "sk-killed", kModels)));
     const fs::path temporary = profile_.library() / "._meta.json.tmp-Ab12Cd";
     AppProfile::put(temporary, "{\"entries\": []}");
     const fs::path unlisted = profile_.entry("user-old");
     AppProfile::put(unlisted, kUserEntry);
     const fs::path elsewhere = profile_.entry("user-proxy");
     AppProfile::put(elsewhere, render_settings_json(claude_app_entry_document(
-                                   "https://proxy.example/v1", "sk-user-own")));
+                                   "https://proxy.example/v1", "sk-user-own", kModels)));
 
     auto target = make_target();
     auto report = removal ? target.unconfigure(sink_) : target.configure("sk-new", sink_);
@@ -656,7 +660,7 @@ TEST_F(ClaudeAppTargetTest, ARenamedEntryThatKeepsTheKeyIsNamed) {
   }
   AppProfile::put(profile_.index(), render_settings_json(index));
   AppProfile::put(profile_.entry("user-1"),
-                  render_settings_json(claude_app_entry_document(kBaseUrl, "sk-other")));
+                  render_settings_json(claude_app_entry_document(kBaseUrl, "sk-other", kModels)));
 
   auto removed = target.unconfigure(sink_);
   ASSERT_TRUE(removed.has_value()) << removed.error().message();

@@ -87,5 +87,28 @@ TEST(InstallerIdentity, EveryMissingPieceFallsBackThroughTheRegistryStandIn) {
   }
 }
 
+// The build number decides what the Claude desktop app's package honours (Windows 10 is below
+// 20348); anything but a text of digits is no build number.
+TEST(InstallerIdentity, BuildNumber) {
+  const std::vector<std::pair<std::optional<std::string>, std::optional<std::uint32_t>>> cases = {
+      {machine(join({kMajor, kMinor, kBuild})), 26100},
+      {machine(R"("CurrentBuildNumber": {"type": "REG_SZ", "data": "19045"})"), 19045},
+      {machine(R"("CurrentBuildNumber": {"type": "REG_SZ", "data": "19045.1"})"), std::nullopt},
+      {machine(R"("CurrentBuildNumber": {"type": "REG_SZ", "data": ""})"), std::nullopt},
+      {machine(R"("CurrentBuildNumber": {"type": "REG_SZ", "data": "99999999999"})"), std::nullopt},
+      {machine(R"("CurrentBuildNumber": {"type": "REG_DWORD", "data": 19045})"), std::nullopt},
+      {machine(kMajor), std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  for (const auto& [text, build] : cases) {
+    SCOPED_TRACE(text.value_or("no file"));
+    TempDir dir;
+    const auto file = dir / "registry.json";
+    if (text) write_file(file, *text);
+    auto registry = platform::make_file_registry(file);
+    EXPECT_EQ(windows_build_number(*registry), build);
+  }
+}
+
 }  // namespace
 }  // namespace qv

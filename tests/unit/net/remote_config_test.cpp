@@ -113,6 +113,22 @@ TEST(ClaudeRemoteConfig, FallsBackToBuiltInValuesWithTheReason) {
       {"reply too late", {.delay_ms = 2000}, incomplete + "Operation timed out", 1s},
       {"body too slow", {.body = R"({"baseUrl":"https://gw"})", .trickle_ms = 100}, incomplete, 1s},
       {"body too large", {.body = std::string(net::kMaxReplyBodyBytes + 1, ' ')}, incomplete},
+      // The desktop app refuses the whole configuration for one model it does not accept.
+      {"display names as models",
+       {.body = R"({"baseUrl":"https://gw","inferenceModels":["Sonnet 5.5","Haiku"]})"},
+       incomplete + "inferenceModels"},
+      {"one route of several not Anthropic-form",
+       {.body = R"({"baseUrl":"https://gw","inferenceModels":["claude-opus-4-1","gpt-5.5"]})"},
+       incomplete + "inferenceModels"},
+      {"no models",
+       {.body = R"({"baseUrl":"https://gw","inferenceModels":[]})"},
+       incomplete + "inferenceModels"},
+      {"models a text",
+       {.body = R"({"baseUrl":"https://gw","inferenceModels":"claude-opus-4-1"})"},
+       incomplete + "inferenceModels"},
+      {"a model a number",
+       {.body = R"({"baseUrl":"https://gw","inferenceModels":["claude-opus-4-1",4]})"},
+       incomplete + "inferenceModels"},
   };
   Sites sites;
   const ClaudeRemoteConfig built_in = built_in_claude_config(sites.brand);
@@ -128,9 +144,63 @@ TEST(ClaudeRemoteConfig, FallsBackToBuiltInValuesWithTheReason) {
     const auto config = load_claude_remote_config(sites.brand, c.timeout);
     EXPECT_EQ(config.base_url, built_in.base_url);
     EXPECT_EQ(config.env, built_in.env);
+    EXPECT_EQ(config.inference_models, built_in.inference_models);
     ASSERT_TRUE(config.warning);
     EXPECT_THAT(config.warning->portuguese(), ::testing::StartsWith(kFallback + c.reason));
     EXPECT_TRUE(config.warning->portuguese().ends_with(")"));
+  }
+}
+
+// The desktop app's models: the document's routes when it names them, else the brand's built-in
+// routes, which are Anthropic-form too (never the display names Claude Code is given).
+TEST(ClaudeRemoteConfig, ModelRoutesComeFromTheDocumentOrTheBrand) {
+  const std::vector<std::string> shipped = BrandProfile::compiled_in().deployment.claude_app_models;
+  ASSERT_FALSE(shipped.empty());
+  for (const std::string& route : shipped) EXPECT_TRUE(is_anthropic_model_route(route)) << route;
+
+  Sites sites;
+  sites.brand.deployment.claude_app_models = {"claude-sonnet-9", "claude-haiku-9"};
+  const std::vector<std::string> built_in = built_in_claude_config(sites.brand).inference_models;
+  EXPECT_EQ(built_in, sites.brand.deployment.claude_app_models);
+
+  sites.site->reply({.body = R"({"baseUrl":"https://gw.example","inferenceModels":)"
+                             R"([" claude-opus-4-1 ","anthropic/claude-sonnet-4-5"]})"});
+  sites.site->reply({.body = R"({"baseUrl":"https://gw.example"})"});
+  sites.site->reply({.body = R"({"baseUrl":"https://gw.example","inferenceModels":null})"});
+  const auto named = load_claude_remote_config(sites.brand);
+  EXPECT_FALSE(named.warning);
+  EXPECT_EQ(named.inference_models,
+            (std::vector<std::string>{"claude-opus-4-1", "anthropic/claude-sonnet-4-5"}));
+  for (const char* name : {"absent", "null"}) {
+    SCOPED_TRACE(name);
+    const auto left_out = load_claude_remote_config(sites.brand);
+    EXPECT_FALSE(left_out.warning);
+    EXPECT_EQ(left_out.inference_models, built_in);
+  }
+}
+
+TEST(ClaudeRemoteConfig, AnthropicFormRoutes) {
+  const std::vector<std::pair<std::string, bool>> cases{
+      {"claude-sonnet-4-5", true},
+      {"claude-opus-4-1-20250805", true},
+      {"anthropic/claude-haiku-4-5", true},
+      {"gw/anthropic/claude-sonnet-4", true},
+      {"claude-", false},
+      {"claude", false},
+      {"Sonnet 5.5", false},
+      {"gpt-5.5", false},
+      {"Claude-Sonnet-4", false},
+      {"anthropic/", false},
+      {"/claude-sonnet-4", false},
+      {"anthropic//claude-sonnet-4", false},
+      {"claude-sonnet-4/", false},
+      {"claude sonnet", false},
+      {"claude-sonnet-4\t", false},
+      {"", false},
+      {"my-claude-sonnet", false},
+  };
+  for (const auto& [route, accepted] : cases) {
+    EXPECT_EQ(is_anthropic_model_route(route), accepted) << route;
   }
 }
 

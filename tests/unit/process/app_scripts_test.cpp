@@ -42,17 +42,30 @@ TEST(PowerShellWords, FixedArgumentListsAndQuoting) {
   for (const auto& [value, expected] : quoted) EXPECT_EQ(ps_quote(value), expected) << value;
 }
 
+// The desktop app's places as the Claude target gives them, under a profile's local folder.
+AppPlaces app_places(const std::string& local) {
+  return AppPlaces{.patterns = {"*\\WindowsApps\\Claude_*__pzs8sxrjxfjjc\\*"},
+                   .folders = {local + "/AnthropicClaude/", local + "/Programs/Claude/"}};
+}
+
 TEST(AppScripts, TemplatesAreFilledVerbatim) {
-  EXPECT_EQ(running_test_script("claude", "C:\\Users\\o'brien\\.local"),
-            "if (Get-Process -Name 'claude' -ErrorAction SilentlyContinue | Where-Object { -not "
-            "$_.Path -or -not $_.Path.StartsWith('C:\\Users\\o''brien\\.local', "
-            "[StringComparison]::OrdinalIgnoreCase) }) { 'yes' } else { 'no' }");
-  EXPECT_EQ(
-      close_script("claude", "C:\\Users\\o'brien\\.local", 2),
-      "Get-Process -Name 'claude' -ErrorAction SilentlyContinue | Where-Object { -not $_.Path "
-      "-or -not $_.Path.StartsWith('C:\\Users\\o''brien\\.local', "
-      "[StringComparison]::OrdinalIgnoreCase) } | Stop-Process -Force -ErrorAction "
-      "SilentlyContinue; Start-Sleep -Seconds 2");
+  const AppPlaces places{.patterns = {"*\\WindowsApps\\Claude_*__pzs8sxrjxfjjc\\*"},
+                         .folders = {"C:\\Users\\o'brien\\AppData\\Local\\AnthropicClaude\\",
+                                     "C:\\Users\\o'brien\\AppData\\Local\\Claude\\"}};
+  const std::string filter =
+      "$_.Path -and ($_.Path -like '*\\WindowsApps\\Claude_*__pzs8sxrjxfjjc\\*' -or "
+      "$_.Path.StartsWith('C:\\Users\\o''brien\\AppData\\Local\\AnthropicClaude\\', "
+      "[StringComparison]::OrdinalIgnoreCase) -or "
+      "$_.Path.StartsWith('C:\\Users\\o''brien\\AppData\\Local\\Claude\\', "
+      "[StringComparison]::OrdinalIgnoreCase))";
+  EXPECT_EQ(app_process_filter(places), filter);
+  EXPECT_EQ(app_process_filter(AppPlaces{}), "$false");
+  EXPECT_EQ(running_test_script("Claude", places),
+            "if (Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { " +
+                filter + " }) { 'yes' } else { 'no' }");
+  EXPECT_EQ(close_script("Claude", places, 2),
+            "Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { " + filter +
+                " } | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2");
   EXPECT_EQ(start_packaged_fragment("Claude_pzs8sxrjxfjjc!Claude"),
             "; Start-Process -FilePath 'explorer.exe' -ArgumentList "
             "'shell:AppsFolder\\Claude_pzs8sxrjxfjjc!Claude'");
@@ -70,80 +83,106 @@ TEST(AppScripts, TemplatesAreFilledVerbatim) {
   EXPECT_EQ(standalone("; Start-Process -FilePath 'x'"), "Start-Process -FilePath 'x'");
   EXPECT_EQ(standalone("Start-Process -FilePath 'x'"), "Start-Process -FilePath 'x'");
   // A value holding a placeholder's text is not substituted again: a folder named "{wait}".
-  EXPECT_EQ(
-      close_script("claude", "C:\\{wait}\\.local", 2),
-      "Get-Process -Name 'claude' -ErrorAction SilentlyContinue | Where-Object { -not $_.Path "
-      "-or -not $_.Path.StartsWith('C:\\{wait}\\.local', "
-      "[StringComparison]::OrdinalIgnoreCase) } | Stop-Process -Force -ErrorAction "
-      "SilentlyContinue; Start-Sleep -Seconds 2");
+  EXPECT_EQ(close_script("Claude", AppPlaces{.patterns = {}, .folders = {"C:\\{wait}\\"}}, 2),
+            "Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { $_.Path "
+            "-and ($_.Path.StartsWith('C:\\{wait}\\', [StringComparison]::OrdinalIgnoreCase)) "
+            "} | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2");
   EXPECT_EQ(fill_template("{a}-{b}-{a}", {{"{a}", "{b}"}, {"{b}", "x"}}), "{b}-x-{b}");
 }
 
-TEST(AppScripts, RunningTestLeavesOutTheExcludedFolderOfAHomeWithAQuote) {
+// Get-Process takes every process named Claude in any case: the desktop app, and every Claude Code
+// session, which runs a claude.exe from the native installer's, npm's or winget's folder. Only
+// those running from the app's places are the app.
+TEST(AppScripts, OnlyTheAppsOwnProcessesCountAsRunning) {
   ToolboxMachine machine;
   const std::string home = (machine.root() / "o'brien").string();
-  const std::string excluded = home + "/.local";
+  const std::string local = home + "/AppData/Local";
+  const std::string native = home + "/.local/bin/claude.exe";
+  const std::string npm =
+      home + "/AppData/Roaming/npm/node_modules/@anthropic-ai/claude-code/bin/claude.exe";
+  const std::string winget =
+      local +
+      "/Microsoft/WinGet/Packages/Anthropic.ClaudeCode_Microsoft.Winget.Source_8wekyb3d8bbwe/"
+      "claude.exe";
+  const std::string sessions = native + "\n" + npm + "\n" + winget + "\n";
   struct Case {
-    std::string running;  // contents of running/claude; nullopt-like "-" for none
+    const char* name;
+    std::string running;  // contents of running/claude; "-" for none
     bool expected;
   };
   const std::vector<Case> cases{
-      {"-", false},
-      {excluded + "/bin/claude.exe\n", false},
-      {"/apps/Claude/claude.exe\n", true},
-      {excluded + "/bin/claude.exe\n\n", true},  // a second process whose path cannot be read
-      {home + "/.LOCAL/bin/claude.exe\n", false},
+      {"nothing runs", "-", false},
+      {"Claude Code sessions only", sessions, false},
+      {"a process whose path cannot be read", sessions + "\n", false},
+      {"the legacy app", sessions + local + "/AnthropicClaude/app-1.0.3/claude.exe\n", true},
+      {"the legacy app, other letter case", home + "/APPDATA/Local/anthropicclaude/claude.exe\n",
+       true},
+      {"the per-user install", local + "/Programs/Claude/Claude.exe\n", true},
+      {"the package",
+       sessions + "C:\\Program Files\\WindowsApps\\Claude_1.32885.1.0_x64__pzs8sxrjxfjjc\\app\\"
+                  "Claude.exe\n",
+       true},
+      {"the package moved to another volume",
+       "D:\\WindowsApps\\Claude_1.2.0.0_arm64__pzs8sxrjxfjjc\\app\\Claude.exe\n", true},
+      {"a folder whose name only begins like the app's",
+       local + "/AnthropicClaudeTools/claude.exe\n", false},
+      {"another package of that name",
+       "C:\\Program Files\\WindowsApps\\Claude_1_x64__other\\c.exe\n", false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     fs::remove_all(machine.state() / "running");
     if (c.running != "-") write_text(machine.state() / "running" / "claude", c.running);
-    EXPECT_EQ(app_running("claude", excluded, kQuick), c.expected) << c.running;
+    EXPECT_EQ(app_running("Claude", app_places(local), kQuick), c.expected);
   }
-  const auto calls = machine.calls();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_NE(calls[0]["argv"][5].get<std::string>().find("StartsWith('" + ps_quote(excluded) + "'"),
-            std::string::npos);
-  EXPECT_NE(ps_quote(excluded), excluded);
 
   // Any failure of the question counts as not running.
   machine.scenario("running-test", "sleep 30");
-  write_text(machine.state() / "running" / "claude", "/apps/claude.exe\n");
+  write_text(machine.state() / "running" / "claude", local + "/AnthropicClaude/claude.exe\n");
   ProcessTiming timing = kQuick;
   timing.captured_wait = 200ms;
-  EXPECT_FALSE(app_running("claude", excluded, timing));
+  EXPECT_FALSE(app_running("Claude", app_places(local), timing));
 }
 
 // A home folder holding any of PowerShell's single quotes stays whole inside the scripts: only
-// the process outside it counts as running and is closed. Cut at the quote, the folder would
-// become a prefix of the sibling folder and leave that process out too.
-TEST(AppScripts, EveryPowerShellSingleQuoteInTheExcludedFolderIsKept) {
+// the app's process is closed. Cut at the quote, the folder would become a prefix of the sibling
+// folder and close that process too.
+TEST(AppScripts, EveryPowerShellSingleQuoteInTheAppsFolderIsKept) {
   for (const char* quote : {"'", "\u2018", "\u2019", "\u201a", "\u201b"}) {
     SCOPED_TRACE(quote);
     ToolboxMachine machine;
-    const std::string excluded =
-        (machine.root() / std::string("D").append(quote).append("\u00c1vila")).string();
-    const std::string ours = excluded + "/bin/claude.exe";
+    const std::string folder =
+        (machine.root() / std::string("D").append(quote).append("\u00c1vila")).string() + "/";
+    const AppPlaces places{.patterns = {}, .folders = {folder}};
+    const std::string app = folder + "claude.exe";
     const std::string sibling = (machine.root() / "D-other" / "claude.exe").string();
-    write_text(machine.state() / "running" / "claude", ours + "\n" + sibling + "\n");
+    write_text(machine.state() / "running" / "claude", app + "\n" + sibling + "\n");
 
-    EXPECT_TRUE(app_running("claude", excluded, kQuick));
-    ASSERT_TRUE(close_app(TargetId::claude_app, "claude-app-close", "claude", excluded, kQuick));
-    EXPECT_EQ(read_text(machine.state() / "running" / "claude"), ours + "\n");
-    EXPECT_FALSE(app_running("claude", excluded, kQuick));
+    EXPECT_TRUE(app_running("claude", places, kQuick));
+    ASSERT_TRUE(close_app(TargetId::claude_app, "claude-app-close", "claude", places, kQuick));
+    EXPECT_EQ(read_text(machine.state() / "running" / "claude"), sibling + "\n");
+    EXPECT_FALSE(app_running("claude", places, kQuick));
   }
 }
 
 TEST(AppScripts, CloseRestartAndStart) {
   ToolboxMachine machine;
-  const std::string excluded = (machine.home() / ".local").string();
+  const std::string local = (machine.home() / "AppData" / "Local").string();
+  const AppPlaces places = app_places(local);
+  // Claude Code sessions from each channel beside the app, which is closed alone.
+  const std::string sessions = (machine.home() / ".local/bin/claude.exe").string() + "\n" +
+                               (machine.home() / "AppData/Roaming/npm/claude.exe").string() + "\n" +
+                               local + "/Microsoft/WinGet/Links/claude.exe\n";
   write_text(machine.state() / "running" / "claude",
-             excluded + "/bin/claude.exe\n/apps/Claude/claude.exe\n");
-  ASSERT_TRUE(close_app(TargetId::claude_app, "claude-app-close", "claude", excluded, kQuick));
-  EXPECT_EQ(read_text(machine.state() / "running" / "claude"), excluded + "/bin/claude.exe\n");
+             sessions + local + "/AnthropicClaude/claude.exe\n");
+  ASSERT_TRUE(close_app(TargetId::claude_app, "claude-app-close", "claude", places, kQuick));
+  EXPECT_EQ(read_text(machine.state() / "running" / "claude"), sessions);
 
   const std::string exe = (machine.root() / "it's" / "Claude.exe").string();
-  ASSERT_TRUE(restart_app(TargetId::claude_app, "claude-app-restart", "Claude", excluded,
+  ASSERT_TRUE(restart_app(TargetId::claude_app, "claude-app-restart", "Claude", places,
                           start_executable_fragment(exe), kQuick));
+  // The sessions live on; the app started again joins them.
+  EXPECT_EQ(read_text(machine.state() / "running" / "claude"), sessions + exe + "\n");
   EXPECT_EQ(read_text(machine.state() / "started.txt"), "exe " + exe + "\n");
 
   auto started = start_app(start_packaged_fragment("Claude_1!Claude"), kQuick);
@@ -156,7 +195,7 @@ TEST(AppScripts, CloseRestartAndStart) {
 
   // A failing close comes back for the caller to report as a warning.
   machine.scenario("close", "echo 'Access is denied' >&2; exit 1");
-  auto warning = close_app(TargetId::claude_app, "claude-app-close", "claude", excluded, kQuick);
+  auto warning = close_app(TargetId::claude_app, "claude-app-close", "claude", places, kQuick);
   ASSERT_FALSE(warning.has_value());
   EXPECT_TRUE(warning.error().message().starts_with("A instalação falhou: Access is denied ("));
 }

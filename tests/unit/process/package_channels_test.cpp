@@ -199,6 +199,11 @@ TEST(UninstallFailureCodes, AreWingetsAndWindowsDocumentedValues) {
       {0x8A150019, ErrorKind::needs_admin},  // command requires administrator privileges
       {0x80070005, ErrorKind::needs_admin},  // E_ACCESSDENIED
       {0x800702E4, ErrorKind::needs_admin},  // ERROR_ELEVATION_REQUIRED (740)
+      {0x80073D28, ErrorKind::needs_admin},  // the MSIX's packaged service needs an administrator
+      // The package's removal failed, for no cause the user can act on.
+      {0x80073CFA, ErrorKind::failed},  // ERROR_REMOVE_FAILED
+      {0x80073CF9, ErrorKind::failed},  // ERROR_INSTALL_FAILED
+      {0x80073CFF, ErrorKind::failed},  // ERROR_INSTALL_POLICY_FAILURE
       // Codes that do not tell why.
       {0, std::nullopt},
       {1, std::nullopt},  // npm, cmd, a PowerShell error without an HResult
@@ -241,6 +246,19 @@ TEST(UninstallFailures, AreClassifiedByTheResultCodeBeforeTheText) {
       {"HRESULT: 0x80073D02", 0x8A150030, ErrorKind::in_use},
       {"Falha na desinstala\u00e7\u00e3o (C:\\t\\x.log)", 0x8A150030, ErrorKind::failed},
       {"Falha na desinstala\u00e7\u00e3o (C:\\t\\x.log)", std::nullopt, ErrorKind::failed},
+      // The MSIX: an administrator's package, and plain failures whose words do not decide, but
+      // whose text may name the cause by its code.
+      {"Falha na implanta\u00e7\u00e3o com HRESULT: 0x80073D28", 0x80073D28,
+       ErrorKind::needs_admin},
+      {"Deployment failed with HRESULT: 0x80073CFA, Removal failed. Please contact your software "
+       "vendor. The application is in use by an administrator",
+       0x80073CFA, ErrorKind::failed},
+      {"HRESULT: 0x80073CF9, Install failed", 0x80073CF9, ErrorKind::failed},
+      {"HRESULT: 0x80073CFF (C:\\t\\x.log)", 0x80073CFF, ErrorKind::failed},
+      {"HRESULT: 0x80073CFA, Removal failed. error 0x80073D02: the app needs to be closed",
+       0x80073CFA, ErrorKind::in_use},
+      {"HRESULT: 0x80073CFA, Removal failed. error 0x80070005: Access is denied", 0x80073CFA,
+       ErrorKind::needs_admin},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.detail);

@@ -54,6 +54,7 @@ id=$(own_id)
 expect_answer 0 "{\"files\":[$(json "$wlibrary\\$id.json"),$(json "$wlibrary\\_meta.json")],\"backups\":[],\"warnings\":[],\"warning_details\":[],\"restart_required\":false}"
 expect_file "$index" "$(expected_with fresh-index.json "$id")"
 expect_file "$library/$id.json" "$(expected_with entry.json "$id" "$key_a")"
+expect_eq "the desktop app" "$(app_verdict)" "accepted $id"
 call detect_target '{"id":"claude_app"}'
 expect_answer 0 "{\"install\":\"not_installed\",\"configuration\":\"vantrel\",\"disk_key_masked\":\"$masked_a\",\"incomplete_reason\":null}"
 call unconfigure_target '{"id":"claude_app"}'
@@ -62,18 +63,40 @@ expect_answer 0 "{\"changed\":true,\"files\":[$(json "$wlibrary\\_meta.json"),$(
 expect_eq "index after unconfigure" "$(cat "$index")" $'{\n  "entries": []\n}'
 
 # ---------------------------------------------------------------------------------------------
-new_profile "open, close and restart leave the command-line tool running"
+# Wine plays Windows 10 (a build below 20348): the packaged app's own copy of its library, where it
+# exists, is the one the app reads, and configure and removal reach it.
+new_profile "Windows 10 with the packaged app's own copy: configure reaches it, removal cleans it"
+copy=$(packaged_library)
+wcopy="$wlocal\\Packages\\Claude_pzs8sxrjxfjjc\\LocalCache\\Local\\Claude-3p\\configLibrary"
+mkdir -p "$copy"
+cp "$expected/user-index.json" "$copy/_meta.json"
+cp "$expected/user-entry.json" "$copy/user-2.json"
+call configure_target "{\"id\":\"claude_app\",\"apiKey\":\"$key_a\"}"
+id=$(own_id)
+expect_eq "files" "$(jq -c .files <<<"$out")" \
+  "[$(json "$wlibrary\\$id.json"),$(json "$wlibrary\\_meta.json"),$(json "$wcopy\\$id.json"),$(json "$wcopy\\_meta.json")]"
+expect_file "$copy/_meta.json" "$(expected_with configured-index.json "$id")"
+expect_file "$copy/$id.json" "$(expected_with entry.json "$id" "$key_a")"
+expect_eq "the desktop app on Windows 10" "$(app_verdict 19045)" "accepted $id"
+call unconfigure_target '{"id":"claude_app"}'
+expect_eq "exit status" "$rc" 0
+expect_file "$copy/_meta.json" "$expected/restored-index.json"
+expect_eq "the key in neither copy" "$(grep -rl "$key_a" "$profile/local" || true)" ""
+
+# ---------------------------------------------------------------------------------------------
+new_profile "open, close and restart leave Claude Code's sessions running"
 install_executable
 app="$wlocal\\AnthropicClaude\\claude.exe"
 call open_target '{"id":"claude_app"}'
 expect_answer 0 '{"method":"executable"}'
 expect_eq "started" "$(cat "$profile/machine/started.txt")" "exe $app"
 mkdir -p "$profile/machine/running"
-printf '%s\n' "$whome\\.local\\bin\\claude.exe" "$app" >"$profile/machine/running/Claude"
-keep="Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { -not \$_.Path -or -not \$_.Path.StartsWith($(ps_quoted "$whome\\.local"), [StringComparison]::OrdinalIgnoreCase) }"
+sessions=$(claude_code_sessions "$whome" "$wlocal" '\')
+printf '%s\n' "$sessions" "$app" >"$profile/machine/running/Claude"
+keep="Get-Process -Name 'Claude' -ErrorAction SilentlyContinue | Where-Object { $(app_filter "$wlocal" '\' ps_quoted) }"
 call close_target '{"id":"claude_app"}'
 expect_answer 0 '{"warnings":[],"warning_details":[]}'
-expect_eq "still running" "$(cat "$profile/machine/running/Claude")" "$whome\\.local\\bin\\claude.exe"
+expect_eq "still running" "$(cat "$profile/machine/running/Claude")" "$sessions"
 expect_eq "close script" "$(scripts_run | tail -1)" \
   "$keep | Stop-Process -Force -ErrorAction SilentlyContinue; Start-Sleep -Seconds 2"
 call restart_target '{"id":"claude_app"}'

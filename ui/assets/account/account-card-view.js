@@ -16,7 +16,7 @@ function act(page, intent) {
   const { brand } = page.ctx;
   switch (intent) {
     case 'create':
-      return page.openExternal(brand.signupPageUrl);
+      return page.openSignup();
     case 'panel':
       return page.openExternal(brand.loginPageUrl);
     case 'subscribe':

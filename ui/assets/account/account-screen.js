@@ -2,7 +2,7 @@
 // taking the product out of every tool, and signing out.
 import { detectAll } from '../home/detection.js';
 import { toolCardModel } from '../home/card-model.js';
-import { announcer, banner, progressIndicator, statusLine } from '../shell/blocks.js';
+import { announcer, banner, progressIndicator, signupNotice, statusLine } from '../shell/blocks.js';
 import { confirmDialog, copyDetails, restartConfirmation } from '../shell/dialog.js';
 import { h } from '../shell/dom.js';
 import { glyph } from '../shell/glyphs.js';
@@ -73,7 +73,7 @@ export function accountScreen(page) {
   const configured = () => ctx.brand.toolIds.filter((id) => isConfiguredByUs(page.state.detect[id]));
   const check = () => void checkStoredKey(ctx, { silent: false });
   const paste = () => page.navigate({ name: 'paste', origin: null });
-  const signup = () => page.openExternal(ctx.brand.signupPageUrl);
+  const signup = () => page.openSignup();
   const panel = () => page.openExternal(ctx.brand.loginPageUrl);
   /** @param {Mode} next */
   const switchTo = (next) => {
@@ -103,7 +103,7 @@ export function accountScreen(page) {
     }
     sendAccountEvent(ctx, { type: 'signed_out' });
     await detectAll(ctx, { silent: true });
-    ctx.store.set({ busy: false, homeNotice: signOutNotice(answer, remove, count) });
+    ctx.store.set({ busy: false, homeNotice: signOutNotice(answer, remove, count), signupOpened: false });
     ctx.store.goHome();
   }
 
@@ -226,13 +226,20 @@ export function accountScreen(page) {
       const model = toolCardModel({ status: page.state.detect[id], access, open: 'idle', verdict: page.state.diskKey[id].verdict });
       return h('li', { 'data-target': id }, `${page.toolName(id)}: ${page.t(model.statusKey)}`);
     });
-    const links = [
+    // Beside the tools it acts on and with what it does, so that it does not read as removing this app.
+    const removeAll =
       configured().length > 0 &&
-          h(
-            'button',
-            { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => void confirmRemoveAll() },
-            page.t('account.removeAll'),
-          ),
+      h(
+        'div',
+        { class: 'account__remove-all' },
+        h(
+          'button',
+          { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => void confirmRemoveAll() },
+          page.t('account.removeAll'),
+        ),
+        h('p', { class: 'pane__hint' }, page.t('account.removeAll.hint')),
+      );
+    const links = [
       account.masked &&
         h(
           'button',
@@ -251,10 +258,12 @@ export function accountScreen(page) {
       title: page.t(`account.${status}.title`),
       body: [
         h('p', { class: 'pane__body' }, page.t(`account.${status}.body`)),
+        signupNotice(page),
         foundKeyNotice(),
         ...other,
         h('h3', { class: 'pane__subtitle' }, page.t('account.machine.title')),
         h('ul', { class: 'account__machine' }, ...machine),
+        removeAll,
       ],
       foot:
         buttons.length > 0 || links.some(Boolean)
@@ -298,7 +307,7 @@ export function accountScreen(page) {
       title: page.t('signOut.title'),
       body: [
         h('p', { class: 'pane__body' }, page.t('signOut.body', { masked: page.state.account.masked ?? '' })),
-        n > 0 && banner(n === 1 ? page.t('signOut.targets.one') : page.t('signOut.targets', { n }), 'warn'),
+        n > 0 && h('div', { class: 'notice' }, h('p', {}, n === 1 ? page.t('signOut.targets.one') : page.t('signOut.targets', { n }))),
       ],
       foot: paneFoot(
         button(page, 'secondary', page.t('signOut.cancel'), () => switchTo({ name: 'main' })),

@@ -43,6 +43,7 @@ export async function submitPastedKey(ctx, key) {
     if (verdict === 'rejected') return { stored: false, errorKey: 'paste.err.rejected' };
     if (verdict === 'trial_ended') return { stored: false, errorKey: 'paste.err.trialEnded' };
     const masked = String(await ctx.services.invoke('store_api_key', { apiKey: key }));
+    ctx.store.set({ signupOpened: false });
     sendAccountEvent(ctx, { type: 'verified', status: verdict, masked, at: ctx.now() });
     await detectAll(ctx, { silent: true });
     return { stored: true, masked, untested: verdict === 'offline' };

@@ -2,6 +2,7 @@
 import { banner } from '../shell/blocks.js';
 import { UiTimings } from '../shell/constants.js';
 import { h } from '../shell/dom.js';
+import { glyph } from '../shell/glyphs.js';
 import { paneFoot, scrollPane } from '../shell/pane.js';
 import { checkPastedKey, submitPastedKey } from './paste-key.js';
 
@@ -23,13 +24,18 @@ export function pasteScreen(page, route) {
   let value = '';
   let reveal = false;
   let testing = false;
-  /** @type {string | null} */
+  /**
+   * Why the value was not taken, kept as its catalogue key or native words so that it reads in
+   * the language shown when the screen is painted again.
+   * @typedef {{ key: string } | { words: import('../shell/errors.js').Warning }} PasteError
+   */
+  /** @type {PasteError | null} */
   let error = null;
   let disposed = false;
 
-  /** @param {string | null} text */
-  const showError = (text) => {
-    error = text;
+  /** @param {PasteError | null} reason */
+  const showError = (reason) => {
+    error = reason;
     testing = false;
     repaint();
   };
@@ -37,19 +43,28 @@ export function pasteScreen(page, route) {
   const submit = async () => {
     if (testing) return;
     const checked = checkPastedKey(value);
-    if ('error' in checked) return showError(page.t(checked.error));
+    if ('error' in checked) return showError({ key: checked.error });
     testing = true;
     error = null;
     repaint();
     const outcome = await submitPastedKey(page.ctx, checked.key);
     if (disposed) return;
-    if (!outcome.stored) return showError('errorKey' in outcome ? page.t(outcome.errorKey) : page.native(outcome.errorText));
+    if (!outcome.stored) return showError('errorKey' in outcome ? { key: outcome.errorKey } : { words: outcome.errorText });
     value = '';
     testing = false;
     page.navigate({ name: 'key_ready', origin, masked: outcome.masked, untested: outcome.untested });
   };
 
+  /** Another try after a refusal: the field empty and ready for the next key. */
+  const pasteOther = () => {
+    value = '';
+    error = null;
+    repaint();
+  };
+
   function repaint() {
+    const errorText = error && ('key' in error ? page.t(error.key) : page.native(error.words));
+    const refused = error !== null && 'key' in error && error.key === 'paste.err.rejected';
     const input = h('input', {
       id: INPUT_ID,
       class: `field__input field__input--mono${error ? ' field__input--error' : ''}`,
@@ -86,8 +101,8 @@ export function pasteScreen(page, route) {
       },
       page.t(reveal ? 'paste.hide' : 'paste.show'),
     );
-    const note = error
-      ? h('p', { id: NOTE_ID, class: 'field__error' }, error)
+    const note = errorText
+      ? h('p', { id: NOTE_ID, class: 'field__error' }, errorText)
       : h('p', { id: NOTE_ID, class: 'field__help' }, page.t('paste.help'));
     element.replaceChildren(
       scrollPane(
@@ -102,6 +117,19 @@ export function pasteScreen(page, route) {
               h('div', { class: 'field__row' }, input, toggle),
               note,
             ),
+            // A refused key may be inactive: the dashboard tells, and another key can go in at once.
+            refused &&
+              h(
+                'div',
+                { class: 'inline-links paste__refused' },
+                h(
+                  'button',
+                  { type: 'button', class: 'btn btn--secondary', onClick: () => page.openExternal(page.ctx.brand.loginPageUrl) },
+                  page.t('flow.error.openPanel'),
+                  glyph('external'),
+                ),
+                h('button', { type: 'button', class: 'btn btn--secondary', onClick: pasteOther }, page.t('flow.error.pasteOther')),
+              ),
             testing && banner(page.t('paste.testing'), 'warn'),
           ],
           foot: paneFoot(

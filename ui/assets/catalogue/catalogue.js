@@ -110,9 +110,9 @@ export function brandText(text, language, brand) {
 export function buildTable(brand, language, base) {
   /** @type {Record<string, string>} */
   const table = {};
-  for (const [key, text] of Object.entries({ ...NATIVE_TABLES[language], ...WORKING_TABLES[language], ...base })) {
-    table[key] = brandText(text, language, brand);
-  }
+  // The native side's texts keep its own words: only the name goes in, as the native side puts it.
+  for (const [key, text] of Object.entries(NATIVE_TABLES[language])) table[key] = text.replace(BRAND_MARKER, brand.name);
+  for (const [key, text] of Object.entries({ ...WORKING_TABLES[language], ...base })) table[key] = brandText(text, language, brand);
   Object.assign(table, brand.messages[language] ?? {});
   return Object.freeze(table);
 }

@@ -7,6 +7,7 @@ import { glyph } from '../shell/glyphs.js';
 import { copyDetails } from '../shell/dialog.js';
 import { paneFoot } from '../shell/pane.js';
 import { shortPath } from '../shell/paths.js';
+import { leftoverKey } from './leftovers.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
 /** @typedef {import('./tool-flow.js').ToolFlow} ToolFlow */
@@ -53,22 +54,35 @@ export function homeButton(p, tone = /** @type {'primary' | 'secondary'} */ ('se
 }
 
 /**
- * The one primary button of the panes that write the configuration, chosen by the key's access.
+ * Without a stored key: the way for a user who has one, and the primary one to get one.
+ * @param {PaneContext} p
+ */
+export function keylessButtons(p) {
+  const { page, flow } = p;
+  return [
+    button('secondary', p.t('card.account.link.paste'), () => page.navigate({ name: 'paste', origin: /** @type {any} */ (flow.id) })),
+    button('primary', p.t('action.getKey'), () => page.openSignup(), { external: true }),
+  ];
+}
+
+/**
+ * The buttons that end the panes writing the configuration, chosen by the key's access: one
+ * primary button, and without a key the way to paste one before it.
  * @param {PaneContext} p
  * @param {string} label the pane's own label when the key is usable
  * @param {() => unknown} action
  */
-export function writeButton(p, label, action) {
+export function writeButtons(p, label, action) {
   const { page } = p;
   switch (p.view.access) {
     case 'pending':
-      return button('primary', p.t('action.wait'), () => {}, { disabled: true });
+      return [button('primary', p.t('action.wait'), () => {}, { disabled: true })];
     case 'usable':
-      return button('primary', label, action, { disabled: page.state.busy });
+      return [button('primary', label, action, { disabled: page.state.busy })];
     case 'none':
-      return button('primary', p.t('action.getKey'), () => page.openExternal(page.ctx.brand.signupPageUrl), { external: true });
+      return keylessButtons(p);
     default:
-      return button('primary', p.t('action.fixKey'), () => page.navigate({ name: 'account' }));
+      return [button('primary', p.t('action.fixKey'), () => page.navigate({ name: 'account' }))];
   }
 }
 
@@ -155,7 +169,14 @@ export function nextStep(p) {
     h('p', {}, p.t('flow.next.open')),
     h(
       'details',
-      { class: 'details' },
+      {
+        class: 'details',
+        // Opened at the foot of a small window, its steps would lie below what the pane shows.
+        onToggle: (/** @type {Event} */ event) => {
+          const details = /** @type {HTMLDetailsElement} */ (event.currentTarget);
+          if (details.open) details.scrollIntoView({ block: 'nearest' });
+        },
+      },
       h('summary', {}, p.t(p.view.app ? 'flow.next.trouble' : 'flow.next.terminal')),
       ...targetSteps(p),
     ),
@@ -176,8 +197,8 @@ export function warningsBlock(p, warnings) {
 
 /**
  * A line that names a path: shown with the path shortened in the middle, the whole line kept
- * for hovering and for the details.
- * @typedef {{ text: string, full: string }} PathLine
+ * for hovering and for the details; a hint under it says what the path is.
+ * @typedef {{ text: string, full: string, hint?: string | null }} PathLine
  */
 
 /**
@@ -205,7 +226,14 @@ export function pathList(p, lines, className) {
     h(
       'ul',
       { class: `done-list ${className}` },
-      ...items.map((item) => h('li', { title: item.text === item.full ? null : item.full }, item.text)),
+      ...items.map((item) =>
+        h(
+          'li',
+          { title: item.text === item.full ? null : item.full },
+          item.text,
+          'hint' in item && item.hint && h('span', { class: 'done-list__hint' }, item.hint),
+        ),
+      ),
     ),
     shortened &&
       h(
@@ -222,6 +250,48 @@ export function pathList(p, lines, className) {
         ),
       ),
   ];
+}
+
+/**
+ * The paths a tool left behind, each with the line that says what it is and whether to delete it.
+ * @param {PaneContext} p
+ * @param {string[]} paths
+ * @param {string} className
+ */
+export function leftoverList(p, paths, className) {
+  return pathList(
+    p,
+    paths.map((path) => {
+      const key = leftoverKey(path);
+      return { ...pathLine(p, 'uninstall.done.kept', path), hint: key && p.t(key) };
+    }),
+    className,
+  );
+}
+
+/**
+ * What a change did, file by file, folded under "Detalhes técnicos": each line whole, to read
+ * or to copy for support.
+ * @param {PaneContext} p
+ * @param {(string | PathLine)[]} lines
+ */
+export function technicalDetails(p, lines) {
+  if (lines.length === 0) return null;
+  const whole = lines.map((line) => (typeof line === 'string' ? line : line.full));
+  return h(
+    'details',
+    { class: 'details flow__technical' },
+    h('summary', {}, p.t('flow.error.details')),
+    h('h3', { class: 'next__title' }, p.t('flow.done.whatWasDone')),
+    h('ul', { class: 'done-list flow__done' }, ...whole.map((line) => h('li', {}, line))),
+    h(
+      'div',
+      { class: 'inline-links' },
+      button('secondary', p.t('flow.error.copyDetails'), () =>
+        copyDetails(p.page, { target: p.flow.id, paths: whole.join('\n') }).catch(() => {}),
+      ),
+    ),
+  );
 }
 
 /**

@@ -1,9 +1,9 @@
 // The error pane: which step failed, what the user can do about it, and the details to copy.
-import { banner } from '../shell/blocks.js';
+import { banner, signupNotice } from '../shell/blocks.js';
 import { copyDetails } from '../shell/dialog.js';
 import { WINDOWS_APPS_SETTINGS } from '../shell/constants.js';
 import { h } from '../shell/dom.js';
-import { actions, backButton, button, pathLine, pathList } from './flow-blocks.js';
+import { actions, backButton, button, keylessButtons, leftoverList } from './flow-blocks.js';
 import { supportCopyButton } from './working-blocks.js';
 
 /** @typedef {import('./flow-blocks.js').PaneContext} PaneContext */
@@ -58,9 +58,7 @@ function stepActions(p, error) {
     if (error.kind === 'needs_admin') return [windows('primary'), retry('secondary')];
     return [copyButton(p, error), windows('secondary')];
   }
-  if (error.kind === 'no_key') {
-    return [button('primary', p.t('action.getKey'), () => page.openExternal(page.ctx.brand.signupPageUrl), { external: true })];
-  }
+  if (error.kind === 'no_key') return keylessButtons(p);
   if (error.keyRejected) {
     return [
       button('secondary', p.t('flow.error.openPanel'), () => page.openExternal(page.ctx.brand.loginPageUrl), { external: true }),
@@ -91,9 +89,8 @@ export function errorPane(p) {
     title: p.t(errorTitleKey(error)),
     content: [
       banner(errorBannerText(p, error)),
-      ...(error.leftovers.length > 0
-        ? pathList(p, error.leftovers.map((path) => pathLine(p, 'uninstall.done.kept', path)), 'flow__kept')
-        : []),
+      error.kind === 'no_key' && signupNotice(p.page),
+      ...(error.leftovers.length > 0 ? leftoverList(p, error.leftovers, 'flow__kept') : []),
       h(
         'details',
         { class: 'details' },

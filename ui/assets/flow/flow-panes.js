@@ -1,6 +1,6 @@
 // The content of each phase's pane: its title, its content and its row of buttons.
 import { checkedAtText } from '../account/account-screen.js';
-import { banner, codeBlock, progressIndicator, statusLine } from '../shell/blocks.js';
+import { banner, codeBlock, progressIndicator, signupNotice, statusLine } from '../shell/blocks.js';
 import { copyDetails } from '../shell/dialog.js';
 import { OpenCommands } from '../shell/constants.js';
 import { h } from '../shell/dom.js';
@@ -13,12 +13,13 @@ import {
   consentNotice,
   foundKeyNotice,
   homeButton,
+  leftoverList,
   manageLinks,
   nextStep,
   pathLine,
+  technicalDetails,
   warningsBlock,
-  whatWasDone,
-  writeButton,
+  writeButtons,
 } from './flow-blocks.js';
 import { workingBlocks } from './working-blocks.js';
 import { restartNow, workingState } from './working.js';
@@ -71,8 +72,8 @@ function missingPane(p) {
   const label = flow.id === 'codex_app' ? p.t('codex_app.consent.action') : p.t('action.installAndConfigure');
   return {
     title: p.t('flow.notInstalled.title'),
-    content: [h('p', { class: 'pane__body' }, p.t('flow.notInstalled.body')), consentNotice(p)],
-    buttons: actions(backButton(p), writeButton(p, label, () => flow.install())),
+    content: [h('p', { class: 'pane__body' }, p.t('flow.notInstalled.body')), consentNotice(p), signupNotice(p.page)],
+    buttons: actions(backButton(p), ...writeButtons(p, label, () => flow.install())),
   };
 }
 
@@ -89,31 +90,34 @@ function writePane(p) {
     case 'ready':
       return {
         title: p.t('flow.ready.title'),
-        content: [h('p', { class: 'pane__body' }, p.t('flow.ready.body')), consentNotice(p)],
-        buttons: actions(...manageLinks(p, { remove: false }), backButton(p), writeButton(p, configureLabel, configure)),
+        content: [h('p', { class: 'pane__body' }, p.t('flow.ready.body')), consentNotice(p), signupNotice(p.page)],
+        buttons: actions(...manageLinks(p, { remove: false }), backButton(p), ...writeButtons(p, configureLabel, configure)),
       };
     case 'other':
       return {
         title: p.t('flow.other.title'),
-        content: [h('p', { class: 'pane__body' }, p.t('flow.other.body')), consentNotice(p)],
-        buttons: actions(...manageLinks(p, { remove: false }), backButton(p), writeButton(p, p.t('flow.other.action'), configure)),
+        content: [h('p', { class: 'pane__body' }, p.t('flow.other.body')), consentNotice(p), signupNotice(p.page)],
+        buttons: actions(...manageLinks(p, { remove: false }), backButton(p), ...writeButtons(p, p.t('flow.other.action'), configure)),
       };
     case 'other_key':
       return {
         title: p.t('flow.otherKey.title'),
-        content: [h('p', { class: 'pane__body' }, p.t('flow.otherKey.body', { oldMasked: view.diskMasked, masked: view.storedMasked }))],
+        content: [
+          h('p', { class: 'pane__body' }, p.t('flow.otherKey.body', { oldMasked: view.diskMasked, masked: view.storedMasked })),
+          signupNotice(p.page),
+        ],
         buttons: actions(
           ...manageLinks(p, { remove: true }),
           backButton(p),
-          writeButton(p, p.t('flow.otherKey.action', { masked: view.storedMasked }), configure),
+          ...writeButtons(p, p.t('flow.otherKey.action', { masked: view.storedMasked }), configure),
         ),
       };
     default: {
       const reason = p.page.state.disk[flow.id].incompleteReason;
       return {
         title: p.t('flow.incomplete.title'),
-        content: [reason && h('p', { class: 'pane__body' }, p.t(`flow.incomplete.reason.${reason}`))],
-        buttons: actions(...manageLinks(p, { remove: true }), backButton(p), writeButton(p, p.t('flow.incomplete.action'), configure)),
+        content: [reason && h('p', { class: 'pane__body' }, p.t(`flow.incomplete.reason.${reason}`)), signupNotice(p.page)],
+        buttons: actions(...manageLinks(p, { remove: true }), backButton(p), ...writeButtons(p, p.t('flow.incomplete.action'), configure)),
       };
     }
   }
@@ -151,27 +155,57 @@ function openButton(p) {
   return button('primary', p.t('action.open'), () => p.flow.openNow(), { disabled: p.flow.state.opening });
 }
 
+/**
+ * The configured pane's ways to change what is there, in the pane rather than in its foot, so
+ * that the foot keeps its few actions on one row at any width.
+ * @param {PaneContext} p
+ * @param {boolean} reconfigure
+ */
+function manageRow(p, reconfigure) {
+  const { page, flow } = p;
+  return h(
+    'div',
+    { class: 'flow__manage-block' },
+    h(
+      'div',
+      { class: 'flow__manage' },
+      reconfigure &&
+      h(
+        'button',
+        { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => void flow.configure() },
+        p.t('flow.reconfigure'),
+      ),
+      ...manageLinks(p, { remove: true }).map((link) => {
+        if (link instanceof Element) link.classList.remove('actions__link');
+        return link;
+      }),
+    ),
+    h('p', { class: 'pane__hint' }, p.t('flow.manage.hint')),
+  );
+}
+
 /** @param {PaneContext} p @returns {Pane} */
 function configuredPane(p) {
   const { page, flow, view } = p;
   const title = p.t('flow.configuredAlready.title');
-  const links = manageLinks(p, { remove: true });
   if (view.verdict === 'trial_ended' || view.verdict === 'rejected') {
     const trial = view.verdict === 'trial_ended';
     return {
       title,
-      content: [banner(p.t(trial ? 'flow.diskKey.trialEnded' : 'flow.diskKey.rejected', { masked: view.diskMasked }), 'warn')],
+      content: [
+        banner(p.t(trial ? 'flow.diskKey.trialEnded' : 'flow.diskKey.rejected', { masked: view.diskMasked }), 'warn'),
+        !trial && signupNotice(page),
+        manageRow(p, false),
+      ],
       buttons: trial
         ? actions(
-            ...links,
             backButton(p),
             button('secondary', p.t('account.subscribed'), () => flow.recheckWrittenKey()),
             button('primary', p.t('card.account.action.subscribe'), () => page.openExternal(page.ctx.brand.pricingUrl), { external: true }),
           )
         : actions(
-            ...links,
             backButton(p),
-            button('secondary', p.t('card.account.action.new'), () => page.openExternal(page.ctx.brand.signupPageUrl), { external: true }),
+            button('secondary', p.t('card.account.action.new'), () => page.openSignup(), { external: true }),
             button('primary', p.t('flow.error.pasteOther'), () => page.navigate({ name: 'paste', origin: /** @type {any} */ (flow.id) })),
           ),
     };
@@ -185,16 +219,14 @@ function configuredPane(p) {
   if (view.access === 'usable') {
     buttons = actions(
       lastActionStatus(p),
-      ...links,
       backButton(p),
-      button('secondary', p.t('flow.reconfigure'), () => flow.configure(), { disabled: page.state.busy }),
       button('secondary', p.t('flow.done.retest'), () => flow.test(false), { disabled: page.state.busy }),
       openButton(p),
     );
   } else if (view.access === 'blocked') {
-    buttons = actions(...links, backButton(p), button('primary', p.t('action.fixKey'), () => page.navigate({ name: 'account' })));
+    buttons = actions(backButton(p), button('primary', p.t('action.fixKey'), () => page.navigate({ name: 'account' })));
   } else {
-    buttons = actions(lastActionStatus(p), ...links, backButton(p), openButton(p));
+    buttons = actions(lastActionStatus(p), backButton(p), openButton(p));
   }
   return {
     title,
@@ -204,24 +236,24 @@ function configuredPane(p) {
       foundKeyNotice(p),
       ...workingBlocks(p),
       nextStep(p),
+      manageRow(p, view.access === 'usable'),
     ],
     buttons,
   };
 }
 
 /**
+ * The technical lines of a done pane: the files written and their backups, only those that
+ * exist now.
  * @param {PaneContext} p
- * @param {boolean} tested
  */
-function doneLines(p, tested) {
+function doneLines(p) {
   const report = p.flow.state.report;
-  /** @type {(string | import('./flow-blocks.js').PathLine)[]} */
-  const lines = [
-    ...(report?.files ?? []).map((path) => pathLine(p, 'flow.done.fileWritten', path)),
+  const deleted = new Set(report?.deleted ?? []);
+  return [
+    ...(report?.files ?? []).filter((path) => !deleted.has(path)).map((path) => pathLine(p, 'flow.done.fileWritten', path)),
     ...(report?.backups ?? []).map((path) => pathLine(p, 'flow.done.backup', path)),
   ];
-  if (tested) lines.push(p.t('flow.done.keyOk'));
-  return lines;
 }
 
 /** @param {PaneContext} p */
@@ -234,18 +266,24 @@ function doneButtons(p) {
   );
 }
 
-/** @param {PaneContext} p @returns {Pane} */
+/**
+ * The done pane, in the order a user needs it: the outcome, the next step, the notes that came
+ * with the report (one list, whatever adds to it), then the technical lines folded away.
+ * @param {PaneContext} p @returns {Pane}
+ */
 function donePane(p) {
   const tested = p.flow.state.phase === 'done';
   const warnings = p.flow.state.report?.warnings ?? [];
   return {
     title: p.t(tested ? 'flow.done.title' : 'flow.doneUntested.title'),
     content: [
-      !tested && banner(p.t(p.flow.state.retesting ? 'flow.test.offline' : 'flow.doneUntested.body'), 'warn'),
-      ...whatWasDone(p, doneLines(p, tested)),
-      ...warningsBlock(p, warnings),
+      tested
+        ? statusLine('check', p.t('flow.done.keyOk'), 'ok')
+        : banner(p.t(p.flow.state.retesting ? 'flow.test.offline' : 'flow.doneUntested.body'), 'warn'),
       ...workingBlocks(p),
       nextStep(p),
+      ...warningsBlock(p, warnings),
+      technicalDetails(p, doneLines(p)),
     ],
     buttons: doneButtons(p),
   };
@@ -301,14 +339,14 @@ function removedPane(p) {
   return {
     title: p.t(report && !report.changed ? 'remove.done.nothing' : 'remove.done.title'),
     content: [
-      ...whatWasDone(p, lines),
-      ...warningsBlock(p, report?.warnings ?? []),
       h(
         'div',
         { class: 'next' },
         h('h3', { class: 'next__title' }, p.t('flow.done.next')),
         h('p', {}, p.t(p.view.app ? 'remove.done.nextApp' : 'remove.done.nextCli')),
       ),
+      ...warningsBlock(p, report?.warnings ?? []),
+      technicalDetails(p, lines),
     ],
     buttons: actions(homeButton(p, 'primary')),
   };
@@ -319,7 +357,7 @@ function uninstalledPane(p) {
   const { state } = p.flow;
   return {
     title: p.t(state.absent ? 'uninstall.done.absent' : 'uninstall.done.title'),
-    content: whatWasDone(p, state.leftovers.map((path) => pathLine(p, 'uninstall.done.kept', path))),
+    content: state.leftovers.length > 0 ? leftoverList(p, state.leftovers, 'flow__kept') : [],
     buttons: actions(homeButton(p, 'primary')),
   };
 }

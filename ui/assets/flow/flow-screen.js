@@ -56,7 +56,9 @@ export function toolFlowScreen(page, route) {
   };
 
   const askUninstall = async () => {
-    const body = t('confirm.uninstall.body') + (flowView(page.state, id).app ? ` ${t('confirm.uninstall.appData')}` : '');
+    // The desktop app keeps its conversations on this computer, where uninstalling may take them.
+    const appNote = id === 'claude_app' ? ` ${t('confirm.uninstall.appData')} ${t('confirm.uninstall.conversations')}` : ` ${t('confirm.uninstall.appData')}`;
+    const body = t('confirm.uninstall.body') + (flowView(page.state, id).app ? appNote : '');
     const yes = await confirmDialog(page, {
       title: t('confirm.uninstall.title'),
       body,

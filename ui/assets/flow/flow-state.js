@@ -29,6 +29,7 @@ import { isConfiguredByUs } from '../shell/state.js';
  * @typedef {object} ConfigureReport
  * @property {boolean} restart_required
  * @property {string[]} files
+ * @property {string[]} deleted the files among `files` that the change deleted
  * @property {string[]} backups
  * @property {import('../shell/errors.js').Warning[]} warnings
  */
@@ -73,7 +74,7 @@ import { isConfiguredByUs } from '../shell/state.js';
  *   | { type: 'failed', step: FlowStep, kind: string, message: string, code?: string | null, params?: Record<string, unknown>, leftovers?: string[], keyRejected?: boolean }
  *   | { type: 'open_started' }
  *   | { type: 'open_settled', ok: boolean }
- *   | { type: 'remove_started', message: string }
+ *   | { type: 'remove_started', message: import('../shell/errors.js').Warning }
  *   | { type: 'removed', report: RemoveReport }
  *   | { type: 'rail', index: number }
  *   | { type: 'remove_finished' }
@@ -217,6 +218,7 @@ export function readReport(answer) {
     restart_required: answer?.restart_required === true,
     changed: answer?.changed !== false,
     files: texts(answer?.files),
+    deleted: texts(answer?.deleted),
     backups: texts(answer?.backups),
     warnings: warningWords(answer),
   };

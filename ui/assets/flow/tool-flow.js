@@ -302,7 +302,10 @@ export class ToolFlow {
         type: 'failed',
         step: 'test',
         kind: 'key_rejected',
+        // Kept by its key as well, so that it reads in the language shown later.
         message: this.hooks.text('flow.error.keyRejected'),
+        code: 'flow.error.keyRejected',
+        params: {},
         keyRejected: true,
       });
       return;
@@ -343,7 +346,8 @@ export class ToolFlow {
   async remove() {
     const holder = Symbol('remove');
     if (!this.takeBusy(holder)) return;
-    this.dispatch({ type: 'remove_started', message: this.hooks.text('remove.backingUp') });
+    const backingUp = { message: this.hooks.text('remove.backingUp'), code: 'remove.backingUp', params: {} };
+    this.dispatch({ type: 'remove_started', message: backingUp });
     if (this.state.phase !== 'removing') return this.releaseBusy(holder);
     try {
       const report = readReport(await this.withProgress(() => this.invoke('unconfigure_target')));

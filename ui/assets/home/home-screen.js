@@ -1,6 +1,6 @@
 // The home screen: the account card, one card per shown tool, other tools and the contact strip.
 import { accountCard } from '../account/account-card-view.js';
-import { statusLine } from '../shell/blocks.js';
+import { signupNotice, statusLine } from '../shell/blocks.js';
 import { supportChatUrl } from '../shell/brand.js';
 import { h } from '../shell/dom.js';
 import { watchOverflow } from '../shell/pane.js';
@@ -29,7 +29,7 @@ function act(page, id, intent) {
       void detectTarget(page.ctx, id, { silent: false });
       return;
     case 'get_key':
-      page.openExternal(page.ctx.brand.signupPageUrl);
+      page.openSignup();
       return;
     case 'paste':
       page.navigate({ name: 'paste', origin: target });
@@ -200,7 +200,8 @@ export function homeScreen(page) {
         { class: 'home' },
         h('h1', { class: 'home__heading' }, page.t('home.heading')),
         notice
-          ? h('div', { class: 'notice home__notice', role: 'alert' }, h('p', {}, page.t(notice.key, notice.params))) : h('p', { class: 'home__sub' }, page.t('home.subheading')),
+          ? h('div', { class: 'notice home__notice', role: 'alert' }, h('p', {}, page.t(notice.key, notice.params)))
+          : (signupNotice(page) ?? h('p', { class: 'home__sub' }, page.t('home.subheading'))),
         h(
           'div',
           { class: 'grid' },

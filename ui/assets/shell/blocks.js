@@ -82,6 +82,17 @@ export function statusLine(name, text, tone, className = 'status') {
   return h('p', { class: `${className} ${className}--${tone}`, role: 'status' }, glyph(name), h('span', {}, text));
 }
 
+/**
+ * After the sign-up page was opened, while no usable key is stored: where the page went and what
+ * to do with the key it gives. Every screen that shows it offers the way to paste a key beside it.
+ * @param {Page} page
+ */
+export function signupNotice(page) {
+  const { status } = page.state.account;
+  if (!page.state.signupOpened || (status !== 'none' && status !== 'rejected')) return null;
+  return h('div', { class: 'notice signup-notice', role: 'status' }, h('p', {}, page.t('signup.opened')));
+}
+
 /** @param {string} text */
 export function announcer(text) {
   return h('p', { class: 'sr-only', role: 'status', 'aria-live': 'polite' }, text);

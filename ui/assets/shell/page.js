@@ -137,6 +137,14 @@ export class Page {
       .catch((error) => this.ctx.log(failureText.browser(), error));
   }
 
+  /** Opens the sign-up page; the screens then say where it went and what to do with the key. */
+  openSignup() {
+    this.openExternal(this.ctx.brand.signupPageUrl);
+    this.ctx.store.set({ signupOpened: true });
+    // Screens that repaint only on their own events show the note at once too.
+    if (this.controller && !this.controller.reactive) this.controller.repaint();
+  }
+
   openSetupPage() {
     this.ctx.services.invoke('open_setup_page').catch((error) => this.ctx.log(failureText.setupPage(), error));
   }

@@ -45,6 +45,7 @@
  * @property {Record<string, OpenState>} open
  * @property {Record<string, string | null>} openError
  * @property {HomeNotice | null} homeNotice
+ * @property {boolean} signupOpened the sign-up page was opened in the browser and no key is stored yet
  * @property {boolean} busy
  */
 
@@ -74,6 +75,7 @@ export function initialPageState(toolIds) {
     open: perTool(() => /** @type {OpenState} */ ('idle')),
     openError: perTool(() => null),
     homeNotice: null,
+    signupOpened: false,
     busy: false,
   };
 }

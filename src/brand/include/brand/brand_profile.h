@@ -17,6 +17,9 @@ struct DeploymentValues {
   std::string signup_url;   // sign-up function address
   std::string claude_install_script_url;
   std::string claude_download_url;
+  // The gateway's models as the Claude desktop app names them (Anthropic-form routes such as
+  // "claude-sonnet-5-5"), the default first; used when the Claude document names none.
+  std::vector<std::string> claude_app_models;
   std::string codex_install_script_url;
   std::string codex_store_url;
   std::string whatsapp_origin;

@@ -62,10 +62,14 @@ struct ConfigureReport {
   std::vector<std::string> warnings{};
   bool restart_required = false;
   std::vector<NativeText> warning_details{};  // the warnings' keys, in the same order
+  // The files among `files` that a change deleted: they no longer exist. Set by configure, and by
+  // any change that cleared leftovers of a killed run (otherwise a removal's answer keeps its five
+  // members). Last, so that the records written member by member stay as they are.
+  std::vector<std::string> deleted{};
 
   void warn(NativeText text);
 
-  // All five members (unconfigure, sign-out).
+  // All five members (unconfigure, sign-out), and `deleted` when it lists any.
   Json to_json() const;
   // Without `changed` (the answer of configure_target).
   Json to_configure_json() const;

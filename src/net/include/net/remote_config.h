@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "brand/brand_profile.h"
 #include "core/json.h"
@@ -17,6 +18,9 @@ namespace qv {
 struct ClaudeRemoteConfig {
   std::string base_url;  // no trailing "/"
   Json env = Json::object();
+  // The desktop app's model routes, the default first: the document's "inferenceModels", else the
+  // brand's built-in routes. Never display names, which the app refuses.
+  std::vector<std::string> inference_models;
   std::optional<NativeText> warning;  // only with the built-in values
 };
 
@@ -43,6 +47,12 @@ Result<std::string> required_text_member(const Json& document, std::string_view 
 
 // "baseUrl": an https address, returned without trailing "/".
 Result<std::string> read_base_url(const Json& document);
+
+// A model route the Claude desktop app accepts: an Anthropic model id ("claude-sonnet-4-5") or a
+// route to one behind a provider prefix ("anthropic/claude-sonnet-4-5"): the last "/" segment
+// begins "claude-" and goes on, no segment is empty, and there is no white space or control
+// character.
+bool is_anthropic_model_route(std::string_view route);
 
 // Never fail: the built-in values with a warning stand in for an unusable document.
 ClaudeRemoteConfig load_claude_remote_config(const BrandProfile& brand,

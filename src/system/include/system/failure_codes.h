@@ -16,10 +16,11 @@ namespace qv {
 struct FailureCode {
   std::uint32_t value;
   std::string_view name;  // the symbol its documentation gives it
-  ErrorKind kind;         // in_use or needs_admin
+  ErrorKind kind;         // in_use, needs_admin, or failed (a removal failed for no cause the
+                          // user can act on)
 };
 
-// The in-use codes first, then those that ask for an administrator.
+// The in-use codes first, then those that ask for an administrator, then the plain failures.
 std::span<const FailureCode> uninstall_failure_codes();
 
 // The kind a failed removal's exit code names; none for any other code (npm's 1, a shell's 127).

@@ -10,6 +10,7 @@
 
 #include "brand/brand_profile.h"
 #include "net/remote_config.h"
+#include "platform/registry.h"
 #include "system/process_runner.h"
 #include "targets/tool_target.h"
 
@@ -27,8 +28,10 @@ class ClaudeAppTarget final : public ToolTarget {
   using EntryIdSource = std::function<std::string()>;
 
   explicit ClaudeAppTarget(BrandProfile brand);
+  // `registry` gives the Windows build, which decides whether the packaged app reads its own copy
+  // of the library.
   ClaudeAppTarget(BrandProfile brand, RemoteConfigSource remote_config, EntryIdSource new_entry_id,
-                  ProcessTiming timing);
+                  ProcessTiming timing, platform::Registry& registry = platform::system_registry());
 
   TargetId id() const override { return TargetId::claude_app; }
   Result<InstallState> installation_state() override;
@@ -49,6 +52,7 @@ class ClaudeAppTarget final : public ToolTarget {
   RemoteConfigSource remote_config_;
   EntryIdSource new_entry_id_;
   ProcessTiming timing_;
+  platform::Registry& registry_;
 };
 
 std::unique_ptr<ToolTarget> make_claude_app_target(const BrandProfile& brand);

@@ -10,6 +10,7 @@
 
 #include "core/reports.h"
 #include "core/setup_error.h"
+#include "system/app_scripts.h"
 #include "system/process_runner.h"
 #include "system/user_dirs.h"
 
@@ -19,6 +20,9 @@ inline constexpr std::string_view kClaudeAppPackageName = "Claude";
 inline constexpr std::string_view kClaudeAppApplicationId = "Claude_pzs8sxrjxfjjc!Claude";
 inline constexpr std::string_view kClaudeAppProcessName = "Claude";
 inline constexpr std::string_view kClaudeAppWingetId = "Anthropic.Claude";
+// The package's install location: WindowsApps\Claude_<version>_<arch>__<publisher id>.
+inline constexpr std::string_view kClaudeAppPackagePlace =
+    "*\\WindowsApps\\Claude_*__pzs8sxrjxfjjc\\*";
 
 // Where an installer puts the app's executable, in the order they are tried.
 std::vector<std::filesystem::path> claude_app_executables(const UserDirs& dirs);
@@ -36,10 +40,12 @@ Result<InstallState> claude_app_installation(const UserDirs& dirs, const Process
 // else the first executable found; nullopt when there is nothing to start.
 std::optional<std::string> claude_app_start_fragment(bool packaged, const UserDirs& dirs);
 
-// Where the command-line tool of the same name lives; its processes are not the app's.
-std::string claude_app_excluded_folder(const UserDirs& dirs);
+// Where the app's processes run from: the package's install location (any version, any volume)
+// and the folders of the executable candidates. Claude Code's sessions (a claude.exe from the
+// native installer, npm or winget) run elsewhere and are never the app's.
+AppPlaces claude_app_places(const UserDirs& dirs);
 
-// Whether the app runs (the command-line tool aside); any failure counts as not running.
+// Whether the app runs (Claude Code's sessions aside); any failure counts as not running.
 bool claude_app_running(const UserDirs& dirs, const ProcessTiming& timing);
 
 }  // namespace qv

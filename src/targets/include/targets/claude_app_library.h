@@ -3,6 +3,7 @@
 // which one is applied) and one file per entry, named after the entry's id. Our entry is the one
 // named "Quorvane"; every other entry belongs to the user or to other tools and is never changed.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +21,12 @@ inline constexpr std::string_view kClaudeAppEntryName = "Quorvane";
 inline constexpr std::string_view kClaudeAppIndexName = "_meta.json";
 
 std::filesystem::path claude_app_library_folder(const UserDirs& dirs);
+
+// The packaged app's own copy of the library. Its package excludes Claude-3p from write
+// virtualization with an element that only builds from 20348 (Windows 11) honour; below that the
+// app's writes land in the package's LocalCache and, once that copy exists, the app reads it.
+std::filesystem::path claude_app_packaged_library_folder(const UserDirs& dirs);
+inline constexpr std::uint32_t kFirstBuildExcludingTheLibrary = 20348;
 
 // The file of the entry with this id, or nullopt when the id cannot name a file inside the
 // folder (empty, ".", "..", or holding a path separator, a drive colon or NUL): such an id is
@@ -41,8 +48,9 @@ GatewayState claude_app_gateway_state(const std::optional<Json>& index);
 Result<KeyState> claude_app_key_state(const std::filesystem::path& folder,
                                       const std::optional<Json>& index);
 
-// The content of the entry file we write.
-Json claude_app_entry_document(const std::string& base_url, const std::string& key);
+// The content of the entry file we write; `models` are the routes, the default first.
+Json claude_app_entry_document(const std::string& base_url, const std::string& key,
+                               const std::vector<std::string>& models);
 
 // The index's "entries" as an array (absent or null: empty); any other type: `invalid_existing`
 // naming the index file.

@@ -23,6 +23,8 @@ struct DesktopPackage {
   std::string page;                               // the vendor's official download page
   std::function<Result<InstallState>()> installation;
   std::function<Result<bool>()> packaged;  // installed as an AppX package
+  // Whether the app is still there once its package was removed; none: `installation` again.
+  std::function<Result<InstallState>()> installation_after_package_removal;
 };
 
 // Already installed, or `installing` progress and then winget or the page.
