@@ -6,23 +6,31 @@ namespace {
 // How a received value is described in a wrong-type reason.
 std::string describe(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + to_wire(value) + "`";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return std::string("boolean `") + to_wire(value) + "`";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + to_wire(value) + "`";
-    case Json::value_t::number_float: return "floating point `" + to_wire(value) + "`";
-    case Json::value_t::string: return "string " + to_wire(value);
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
+    case Json::value_t::number_unsigned:
+      return "integer `" + to_wire(value) + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + to_wire(value) + "`";
+    case Json::value_t::string:
+      return "string " + to_wire(value);
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
 }  // namespace
 
 std::string ArgReader::rejection(std::string_view name, std::string_view reason) const {
-  return "invalid args `" + std::string(name) + "` for command `" + command_ + "`: " +
-         std::string(reason);
+  return "invalid args `" + std::string(name) + "` for command `" + command_ +
+         "`: " + std::string(reason);
 }
 
 std::expected<const Json*, std::string> ArgReader::member(std::string_view name) const {

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "commands/args.h"
+#include "commands/folder_commands.h"
+#include "commands/working_commands.h"
 #include "keys/key_store.h"
 #include "keys/key_text.h"
 #include "system/leftovers.h"
@@ -187,13 +189,17 @@ void register_target_commands(CommandTable& table, const TargetRegistry& targets
       [](ToolTarget& target, const Json& args, CommandContext& context) -> CommandOutcome {
         auto api_key = ArgReader("configure_target", args).optional_text("apiKey");
         if (!api_key) return std::unexpected(Rejection::plain(api_key.error()));
-        return answer_with(configure_target(target, system_key_store(), *api_key, context.progress),
-                           [](const ConfigureReport& r) { return r.to_configure_json(); });
+        auto report = configure_target(target, system_key_store(), *api_key, context.progress);
+        if (report) note_restart_after_change(target.id(), report->restart_required);
+        return answer_with(report, [](const ConfigureReport& r) { return r.to_configure_json(); });
       }));
   table.add(target_command(
       "unconfigure_target", targets, [](ToolTarget& target, const Json&, CommandContext& context) {
-        return answer_with(unconfigure_target(target, context.progress),
-                           [](const ConfigureReport& r) { return r.to_json(); });
+        auto report = unconfigure_target(target, context.progress);
+        if (report && report->changed) {
+          note_restart_after_change(target.id(), report->restart_required);
+        }
+        return answer_with(report, [](const ConfigureReport& r) { return r.to_json(); });
       }));
   table.add(target_command(
       "uninstall_target", targets, [](ToolTarget& target, const Json&, CommandContext& context) {
@@ -203,16 +209,22 @@ void register_target_commands(CommandTable& table, const TargetRegistry& targets
                            [](const UninstallReport& r) { return r.to_json(); });
       }));
   table.add(
-      target_command("open_target", targets, [](ToolTarget& target, const Json&, CommandContext&) {
-        return answer_with(target.open(), [](const OpenReport& r) { return r.to_json(); });
-      }));
+      target_command("open_target", targets,
+                     [](ToolTarget& target, const Json& args, CommandContext&) -> CommandOutcome {
+                       auto folder = ArgReader("open_target", args).optional_text("folder");
+                       if (!folder) return std::unexpected(Rejection::plain(folder.error()));
+                       return answer_with(open_target_in(target, *folder),
+                                          [](const OpenReport& r) { return r.to_json(); });
+                     }));
   table.add(
       target_command("close_target", targets, [](ToolTarget& target, const Json&, CommandContext&) {
         return answer_with(target.close(), warnings_json);
       }));
   table.add(target_command("restart_target", targets,
                            [](ToolTarget& target, const Json&, CommandContext&) {
-                             return answer_with(target.restart(), warnings_json);
+                             auto warnings = target.restart();
+                             if (warnings) note_restarted(target.id(), warnings->empty());
+                             return answer_with(warnings, warnings_json);
                            }));
 }
 

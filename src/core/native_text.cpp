@@ -145,6 +145,16 @@ constexpr std::array kTemplates{
     TextTemplate{progress_unconfiguring, "native.progress.unconfiguring",
                  "Removendo a configuração da Quorvane"},
     TextTemplate{progress_unconfigured, "native.progress.unconfigured", "Configuração removida"},
+    TextTemplate{detail_folder_missing, "native.detail.folderMissing",
+                 "A pasta {folder} não existe. Escolha outra pasta"},
+    TextTemplate{detail_folder_is_home, "native.detail.folderIsHome",
+                 "A pasta pessoal ({folder}) não serve como pasta de projeto: escolha ou crie uma "
+                 "pasta dentro dela"},
+    TextTemplate{detail_folder_name, "native.detail.folderName",
+                 "O nome de pasta \"{name}\" não serve. Use um nome sem barras nem os sinais : * ? "
+                 "\" < > |"},
+    TextTemplate{detail_folder_chooser, "native.detail.folderChooser",
+                 "A janela de escolha de pasta não abriu ({system})"},
 };
 
 static_assert(

@@ -113,6 +113,10 @@ Result<InstallReport> install_package(const PackageInstall& package, ProgressSin
     run.program = "winget";
     run.arguments = {"install", "--id", package.winget_id};
     add_winget_source(run.arguments, package.source);
+    if (package.scope) {
+      run.arguments.push_back("--scope");
+      run.arguments.push_back(*package.scope);
+    }
     run.arguments.push_back("--accept-package-agreements");
     run.arguments.push_back("--accept-source-agreements");
     run.time_limit = timing.install_limit;

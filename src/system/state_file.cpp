@@ -133,6 +133,12 @@ Status SetupState::put_named_record(std::string_view key, Json record) const {
   return write(contents->state);
 }
 
+Result<std::optional<Json>> SetupState::take_named_record(std::string_view key) const {
+  auto lookup = look_up_named_record(key);
+  if (!lookup) return std::unexpected(std::move(lookup.error()));
+  return std::move(lookup->record);
+}
+
 Status SetupState::remove_state_record(TargetId id) const {
   return remove_named_record(to_string(id));
 }

@@ -21,24 +21,22 @@ std::string encoded_terminal_command(std::string_view command) {
 
 Result<OpenMethod> open_in_terminal(const std::filesystem::path& home,
                                     const std::filesystem::path& local_app_data,
-                                    std::string_view command) {
+                                    std::string_view command,
+                                    const std::optional<std::filesystem::path>& folder) {
+  const std::string start_in = platform::display_path(folder ? *folder : home);
   const std::string encoded = encoded_terminal_command(command);
   const auto windows_apps = local_app_data / "Microsoft" / "WindowsApps";
   platform::ChildRequest request;
   request.input = platform::ChildInput::inherit;
   request.output = platform::ChildOutput::inherit;
-  request.working_folder = platform::display_path(home);
+  request.working_folder = start_in;
   OpenMethod method = OpenMethod::power_shell;
   // Started by the path found: WindowsApps is often not on PATH, and a bare name would be
   // searched for again elsewhere.
   if (auto terminal = find_command("wt", platform::display_path(windows_apps))) {
     request.program = *terminal;
-    request.arguments = {"-d",
-                         platform::display_path(home),
-                         std::string(kPowerShell),
-                         "-NoExit",
-                         "-EncodedCommand",
-                         encoded};
+    request.arguments = {"-d",      start_in,          std::string(kPowerShell),
+                         "-NoExit", "-EncodedCommand", encoded};
     method = OpenMethod::windows_terminal;
   } else {
     request.program = std::string(kPowerShell);

@@ -440,6 +440,11 @@ Result<std::vector<NativeText>> ClaudeAppTarget::close() {
   return warnings;
 }
 
+bool ClaudeAppTarget::running() {
+  auto dirs = resolve_user_dirs();
+  return dirs && claude_app_running(*dirs, timing_);
+}
+
 Result<std::vector<NativeText>> ClaudeAppTarget::restart() {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));

@@ -321,13 +321,22 @@ Result<UninstallReport> ClaudeCliTarget::uninstall(ProgressSink& progress) {
 }
 
 Result<OpenReport> ClaudeCliTarget::open() {
+  return open_in_folder_or_home(std::nullopt);
+}
+
+Result<OpenReport> ClaudeCliTarget::open_in(const std::filesystem::path& folder) {
+  return open_in_folder_or_home(folder);
+}
+
+Result<OpenReport> ClaudeCliTarget::open_in_folder_or_home(
+    const std::optional<std::filesystem::path>& folder) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(dirs.error());
   auto install = locate_claude(*dirs);
   if (!install) return fail(ErrorKind::not_installed);
   // The tool found, by its path: the terminal's Path may not lead to it yet.
-  auto method =
-      open_in_terminal(dirs->home, dirs->local_app_data, terminal_command_at(install->executable));
+  auto method = open_in_terminal(dirs->home, dirs->local_app_data,
+                                 terminal_command_at(install->executable), folder);
   if (!method) return std::unexpected(method.error());
   return OpenReport{*method};
 }

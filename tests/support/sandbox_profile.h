@@ -67,6 +67,7 @@ class SandboxProfile {
   SandboxProfile(const SandboxProfile&) = delete;
   SandboxProfile& operator=(const SandboxProfile&) = delete;
 
+  const std::filesystem::path& root() const { return root_.path(); }
   const std::filesystem::path& home() const { return home_; }
   const std::filesystem::path& local() const { return local_; }
   const std::filesystem::path& path_folder() const { return path_folder_; }

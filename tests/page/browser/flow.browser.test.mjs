@@ -63,6 +63,7 @@ describe('the main journey', () => {
         install_target: 'hold',
         configure_target: 'hold',
         probe_key: 'hold',
+        make_project_folder: { resolve: { folder: 'C:\\Users\\ana\\Documents\\Claude' } },
         open_target: { resolve: null },
       },
       'claude_cli',
@@ -125,8 +126,24 @@ describe('the main journey', () => {
 
       await page.getByRole('button', { name: 'Abrir', exact: true }).click();
       await page.waitForFunction(() => window.__qvCalls.some((c) => c.command === 'open_target'));
-      const sequence = (await calls(page)).map((c) => c.command).filter((c) => c !== 'key_status');
-      assert.deepEqual(sequence.slice(-6), ['detect_target', 'install_target', 'configure_target', 'probe_key', 'detect_target', 'open_target']);
+      // The screen's own questions (the folders, Git) go beside the flow's and are left out here.
+      const beside = ['key_status', 'project_folders', 'detect_git'];
+      const sequence = (await calls(page)).map((c) => c.command).filter((c) => !beside.includes(c));
+      assert.deepEqual(sequence.slice(-7), [
+        'detect_target',
+        'install_target',
+        'configure_target',
+        'probe_key',
+        'detect_target',
+        'make_project_folder',
+        'open_target',
+      ]);
+      // No folder chosen yet: the one the app makes, never the home folder.
+      assert.deepEqual((await calls(page)).find((c) => c.command === 'make_project_folder').args, { name: 'Claude' });
+      assert.deepEqual((await calls(page)).find((c) => c.command === 'open_target').args, {
+        id: 'claude_cli',
+        folder: 'C:\\Users\\ana\\Documents\\Claude',
+      });
       assert.deepEqual((await calls(page)).find((c) => c.command === 'probe_key').args, { id: 'claude_cli', fresh: true });
 
       await page.getByRole('button', { name: 'Voltar ao início' }).click();

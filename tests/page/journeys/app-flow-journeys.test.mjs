@@ -152,7 +152,12 @@ describe('Claude desktop app', () => {
         assert.deepEqual(done.warnings, restart ? [] : [t('flow.done.restartDeclined')], row);
         assert.equal(await page.getByRole('heading', { level: 3, name: t('flow.done.warnings') }).count(), restart ? 0 : 1, row);
         assert.equal(await page.locator('.next summary').textContent(), t('flow.next.trouble'), row);
-        assert.deepEqual(done.buttons, [t('flow.done.home'), t('flow.done.retest'), t('action.open')], row);
+        // Declined, the change waits for the app's restart: the pane says so, and its main button
+        // restarts the app instead of bringing the old configuration to the front.
+        const main = restart ? t('action.open') : t('working.restart.action');
+        assert.deepEqual(done.buttons, [t('flow.done.home'), t('flow.done.retest'), main], row);
+        assert.equal(await page.locator('.working--restart').count(), restart ? 0 : 1, row);
+        if (!restart) assert.equal(await page.locator('.working--restart .notice__title').textContent(), t('working.restart.waiting'), row);
         assert.deepEqual(await axeFindings(page), [], row);
         if (language !== 'pt-BR') assert.deepEqual(portugueseLeftovers(done.text, language), [], row);
 
@@ -167,7 +172,11 @@ describe('Claude desktop app', () => {
         assert.equal(entry.inferenceGatewayApiKey, KEY, row);
         assert.equal(entry.inferenceGatewayBaseUrl, gateway.origin, row);
         assert.equal(await machine.read(path.join(LIBRARY, backup)), await readFile(path.join(USER_LIBRARY, 'user-index.json'), 'utf8'), row);
-        assert.deepEqual(await stateFile(machine), { claude_app: { previous_applied_id: 'user-2' } }, row);
+        assert.deepEqual(
+          await stateFile(machine),
+          { claude_app: { previous_applied_id: 'user-2' }, ...(restart ? {} : { restart_pending: ['claude_app'] }) },
+          row,
+        );
         const exe = path.join(machine.home, APP_EXE);
         const closes = powershellScripts(await machine.toolboxCalls()).filter((script) => script.includes('Stop-Process'));
         if (restart) {
@@ -184,15 +193,19 @@ describe('Claude desktop app', () => {
         // Home, then the app's screen again: the configured pane with the key now in the app.
         await page.getByRole('button', { name: t('flow.done.home') }).click();
         await page.waitForSelector('.screen--home');
-        await openToolScreen(page, 'claude_app', t('action.open'));
+        await page.waitForFunction((label) => document.querySelector('.card[data-target="claude_app"] .btn')?.textContent === label, main);
+        await openToolScreen(page, 'claude_app', main);
         await waitPhase(page, 'configured');
         const configured = await paneTexts(page);
         assert.equal(configured.title, t('flow.configuredAlready.title'), row);
         assert.equal(await page.locator('.flow__key').textContent(), t('flow.configured.key', { masked: 'sk-****41c9' }), row);
         assert.ok((await page.locator('.flow__key').textContent()).includes(MASKED), row);
         assert.deepEqual(await axeFindings(page), [], row);
-        await page.getByRole('button', { name: t('action.open'), exact: true }).click();
+        await page.getByRole('button', { name: main, exact: true }).click();
         await eventually(async () => (await started(machine)).trim().split('\n').filter(Boolean).length === (restart ? 2 : 1), 'the app started');
+        // Restarted from here, nothing waits any more.
+        if (!restart) await page.waitForFunction(() => !document.querySelector('.working--restart'));
+        assert.deepEqual(await stateFile(machine), { claude_app: { previous_applied_id: 'user-2' } }, row);
         assert.match(await started(machine), new RegExp(`exe ${exe}\\n$`), row);
         assert.equal((await page.content()).includes(KEY), false, 'the key never reaches the page');
         assert.deepEqual(m.errors, [], row);

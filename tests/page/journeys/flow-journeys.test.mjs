@@ -111,6 +111,12 @@ describe('Claude Code', () => {
           [path.join(machine.home, '.local/bin/claude.exe')],
           language,
         );
+        // In the project folder the app made, never the home folder itself.
+        assert.deepEqual(
+          (await machine.terminals()).map((terminal) => terminal.cwd),
+          [path.join(machine.home, 'Documents', 'Claude')],
+          language,
+        );
         assert.deepEqual(m.errors, [], language);
       } finally {
         await m.close();

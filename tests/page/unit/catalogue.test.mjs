@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import {
   BASE_TABLES,
   NATIVE_TABLES,
+  WORKING_TABLES,
   adaptArticleO,
   buildCatalogue,
   formatMessage,
@@ -27,7 +28,9 @@ test('every language has exactly the listed keys with the same placeholders', ()
   const built = buildCatalogue(brand);
   for (const [language, table] of Object.entries(BASE_TABLES)) {
     assert.deepEqual(Object.keys(table), keyList, `${language} keys`);
-    const pageKeys = Object.keys(built[language]).filter((key) => !Object.hasOwn(NATIVE_TABLES[language], key));
+    const pageKeys = Object.keys(built[language]).filter(
+      (key) => !Object.hasOwn(NATIVE_TABLES[language], key) && !Object.hasOwn(WORKING_TABLES[language], key),
+    );
     assert.deepEqual(pageKeys.sort(), [...keyList].sort(), `${language} built keys`);
   }
   for (const key of keyList) {
@@ -39,6 +42,23 @@ test('every language has exactly the listed keys with the same placeholders', ()
   for (const table of Object.values(built)) {
     for (const text of Object.values(table)) assert.ok(!text.includes('{brand}'), text);
   }
+});
+
+test('the texts after the configuration exist in every language with the same placeholders', () => {
+  const keys = Object.keys(WORKING_TABLES['pt-BR']);
+  assert.ok(keys.length > 0);
+  const built = buildCatalogue(brand);
+  for (const language of ['en', 'es']) {
+    assert.deepEqual(Object.keys(WORKING_TABLES[language]), keys, language);
+    for (const key of keys) {
+      assert.ok(WORKING_TABLES[language][key], `${language} ${key}`);
+      assert.deepEqual(placeholders(WORKING_TABLES[language][key]), placeholders(WORKING_TABLES['pt-BR'][key]), `${language} ${key}`);
+    }
+  }
+  // None of them hides a text of the base tables.
+  for (const key of keys) assert.ok(!keyList.includes(key), key);
+  assert.equal(built['pt-BR']['working.restart.action'], 'Fechar e reabrir agora');
+  assert.equal(built['pt-BR']['working.support.copy'], 'Copiar informações para o suporte');
 });
 
 test('the quoted texts and the brand overrides are the catalogue texts, character for character', () => {

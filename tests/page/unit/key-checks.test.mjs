@@ -106,11 +106,16 @@ test('adopting a written key stores it and checks the stored key silently', asyn
 });
 
 test('opening a tool shows opening, then opened for a while; a missing tool is detected again', async () => {
-  const ok = makeContext({ open_target: () => null });
+  const ok = makeContext({ open_target: () => null, make_project_folder: () => ({ folder: 'C:\\Users\\ana\\Documents\\Claude' }) });
   const seen = [];
   ok.ctx.store.onChange = () => seen.push(ok.ctx.store.state.open.claude_cli);
   assert.equal(await openTarget(ok.ctx, 'claude_cli'), true);
   assert.deepEqual(seen, ['opening', 'opened']);
+  // Claude Code opens in the project folder: the one the app made, as no other was chosen.
+  assert.deepEqual(ok.services.calls.find((c) => c.command === 'open_target')?.args, {
+    id: 'claude_cli',
+    folder: 'C:\\Users\\ana\\Documents\\Claude',
+  });
   assert.equal(ok.timers[0].ms, 4000);
   ok.timers[0].fn();
   assert.equal(ok.ctx.store.state.open.claude_cli, 'idle');
@@ -120,6 +125,7 @@ test('opening a tool shows opening, then opened for a while; a missing tool is d
   assert.equal(ok.ctx.store.state.open.claude_cli, 'opening');
 
   const missing = makeContext({
+    make_project_folder: () => ({ folder: '/home/ana/Documents/Claude' }),
     open_target: () => { throw { kind: 'not_installed', message: 'O Claude Code não está instalado' }; },
     detect_target: () => ({ install: 'not_installed', configuration: 'none' }),
   });
@@ -130,4 +136,17 @@ test('opening a tool shows opening, then opened for a while; a missing tool is d
   assert.equal(s.openError.claude_cli, 'O Claude Code não está instalado');
   assert.equal(s.detect.claude_cli, 'not_installed');
   assert.equal(missing.logged[0].text, 'Falha ao abrir claude_cli');
+
+  // The folder cannot be made: the opening fails with the native side's words, nothing opens.
+  const blocked = makeContext({
+    make_project_folder: () => { throw { kind: 'io', message: 'Falha ao acessar o arquivo: /home/ana/Documents/Claude (File exists)' }; },
+    open_target: () => null,
+  });
+  assert.equal(await openTarget(blocked.ctx, 'claude_cli'), false);
+  assert.equal(blocked.ctx.store.state.openError.claude_cli, 'Falha ao acessar o arquivo: /home/ana/Documents/Claude (File exists)');
+  assert.ok(!blocked.services.calls.some((c) => c.command === 'open_target'));
+  // An app opens without a folder.
+  const app = makeContext({ open_target: () => null });
+  assert.equal(await openTarget(app.ctx, 'claude_app'), true);
+  assert.deepEqual(app.services.calls.map((c) => [c.command, c.args]), [['open_target', { id: 'claude_app' }]]);
 });

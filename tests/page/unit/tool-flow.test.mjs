@@ -322,6 +322,7 @@ test('opening from the open-error panel: success returns to configured, failure 
   let fails = true;
   const h = harness({
     detect_target: () => OURS,
+    make_project_folder: () => ({ folder: '/home/ana/Documents/Claude' }),
     open_target: () => (fails ? Promise.reject({ kind: 'launch', message: 'não abriu' }) : null),
   });
   await h.flow.check();

@@ -5,7 +5,9 @@
 namespace qv {
 namespace {
 
-const BrandProfile& brand() { return BrandProfile::compiled_in(); }
+const BrandProfile& brand() {
+  return BrandProfile::compiled_in();
+}
 
 TEST(ArgReader, TargetIdsMustNameAnEnabledTargetExactly) {
   struct Case {

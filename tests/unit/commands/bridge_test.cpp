@@ -199,8 +199,9 @@ TEST(Bridge, ProgressEventPayloadKeepsMemberOrderAndNullElapsed) {
       to_wire(tick.to_json()),
       R"({"target":"claude_app","step":"uninstalling","message":"Desinstalando","elapsed_secs":10,"code":null,"params":{}})");
   ProgressEvent done{TargetId::claude_cli, ProgressStep::configured, "", std::nullopt};
-  EXPECT_EQ(to_wire(done.to_json()),
-            R"({"target":"claude_cli","step":"configured","message":"","elapsed_secs":null,"code":null,"params":{}})");
+  EXPECT_EQ(
+      to_wire(done.to_json()),
+      R"({"target":"claude_cli","step":"configured","message":"","elapsed_secs":null,"code":null,"params":{}})");
 }
 
 // A body blocked for a long time (an install) must not delay another command's body.

@@ -2,6 +2,7 @@
 // Small stand-ins for the command tests: a scriptable target and a progress sink that records
 // what was sent.
 
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,12 @@ class FakeTarget final : public ToolTarget {
   }
   Result<UninstallReport> uninstall(ProgressSink&) override { return uninstall_result; }
   Result<OpenReport> open() override { return open_result; }
+  bool opens_in_folder() const override { return works_in_folder; }
+  Result<OpenReport> open_in(const std::filesystem::path& folder) override {
+    opened_in = folder;
+    return open_result;
+  }
+  bool running() override { return runs; }
   Result<InstallReport> install(ProgressSink& progress) override {
     progress.emit(id_, ProgressStep::installing, NativeText(TextCode::progress_installing));
     return install_result;
@@ -65,6 +72,9 @@ class FakeTarget final : public ToolTarget {
   Result<InstallReport> install_result = InstallReport{};
   Result<ConfigureReport> configure_result = ConfigureReport{};
   std::optional<std::string> configured_with;
+  bool works_in_folder = false;
+  std::optional<std::filesystem::path> opened_in;
+  bool runs = false;
   std::function<void()> on_change;   // runs inside configure and unconfigure
   std::vector<NativeText> key_kept;  // what key_kept_elsewhere answers
   std::optional<std::string> asked_about_key;

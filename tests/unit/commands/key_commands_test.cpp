@@ -142,9 +142,8 @@ TEST(AdoptDiskKey, TakesOverOnlyAWorkingKeyWhenNoneIsStored) {
   const std::vector<Case> cases = {
       {"adopted as the tool holds it", std::nullopt, " sk-tool-2468", ProbeVerdict::accepted,
        std::nullopt, ""},
-      {"a stored key, even the same one", "sk-tool-2468", "sk-tool-2468",
-       ProbeVerdict::accepted, ErrorKind::invalid_key,
-       "Já existe uma chave guardada neste computador"},
+      {"a stored key, even the same one", "sk-tool-2468", "sk-tool-2468", ProbeVerdict::accepted,
+       ErrorKind::invalid_key, "Já existe uma chave guardada neste computador"},
       {"the tool holds no key", std::nullopt, std::nullopt, ProbeVerdict::accepted,
        ErrorKind::no_key, "Nenhuma chave Quorvane salva. Crie a conta ou cole sua chave"},
       {"the tool's key does not work", std::nullopt, "sk-tool-2468", ProbeVerdict::rejected,

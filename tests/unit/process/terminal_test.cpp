@@ -139,6 +139,28 @@ TEST(OpenInTerminal, TheToolByItsPathIsReachedWhateverTheSavedPathHolds) {
             "$env:Path='" + ps_quote(bin.string()) + ";'+$env:Path; & '" + ps_quote(exe) + "'");
 }
 
+// A project folder: Windows Terminal's -d and the console's own working folder both name it.
+TEST(OpenInTerminal, StartsInTheProjectFolderWhenGivenOne) {
+  for (bool with_terminal : {true, false}) {
+    SCOPED_TRACE(with_terminal ? "wt" : "powershell");
+    ToolboxMachine machine(with_terminal ? testing::kAllToolboxPrograms : Args{"powershell.exe"});
+    const fs::path project = machine.home() / "Documents" / "Projeto d'Ana";
+    fs::create_directories(project);
+    auto method = open_in_terminal(machine.home(), machine.local_app_data(), "claude", project);
+    ASSERT_TRUE(method.has_value()) << method.error().message();
+    wait_for(machine.state() / "terminals.jsonl");
+    const auto calls = machine.calls();
+    ASSERT_GE(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["cwd"], project.string());
+    if (with_terminal) {
+      EXPECT_EQ(calls[0]["argv"][1], project.string());
+    }
+    const auto terminals = lines_of(machine.state() / "terminals.jsonl");
+    ASSERT_EQ(terminals.size(), 1u);
+    EXPECT_EQ(terminals[0]["cwd"], project.string());
+  }
+}
+
 TEST(OpenInTerminal, StartFailureIsOpenFailed) {
   {
     ToolboxMachine machine(Args{});

@@ -226,4 +226,23 @@ if [[ -n $original_user_path ]]; then
 else
   "$wine" reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1 || true
 fi
+
+new_profile "open in the project folder the app made, never the home folder"
+call install_target '{"id":"claude_cli"}'
+mkdir -p "$profile/local/Microsoft/WindowsApps"
+cp "$shim" "$profile/local/Microsoft/WindowsApps/wt.exe"
+call open_target "{\"id\":\"claude_cli\",\"folder\":$(json "$whome")}"
+expect_eq "the home folder refused" "$(jq -c '[.kind, .params.detail.code]' <<<"$out")" '["open_failed","native.detail.folderIsHome"]'
+call make_project_folder '{"name":"Claude"}'
+expect_answer 0 "{\"folder\":$(json "$whome\\Documents\\Claude")}"
+[[ -d $home/Documents/Claude ]] || fail "the project folder was not made"
+call open_target "{\"id\":\"claude_cli\",\"folder\":$(json "$whome\\Documents\\Claude")}"
+expect_answer 0 '{"method":"windows_terminal"}'
+await_lines "$profile/machine/terminals.jsonl" 1
+expect_eq "the terminal's folder" "$(jq -r .cwd "$profile/machine/terminals.jsonl")" "$home/Documents/Claude"
+expect_eq "wt's folder as Windows parsed it" "$(windows_argv_of wt.exe | jq -c '.[0:2]')" \
+  "[\"-d\",$(json "$whome\\Documents\\Claude")]"
+call project_folders '{}'
+expect_eq "remembered" "$(jq -c '[.recent, .opened]' <<<"$out")" "[[$(json "$whome\\Documents\\Claude")],true]"
+
 end_suite windows.journey.claude_cli

@@ -4,6 +4,7 @@ import { en } from './en.js';
 import { es } from './es.js';
 import { NATIVE_TEXTS } from './native-texts.js';
 import { ptBR } from './pt-BR.js';
+import { WORKING_TEXTS } from './working-texts.js';
 import { LANGUAGES } from '../shell/constants.js';
 
 /** @typedef {import('../shell/constants.js').Language} Language */
@@ -15,19 +16,31 @@ import { LANGUAGES } from '../shell/constants.js';
 export const BASE_TABLES = Object.freeze({ 'pt-BR': ptBR, en, es });
 
 /**
+ * Texts kept with their three languages together, as one table per language.
+ * @param {Readonly<Record<string, Readonly<Record<Language, string>>>>} texts
+ * @returns {Readonly<Record<Language, MessageTable>>}
+ */
+function tablesOf(texts) {
+  return Object.freeze(
+    /** @type {Record<Language, MessageTable>} */ (
+      Object.fromEntries(
+        LANGUAGES.map((language) => [
+          language,
+          Object.freeze(Object.fromEntries(Object.entries(texts).map(([key, words]) => [key, words[language]]))),
+        ]),
+      )
+    ),
+  );
+}
+
+/**
  * The native side's texts as one table per language.
  * @type {Readonly<Record<Language, MessageTable>>}
  */
-export const NATIVE_TABLES = Object.freeze(
-  /** @type {Record<Language, MessageTable>} */ (
-    Object.fromEntries(
-      LANGUAGES.map((language) => [
-        language,
-        Object.freeze(Object.fromEntries(Object.entries(NATIVE_TEXTS).map(([key, texts]) => [key, texts[language]]))),
-      ]),
-    )
-  ),
-);
+export const NATIVE_TABLES = tablesOf(NATIVE_TEXTS);
+
+/** The texts of what comes after the configuration, one table per language. */
+export const WORKING_TABLES = tablesOf(WORKING_TEXTS);
 
 const BRAND_MARKER = /\{brand\}/g;
 const WORD_JOINER = '\u2060';
@@ -99,7 +112,7 @@ export function buildTable(brand, language, base) {
   const table = {};
   // The native side's texts keep its own words: only the name goes in, as the native side puts it.
   for (const [key, text] of Object.entries(NATIVE_TABLES[language])) table[key] = text.replace(BRAND_MARKER, brand.name);
-  for (const [key, text] of Object.entries(base)) table[key] = brandText(text, language, brand);
+  for (const [key, text] of Object.entries({ ...WORKING_TABLES[language], ...base })) table[key] = brandText(text, language, brand);
   Object.assign(table, brand.messages[language] ?? {});
   return Object.freeze(table);
 }

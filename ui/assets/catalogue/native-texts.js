@@ -292,4 +292,24 @@ export const NATIVE_TEXTS = Object.freeze({
     en: 'Configuration removed',
     es: 'Configuración eliminada',
   },
+  'native.detail.folderMissing': {
+    'pt-BR': 'A pasta {folder} não existe. Escolha outra pasta',
+    en: "The folder {folder} doesn't exist. Choose another folder",
+    es: 'La carpeta {folder} no existe. Elige otra carpeta',
+  },
+  'native.detail.folderIsHome': {
+    'pt-BR': 'A pasta pessoal ({folder}) não serve como pasta de projeto: escolha ou crie uma pasta dentro dela',
+    en: "Your personal folder ({folder}) can't be a project folder: choose or create a folder inside it",
+    es: 'La carpeta personal ({folder}) no sirve como carpeta de proyecto: elige o crea una carpeta dentro de ella',
+  },
+  'native.detail.folderName': {
+    'pt-BR': 'O nome de pasta "{name}" não serve. Use um nome sem barras nem os sinais : * ? " < > |',
+    en: 'The folder name "{name}" can\'t be used. Use a name without slashes or the signs : * ? " < > |',
+    es: 'El nombre de carpeta "{name}" no sirve. Usa un nombre sin barras ni los signos : * ? " < > |',
+  },
+  'native.detail.folderChooser': {
+    'pt-BR': 'A janela de escolha de pasta não abriu ({system})',
+    en: "The folder chooser didn't open ({system})",
+    es: 'La ventana para elegir carpeta no se abrió ({system})',
+  },
 });

@@ -4,6 +4,7 @@ import { copyDetails } from '../shell/dialog.js';
 import { WINDOWS_APPS_SETTINGS } from '../shell/constants.js';
 import { h } from '../shell/dom.js';
 import { actions, backButton, button, keylessButtons, leftoverList } from './flow-blocks.js';
+import { supportCopyButton } from './working-blocks.js';
 
 /** @typedef {import('./flow-blocks.js').PaneContext} PaneContext */
 /** @typedef {import('./flow-state.js').FlowError} FlowError */
@@ -96,6 +97,7 @@ export function errorPane(p) {
         h('summary', {}, p.t('flow.error.details')),
         h('pre', { class: 'details__pre' }, `${error.kind}\n${error.message}`),
       ),
+      supportCopyButton(p.page, error.message),
     ],
     buttons: actions(
       backButton(p),

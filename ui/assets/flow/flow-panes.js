@@ -21,6 +21,8 @@ import {
   warningsBlock,
   writeButtons,
 } from './flow-blocks.js';
+import { workingBlocks } from './working-blocks.js';
+import { restartNow, workingState } from './working.js';
 
 /** @typedef {import('./flow-blocks.js').PaneContext} PaneContext */
 /** @typedef {import('../shell/dom.js').Child} Child */
@@ -146,6 +148,10 @@ function lastActionStatus(p) {
 
 /** @param {PaneContext} p */
 function openButton(p) {
+  // A running app with a change waiting would only come to the front: it restarts instead.
+  if (workingState(p.page.ctx).restartPending[p.flow.id]) {
+    return button('primary', p.t('working.restart.action'), () => restartNow(p.page.ctx, p.flow.id), { disabled: p.page.state.busy });
+  }
   return button('primary', p.t('action.open'), () => p.flow.openNow(), { disabled: p.flow.state.opening });
 }
 
@@ -228,6 +234,7 @@ function configuredPane(p) {
       h('p', { class: 'pane__body flow__key' }, keyLine),
       flow.state.adopted && h('p', { class: 'pane__hint' }, p.t('flow.diskKey.adopted')),
       foundKeyNotice(p),
+      ...workingBlocks(p),
       nextStep(p),
       manageRow(p, view.access === 'usable'),
     ],
@@ -273,6 +280,7 @@ function donePane(p) {
       tested
         ? statusLine('check', p.t('flow.done.keyOk'), 'ok')
         : banner(p.t(p.flow.state.retesting ? 'flow.test.offline' : 'flow.doneUntested.body'), 'warn'),
+      ...workingBlocks(p),
       nextStep(p),
       ...warningsBlock(p, warnings),
       technicalDetails(p, doneLines(p)),

@@ -8,6 +8,7 @@ import { flowView } from './flow-derived.js';
 import { elapsedText, paneFor } from './flow-panes.js';
 import { railModel } from './flow-rails.js';
 import { ToolFlow } from './tool-flow.js';
+import { loadWorking, refreshRestart, watchWorking } from './working.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
 /** @typedef {import('../shell/page.js').ScreenController} ScreenController */
@@ -35,7 +36,12 @@ export function toolFlowScreen(page, route) {
 
   const flow = new ToolFlow(page.ctx, id, route.name === 'tool' ? route.panel : undefined, {
     paint: (kind) => (kind === 'full' ? repaint() : repaintTexts()),
-    askRestart: (ids) => restartConfirmation(page, ids),
+    askRestart: async (ids) => {
+      const warnings = await restartConfirmation(page, ids);
+      // Declined, the change now waits for the app's restart; the pane and the card say so.
+      await Promise.all(ids.map((target) => refreshRestart(page.ctx, target).catch(() => {})));
+      return warnings;
+    },
     text: (key) => t(key),
   });
 
@@ -124,10 +130,15 @@ export function toolFlowScreen(page, route) {
 
   repaint();
   void flow.check();
+  const stopWorking = watchWorking(page.ctx, () => repaint());
+  void loadWorking(page.ctx, id);
   return {
     element,
     repaint,
-    dispose: () => flow.dispose(),
+    dispose: () => {
+      stopWorking();
+      flow.dispose();
+    },
     reactive: false,
   };
 }

@@ -3,6 +3,7 @@ import { UiTimings } from '../shell/constants.js';
 import { failureText, normalizeError } from '../shell/errors.js';
 import { toolStatusFromReport } from '../shell/state.js';
 import { checkDueDiskKeys } from '../account/key-checks.js';
+import { openArguments, opened } from '../flow/working.js';
 
 /** @typedef {import('../shell/context.js').PageContext} PageContext */
 /** @typedef {import('../shell/state.js').ToolStatus} ToolStatus */
@@ -69,7 +70,9 @@ export async function openTarget(ctx, id) {
   const { store } = ctx;
   store.set((s) => ({ open: { ...s.open, [id]: 'opening' }, openError: { ...s.openError, [id]: null } }));
   try {
-    await ctx.services.invoke('open_target', { id });
+    const args = await openArguments(ctx, id);
+    await ctx.services.invoke('open_target', args);
+    opened(ctx, args);
     store.setFor('open', id, 'opened');
     ctx.setTimer(() => {
       if (store.state.open[id] === 'opened') store.setFor('open', id, 'idle');

@@ -5,6 +5,8 @@ import { supportChatUrl } from '../shell/brand.js';
 import { h } from '../shell/dom.js';
 import { watchOverflow } from '../shell/pane.js';
 import { glyph, whatsappGlyph } from '../shell/glyphs.js';
+import { supportCopyButton } from '../flow/working-blocks.js';
+import { askRestartOnce, restartNow, supportSummary, workingState } from '../flow/working.js';
 import { keyAccess } from '../shell/state.js';
 import { topbar } from '../shell/topbar.js';
 import { toolCardModel } from './card-model.js';
@@ -51,6 +53,21 @@ function act(page, id, intent) {
   }
 }
 
+/**
+ * A configured app whose change waits for its restart: the card says so, and its button restarts
+ * it instead of bringing the old configuration to the front.
+ * @param {Page} page
+ * @param {string} id
+ * @param {import('./card-model.js').CardModel} model
+ * @returns {import('./card-model.js').CardModel & { restart?: boolean }}
+ */
+function waitingRestart(page, id, model) {
+  if (model.intent !== 'open' || id !== 'claude_app') return model;
+  askRestartOnce(page.ctx, id);
+  if (!workingState(page.ctx).restartPending[id]) return model;
+  return { ...model, glyph: 'warn', tone: 'plain', statusKey: 'working.restart.waiting', actionKey: 'working.restart.action', restart: true };
+}
+
 /** @type {ReadonlySet<CardIntent>} */
 const LEAVES_FOR_BROWSER = new Set(['get_key', 'subscribe']);
 
@@ -60,12 +77,16 @@ const LEAVES_FOR_BROWSER = new Set(['get_key', 'subscribe']);
  */
 export function toolCard(page, id) {
   const state = page.state;
-  const model = toolCardModel({
-    status: state.detect[id],
-    access: keyAccess(state.account),
-    open: state.open[id],
-    verdict: state.diskKey[id].verdict,
-  });
+  const model = waitingRestart(
+    page,
+    id,
+    toolCardModel({
+      status: state.detect[id],
+      access: keyAccess(state.account),
+      open: state.open[id],
+      verdict: state.diskKey[id].verdict,
+    }),
+  );
   const tool = page.toolName(id);
   return h(
     'article',
@@ -73,7 +94,7 @@ export function toolCard(page, id) {
     h('p', { class: 'card__overline' }, page.t(`card.${id}.overline`)),
     h('h2', { class: 'card__title' }, page.t(`card.${id}.title`)),
     h('p', { class: 'card__desc' }, page.t(`card.${id}.desc`)),
-    statusLine(model.glyph, page.t(model.statusKey), model.tone, 'card__status'),
+    statusLine(model.glyph, page.t(model.statusKey, { tool }), model.tone, 'card__status'),
     h(
       'div',
       { class: 'card__foot' },
@@ -83,8 +104,8 @@ export function toolCard(page, id) {
           type: 'button',
           class: 'btn btn--primary',
           disabled: model.disabled,
-          'aria-label': model.intent === 'open' ? page.t('action.open.aria', { tool }) : null,
-          onClick: () => act(page, id, model.intent),
+          'aria-label': model.intent === 'open' && !model.restart ? page.t('action.open.aria', { tool }) : null,
+          onClick: () => (model.restart ? void restartNow(page.ctx, id) : act(page, id, model.intent)),
         },
         page.t(model.actionKey),
         LEAVES_FOR_BROWSER.has(model.intent) && glyph('external'),
@@ -124,6 +145,22 @@ function othersCard(page) {
   );
 }
 
+/**
+ * The support chat, its greeting followed by the short form of the support summary (the greeting
+ * alone when the summary cannot be made).
+ * @param {Page} page
+ */
+async function openSupportChat(page) {
+  let text = page.t('contact.message');
+  try {
+    const { brief } = await supportSummary(page.ctx, null);
+    if (brief) text = `${text}\n\n${brief}`;
+  } catch (error) {
+    page.ctx.log('falha ao compor as informações para o suporte', error);
+  }
+  page.openExternal(supportChatUrl(page.ctx.brand, text));
+}
+
 /** @param {Page} page */
 function contactStrip(page) {
   return h(
@@ -141,11 +178,12 @@ function contactStrip(page) {
       {
         type: 'button',
         class: 'btn btn--secondary btn--compact',
-        onClick: () => page.openExternal(supportChatUrl(page.ctx.brand, page.t('contact.message'))),
+        onClick: () => void openSupportChat(page),
       },
       page.t('contact.action'),
       glyph('external'),
     ),
+    supportCopyButton(page, null),
   );
 }
 

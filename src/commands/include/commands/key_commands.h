@@ -40,8 +40,8 @@ struct SignOutReport {
 };
 
 // How the key commands reach the gateway; tests put a scripted one in.
-using KeyProber = std::function<Result<ProbeResult>(ProbeMode mode, const std::string& key,
-                                                    bool fresh)>;
+using KeyProber =
+    std::function<Result<ProbeResult>(ProbeMode mode, const std::string& key, bool fresh)>;
 
 // The prober that talks to the brand's gateway.
 KeyProber gateway_prober(const BrandProfile& brand);

@@ -82,6 +82,11 @@ enum class TextCode : std::uint8_t {
   progress_uninstalled,
   progress_unconfiguring,
   progress_unconfigured,
+  // The project folder a command-line tool opens in, and the system's folder chooser.
+  detail_folder_missing,
+  detail_folder_is_home,
+  detail_folder_name,
+  detail_folder_chooser,
 };
 
 struct TextTemplate {

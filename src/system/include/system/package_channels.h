@@ -18,6 +18,7 @@ struct PackageInstall {
   std::string page;                   // the vendor's official download page
   std::optional<std::string> source;  // winget source; none: exact search
   TargetId target = TargetId::claude_app;
+  std::optional<std::string> scope;  // winget --scope (user, machine); none: winget's choice
 };
 
 // Turns off PowerShell's progress bar and forces TLS 1.2 for the download.

@@ -68,9 +68,11 @@ class SetupState {
   // or no record at all.
   Status restore_state_record(TargetId id, const std::optional<Json>& earlier) const;
 
-  // The same for a record kept under a key of its own rather than a target's (what the app did
-  // beyond a target's files, such as a folder it put on the user's Path).
+  // The same for a record kept under a key of its own rather than a target's: what the app did
+  // beyond a target's files (a folder it put on the user's Path, the recent project folders, a
+  // restart that waits), under keys no target id takes.
   Result<StateRecordLookup> look_up_named_record(std::string_view key) const;
+  Result<std::optional<Json>> take_named_record(std::string_view key) const;
   Status put_named_record(std::string_view key, Json record) const;
   Status remove_named_record(std::string_view key) const;
 

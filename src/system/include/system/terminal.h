@@ -2,6 +2,7 @@
 // Opening a new terminal window that runs a tool, with the user's saved environment reloaded.
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "core/reports.h"
@@ -19,9 +20,11 @@ std::string terminal_command_at(std::string_view executable);
 std::string encoded_terminal_command(std::string_view command);
 
 // Windows Terminal when "wt" is found on PATH or in LOCALAPPDATA\Microsoft\WindowsApps, else a new
-// PowerShell console; in the home folder, not waited for. A start failure is `open_failed`.
+// PowerShell console; in `folder` (the home folder without one), not waited for. A start failure
+// is `open_failed`.
 Result<OpenMethod> open_in_terminal(const std::filesystem::path& home,
                                     const std::filesystem::path& local_app_data,
-                                    std::string_view command);
+                                    std::string_view command,
+                                    const std::optional<std::filesystem::path>& folder = {});
 
 }  // namespace qv

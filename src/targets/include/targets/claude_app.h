@@ -44,6 +44,7 @@ class ClaudeAppTarget final : public ToolTarget {
   Result<ConfigureReport> configure(const std::string& key, ProgressSink& progress) override;
   Result<std::vector<NativeText>> restart() override;
   Result<std::vector<NativeText>> close() override;
+  bool running() override;
   std::vector<NativeText> key_kept_elsewhere(const std::string& key) override;
 
  private:

@@ -3,8 +3,10 @@
 // settings file, installed through the official install script, removed as a native install or
 // an npm package, and opened in a terminal.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "brand/brand_profile.h"
 #include "targets/tool_target.h"
@@ -32,10 +34,14 @@ class ClaudeCliTarget final : public ToolTarget {
   Result<ConfigureReport> unconfigure(ProgressSink& progress) override;
   Result<UninstallReport> uninstall(ProgressSink& progress) override;
   Result<OpenReport> open() override;
+  bool opens_in_folder() const override { return true; }
+  Result<OpenReport> open_in(const std::filesystem::path& folder) override;
   Result<InstallReport> install(ProgressSink& progress) override;
   Result<ConfigureReport> configure(const std::string& key, ProgressSink& progress) override;
 
  private:
+  Result<OpenReport> open_in_folder_or_home(const std::optional<std::filesystem::path>& folder);
+
   BrandProfile brand_;
   RemoteConfigSource remote_config_;
 };
