@@ -130,13 +130,15 @@ call() { # COMMAND JSON
 }
 # The Windows programs the product started (from the SEEN+1st recorded call on) saw a PATH of the
 # sandbox's and the prefix's folders only: nothing of the Linux machine, where its own tools are.
+# The prefix's own drive C: holds none of the machine's folders (they are reached through Z:), so
+# its folders pass, the user's saved Path among them (a WindowsApps folder, say).
 expect_own_windows_path() { # SEEN
   [[ -f $windows_calls ]] || return 0
   local folder sandbox
   sandbox=$(win "$root")
   while IFS= read -r folder; do
     case ${folder,,} in
-      "" | "${sandbox,,}"\\* | 'c:\windows' | 'c:\windows\'*) ;;
+      "" | "${sandbox,,}"\\* | 'c:\'*) ;;
       *) fail "a Windows program the product started had $folder on its PATH" ;;
     esac
   done < <(tail -n +"$(($1 + 1))" "$windows_calls" | jq -r '.env.PATH | split(";")[]' | sort -u)
