@@ -39,8 +39,8 @@ expect_eq "bad name" "$(jq -r .params.detail.code <<<"$out")" native.detail.fold
 call open_target "{\"id\":\"claude_cli\",\"folder\":\"$home/Documents/Claude\"}"
 expect_answer 0 '{"method":"windows_terminal"}'
 wait_for_terminals 1
-expect_eq "terminal" "$(jq -c . "$profile/machine/terminals.jsonl")" \
-  "{\"cwd\":\"$home/Documents/Claude\",\"command\":\"claude\"}"
+expect_eq "terminal" "$(jq -c '{cwd, reaches}' "$profile/machine/terminals.jsonl")" \
+  "{\"cwd\":\"$home/Documents/Claude\",\"reaches\":\"$home/.local/bin/claude.exe\"}"
 expect_eq "wt arguments" "$(calls_of wt.exe | jq -c '.[0:2]')" "[\"-d\",\"$home/Documents/Claude\"]"
 call project_folders '{}'
 expect_answer 0 "{\"recent\":[\"$home/Documents/Claude\"],\"opened\":true,\"documents\":\"$home/Documents\"}"
