@@ -61,13 +61,8 @@ std::string windows_description(platform::Registry& registry) {
   std::string version = windows_version_label(registry);
   if (auto revision = registry_number(registry, "UBR")) version += "." + std::to_string(*revision);
   std::string name = "Windows";
-  if (auto build = registry_text(registry, "CurrentBuildNumber")) {
-    int number = 0;
-    for (char c : *build) {
-      if (c < '0' || c > '9') break;
-      number = number * 10 + (c - '0');
-    }
-    if (number > 0) name = number >= 22000 ? "Windows 11" : "Windows 10";
+  if (auto build = windows_build_number(registry); build && *build > 0) {
+    name = *build >= 22000 ? "Windows 11" : "Windows 10";
   }
   std::string out = name + " (versão " + version;
   if (auto display = registry_text(registry, "DisplayVersion")) out += ", " + *display;
