@@ -43,7 +43,7 @@ async function main() {
   await rm(outDir, { recursive: true, force: true });
   await mkdir(assets, { recursive: true });
 
-  await esbuild.build({
+  const built = await esbuild.build({
     absWorkingDir: UI_DIR,
     entryPoints: [
       { in: 'assets/main.js', out: 'page' },
@@ -61,6 +61,8 @@ async function main() {
     plugins: [deploymentStaysApart],
     logLevel: 'warning',
   });
+  // A warning is a broken page in waiting (an unclosed style rule drops every rule after it).
+  if (built.warnings.length > 0) throw new Error(`the bundler warned ${built.warnings.length} time(s); see above`);
 
   let index = await readFile(path.join(UI_DIR, 'index.html'), 'utf8');
   index = replaceOnce(index, 'href="assets/styles/page.css"', 'href="assets/page.css"');
