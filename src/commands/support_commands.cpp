@@ -59,7 +59,11 @@ std::optional<std::uint64_t> registry_number(platform::Registry& registry, std::
 // ProductName still says.
 std::string windows_description(platform::Registry& registry) {
   std::string version = windows_version_label(registry);
-  if (auto revision = registry_number(registry, "UBR")) version += "." + std::to_string(*revision);
+  // Appended piece by piece: GCC 12 at -O3 reads `"." + std::string` as an overlapping copy.
+  if (auto revision = registry_number(registry, "UBR")) {
+    version += '.';
+    version += std::to_string(*revision);
+  }
   std::string name = "Windows";
   if (auto build = windows_build_number(registry); build && *build > 0) {
     name = *build >= 22000 ? "Windows 11" : "Windows 10";
