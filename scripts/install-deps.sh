@@ -12,7 +12,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils x11-apps imagemagick xdotool libxml2-utils webkit2gtk-driver
   gnome-keyring dbus dbus-x11 libsecret-tools
-  jq curl iproute2
+  jq curl iproute2 tmux
   librsvg2-bin
   g++-mingw-w64-x86-64-posix wine64 icoutils osslsigncode
   chromium

@@ -139,6 +139,70 @@ expect_client_status "unconfigured" 0
 expect_traffic "unconfigured" "" "[\"/v1/messages\",\"Bearer $own_key\",\"own-model\"]"
 
 # ---------------------------------------------------------------------------------------------
+# Claude Code started as "Abrir" starts it: interactive, in a terminal in the project folder. Its
+# first screens come in order, and with the gateway's model names mapped in "modelOverrides" the
+# session starts without calling them unrecognised models.
+tmux_socket="$work/tmux.sock"
+screen() { tmux -S "$tmux_socket" capture-pane -p; }
+shows() { # TEXT [TENTHS]: whether the screen shows TEXT within TENTHS tenths of a second
+  for _ in $(seq "${2:-600}"); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+await_screen() { # TEXT: waits (a bound that only stops a hang) until the screen shows TEXT
+  shows "$1" && return 0
+  fail "the screen never showed \"$1\""
+  screen | grep -v '^\s*$' | tail -20
+  return 1
+}
+# Ends the terminal and its Claude Code, and waits until both are gone.
+end_terminal() {
+  local pids
+  pids=$(tmux -S "$tmux_socket" display-message -p '#{pid} #{pane_pid}' 2>/dev/null || true)
+  tmux -S "$tmux_socket" kill-server 2>/dev/null || true
+  for pid in $pids; do
+    for _ in $(seq 300); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
+}
+
+new_profile "Claude Code, started interactively: its first screens, and no unrecognised model"
+serve_document "$(jq -cn --arg b "$gateway" '{baseUrl: $b, env: {ANTHROPIC_MODEL: "Opus 5.5",
+  ANTHROPIC_DEFAULT_OPUS_MODEL: "Opus 5.5", ANTHROPIC_DEFAULT_SONNET_MODEL: "Sonnet 5.5",
+  ANTHROPIC_DEFAULT_HAIKU_MODEL: "Haiku"}}')"
+call configure_target "{\"id\":\"claude_cli\",\"apiKey\":\"$key\"}"
+expect_eq "configure" "$rc" 0
+mkdir -p "$profile/project"
+tmux -S "$tmux_socket" -f /dev/null new-session -d -x 150 -y 45 -c "$profile/project" \
+  env -i PATH="$client_path" HOME="$home" TMPDIR="$profile/tmp" TERM=xterm-256color \
+  NODE_EXTRA_CA_CERTS="$authority/ca.pem" DISABLE_AUTOUPDATER=1 DISABLE_TELEMETRY=1 \
+  DISABLE_ERROR_REPORTING=1 CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC=1 "$clients/.bin/claude"
+# The screens the app's strip names, answered as it tells the user to.
+if await_screen "Choose the text style"; then
+  tmux -S "$tmux_socket" send-keys Enter
+  await_screen "Security notes" && tmux -S "$tmux_socket" send-keys Enter
+  # The folder question may still be settling when the first keys arrive: they are sent again
+  # until the answer took.
+  if await_screen "Is this a project you created or one you trust?"; then
+    for _ in $(seq 10); do
+      shows "❯ Yes, I trust this folder" 1 || tmux -S "$tmux_socket" send-keys Down
+      shows "❯ Yes, I trust this folder" 20 && tmux -S "$tmux_socket" send-keys Enter
+      shows "auto mode on" 50 && break
+    done
+  fi
+  # The session: its header names the model, and says nothing of one it does not recognise.
+  if await_screen "auto mode on"; then
+    screen | grep -q "isn't recognized\|doesn't recognize" &&
+      fail "the session called a gateway model unrecognised: $(screen | grep "isn't recognized\|doesn't recognize")"
+  fi
+fi
+end_terminal
+
+# ---------------------------------------------------------------------------------------------
 serve_codex_document() { # /codex/config.json for every request, naming the gateway
   site_control reset
   site_control script "$(jq -cn --arg b "$gateway/v1" '{method: "GET", path: "/codex/config.json",
