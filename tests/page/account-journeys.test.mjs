@@ -65,12 +65,12 @@ async function profileWithClaudeCode(key, { keepStored = true } = {}) {
 
 const settingsPath = (sandbox) => path.join(sandbox.home, '.claude', 'settings.json');
 const statePath = (sandbox) => path.join(sandbox.env.LOCALAPPDATA ?? '', 'Quorvane Setup', 'state.json');
-// The tools' records in the state file. The folder the app put on the user's Path for Claude Code
-// stays recorded until that tool is uninstalled, so a removal leaves it.
-const toolRecords = async (sandbox) => {
-  const { user_path: _pathEntry, ...records } = (await readJson(statePath(sandbox))) ?? {};
-  return records;
-};
+// The tools' records in the state file, by target id. The app's own records stay beside them
+// after a removal: the folder it put on the user's Path (until Claude Code is uninstalled), the
+// project folders, a restart that waits.
+const TARGET_IDS = ['claude_cli', 'claude_app', 'codex_cli', 'codex_app'];
+const toolRecords = async (sandbox) =>
+  Object.fromEntries(Object.entries((await readJson(statePath(sandbox))) ?? {}).filter(([id]) => TARGET_IDS.includes(id)));
 const writtenKey = async (sandbox) => (await readJson(settingsPath(sandbox)))?.env?.ANTHROPIC_AUTH_TOKEN ?? null;
 
 /**

@@ -99,10 +99,10 @@ test('paste a key, then remove the product from every tool, in the window', asyn
   }
 
   assert.deepEqual(await readJson(settings), JSON.parse(await readFile(USER_SETTINGS, 'utf8')));
-  // No tool record is left; the folder put on the user's Path for Claude Code stays recorded until
-  // that tool is uninstalled.
-  const { user_path: _pathEntry, ...records } = await readJson(path.join(sandbox.env.LOCALAPPDATA ?? '', 'Quorvane Setup', 'state.json'));
-  assert.deepEqual(records, {});
+  // No tool record is left (by target id); the app's own records, such as the folder it put on the
+  // user's Path for Claude Code, stay until that tool is uninstalled.
+  const state = await readJson(path.join(sandbox.env.LOCALAPPDATA ?? '', 'Quorvane Setup', 'state.json'));
+  assert.deepEqual(Object.keys(state).filter((id) => ['claude_cli', 'claude_app', 'codex_cli', 'codex_app'].includes(id)), []);
   // Configure and removal each backed up the file; within the same second the later copy takes
   // a counter, so both stay, in order.
   const backups = (await filesStartingWith(path.dirname(settings), 'settings.json.bak-')).sort();

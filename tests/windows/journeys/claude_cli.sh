@@ -220,13 +220,6 @@ expect_eq "winget's arguments as Windows parsed them" "$(windows_argv_of winget.
   '["uninstall","--id","Anthropic.ClaudeCode","-e","--silent","--accept-source-agreements"]'
 [[ ! -e $profile/local/Microsoft/WinGet/Links/claude.exe ]] || fail "winget's link still there"
 
-# The prefix's user Path as the journey found it.
-if [[ -n $original_user_path ]]; then
-  "$wine" reg add 'HKCU\Environment' /v Path /t "${original_user_path%% *}" /d "${original_user_path#* }" /f >/dev/null 2>&1
-else
-  "$wine" reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1 || true
-fi
-
 new_profile "open in the project folder the app made, never the home folder"
 call install_target '{"id":"claude_cli"}'
 mkdir -p "$profile/local/Microsoft/WindowsApps"
@@ -244,5 +237,12 @@ expect_eq "wt's folder as Windows parsed it" "$(windows_argv_of wt.exe | jq -c '
   "[\"-d\",$(json "$whome\\Documents\\Claude")]"
 call project_folders '{}'
 expect_eq "remembered" "$(jq -c '[.recent, .opened]' <<<"$out")" "[[$(json "$whome\\Documents\\Claude")],true]"
+
+# The prefix's user Path as the journey found it: later suites share the prefix.
+if [[ -n $original_user_path ]]; then
+  "$wine" reg add 'HKCU\Environment' /v Path /t "${original_user_path%% *}" /d "${original_user_path#* }" /f >/dev/null 2>&1
+else
+  "$wine" reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1 || true
+fi
 
 end_suite windows.journey.claude_cli
