@@ -52,7 +52,7 @@ async function inLanguageOnly(page, language, row) {
 /** The details copied from the error pane: the Portuguese native message, for support. */
 async function copiedMessage(page, language) {
   await catchClipboard(page);
-  await page.getByRole('button', { name: textsOf(language)('flow.error.copyDetails') }).click();
+  await page.getByRole('button', { name: textsOf(language)('flow.error.copyDetails'), exact: true }).click();
   await page.waitForFunction(() => window.__qvCopied.length === 1);
   const [details] = await page.evaluate(() => window.__qvCopied);
   return details.split('\n').find((line) => line.startsWith('message: ')) ?? '';
