@@ -2,7 +2,8 @@
 # The real tools read what we write: Claude Code and the Codex CLI, at the versions pinned in
 # package.json, started as their users start them after `quorvane-setup-dev call` configured or
 # unconfigured them. What reached the local gateway (and the user's own service) is read from the
-# services' request logs, never from the clients' output. The clients run in a network namespace
+# services' request logs, never from the clients' output; only what an interactive Claude Code
+# shows its user is read from its screen, in tmux. The clients run in a network namespace
 # that has only the loopback interface, with a sandbox home, telemetry and updates off and the
 # test authority trusted through each client's own certificate variable.
 set -euo pipefail

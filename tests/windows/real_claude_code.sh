@@ -49,7 +49,10 @@ end_wine() {
 end_wine
 work=$(mktemp -d)
 services_pid=
+# Configure puts Claude Code's folder on the user's Path; the suites after this one share the prefix.
+original_user_path=$(saved_user_path)
 finish() {
+  restore_user_path "$original_user_path"
   # Whatever Wine still runs here ends before its folders go.
   end_wine
   if [[ -n $services_pid ]]; then

@@ -25,11 +25,7 @@ new_profile() { # NAME
 }
 windows_apps='%USERPROFILE%\AppData\Local\Microsoft\WindowsApps'
 # The user's saved Path in the prefix's registry: its type and text.
-saved_path() {
-  { "$wine" reg query 'HKCU\Environment' /v Path 2>/dev/null || true; } | sed 's/\r$//' |
-    sed -n 's/^ *[Pp][Aa][Tt][Hh] *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p'
-}
-original_user_path=$(saved_path)
+original_user_path=$(saved_user_path)
 # ---------------------------------------------------------------------------------------------
 new_profile "install through the official script, then already installed"
 call install_target '{"id":"claude_cli"}'
@@ -192,7 +188,7 @@ call install_target '{"id":"claude_cli"}'
 expect_answer 0 '{"status":"installed","warnings":[],"warning_details":[]}'
 # reg.exe prints the profile's accented folder names in the Unix code page: the type from it, the
 # text as a Windows program reads it (the terminal's call, below).
-expect_eq "the user's Path, its type kept" "$(LC_ALL=C saved_path | cut -d' ' -f1)" REG_EXPAND_SZ
+expect_eq "the user's Path, its type kept" "$(LC_ALL=C saved_user_path | cut -d' ' -f1)" REG_EXPAND_SZ
 expect_eq "remembered" "$(jq -c .user_path "$state")" "{\"added\":[$(json "$whome\\.local\\bin")]}"
 # Wine gives every process it starts from Linux the registry's Path, so this configure already
 # sees the folder on its own PATH: no note for older terminals (the Linux suite shows it).
@@ -206,7 +202,7 @@ expect_eq "the user's Path the terminal read" "$(jq -r 'select(.program == "powe
 call unconfigure_target '{"id":"claude_cli"}'
 call uninstall_target '{"id":"claude_cli"}'
 expect_eq "exit status" "$rc" 0
-expect_eq "the user's Path as it was" "$(saved_path)" "REG_EXPAND_SZ $windows_apps"
+expect_eq "the user's Path as it was" "$(saved_user_path)" "REG_EXPAND_SZ $windows_apps"
 expect_eq "forgotten" "$(jq -c .user_path "$state")" null
 
 new_profile "winget's Claude Code is found in winget's folders and removed with winget"
@@ -239,10 +235,6 @@ call project_folders '{}'
 expect_eq "remembered" "$(jq -c '[.recent, .opened]' <<<"$out")" "[[$(json "$whome\\Documents\\Claude")],true]"
 
 # The prefix's user Path as the journey found it: later suites share the prefix.
-if [[ -n $original_user_path ]]; then
-  "$wine" reg add 'HKCU\Environment' /v Path /t "${original_user_path%% *}" /d "${original_user_path#* }" /f >/dev/null 2>&1
-else
-  "$wine" reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1 || true
-fi
+restore_user_path "$original_user_path"
 
 end_suite windows.journey.claude_cli
