@@ -1,18 +1,12 @@
 #include "commands/folder_commands.h"
 
-#include <cstdio>
-
 #include "commands/args.h"
+#include "core/diagnostics.h"
 #include "system/project_folder.h"
 #include "system/user_dirs.h"
 
 namespace qv {
 namespace {
-
-void write_stderr_line(const std::string& text) {
-  const std::string line = text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
 
 Json folders_json(const ProjectFolders& folders, const UserDirs& dirs) {
   Json recent = Json::array();
@@ -41,7 +35,7 @@ Result<OpenReport> open_target_in(ToolTarget& target, const std::optional<std::s
   if (!opened) return opened;
   // The tool runs already: a folder that could not be remembered is offered again next time.
   if (auto remembered = remember_project_folder(*checked, *dirs, files); !remembered) {
-    write_stderr_line(remembered.error().message());
+    write_diagnostic_line(remembered.error().message());
   }
   return opened;
 }

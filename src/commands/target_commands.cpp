@@ -1,10 +1,9 @@
 #include "commands/target_commands.h"
 
-#include <cstdio>
-
 #include "commands/args.h"
 #include "commands/folder_commands.h"
 #include "commands/working_commands.h"
+#include "core/diagnostics.h"
 #include "keys/key_store.h"
 #include "keys/key_text.h"
 #include "system/leftovers.h"
@@ -13,11 +12,6 @@
 
 namespace qv {
 namespace {
-
-void write_stderr_line(const std::string& text) {
-  const std::string line = text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
 
 // Lengths first, then bytes: keys are compared exactly as stored.
 bool same_key(const std::string& a, const std::string& b) {
@@ -32,7 +26,7 @@ Result<DetectReport> detect_target(ToolTarget& target, KeyStore& keys) {
     stored = std::move(*loaded);
   } else {
     // Detection never fails because of the key store; it reports as if none were stored.
-    write_stderr_line(loaded.error().message());
+    write_diagnostic_line(loaded.error().message());
   }
 
   DetectReport report;

@@ -1,8 +1,7 @@
 #include "commands/working_commands.h"
 
-#include <cstdio>
-
 #include "commands/target_commands.h"
+#include "core/diagnostics.h"
 #include "platform/registry.h"
 #include "system/git_for_windows.h"
 #include "system/restart_pending.h"
@@ -11,16 +10,11 @@
 namespace qv {
 namespace {
 
-void write_stderr_line(const std::string& text) {
-  const std::string line = text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 void set_pending(TargetId id, bool pending) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return;
   if (auto set = set_restart_pending(id, pending, *dirs, platform::system_file_system()); !set) {
-    write_stderr_line(set.error().message());
+    write_diagnostic_line(set.error().message());
   }
 }
 

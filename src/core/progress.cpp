@@ -1,7 +1,8 @@
 #include "core/progress.h"
 
 #include <array>
-#include <cstdio>
+
+#include "core/diagnostics.h"
 
 namespace qv {
 
@@ -33,8 +34,7 @@ nlohmann::ordered_json ProgressEvent::to_json() const {
 void ShellProgressSink::emit(const ProgressEvent& event) {
   auto sent = events_.send_event(kProgressEventName, event.to_json());
   if (!sent) {
-    const std::string line = "falha ao emitir progresso: " + sent.error() + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    write_diagnostic_line("falha ao emitir progresso: " + sent.error());
   }
 }
 

@@ -1,9 +1,9 @@
 #include "system/state_file.h"
 
-#include <cstdio>
 #include <mutex>
 #include <string>
 
+#include "core/diagnostics.h"
 #include "platform/local_time.h"
 #include "system/backup.h"
 #include "system/notices.h"
@@ -23,8 +23,7 @@ std::mutex& state_file_lock() {
 }
 
 void write_line(const std::string& text) {
-  const std::string line = text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  write_diagnostic_line(text);
 }
 
 }  // namespace
