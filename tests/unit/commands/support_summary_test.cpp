@@ -2,14 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace qv {
 namespace {
 
-constexpr std::string_view kKey = "sk-live-4f9a8b7c6d5e4f3a2b1c0d9e";
-constexpr std::string_view kToolKey = "sk-other-0123456789abcdefZZ99";
+// Keys made for this run, with fixed last four characters so that their masks are known.
+std::string made_up_key(std::string_view prefix, std::string_view last_four) {
+  static constexpr std::string_view kHex = "0123456789abcdef";
+  std::random_device source;
+  std::string key(prefix);
+  for (int i = 0; i < 20; ++i) key += kHex[source() % kHex.size()];
+  return key += last_four;
+}
+const std::string kKey = made_up_key("sk-live-", "0d9e");
+const std::string kToolKey = made_up_key("sk-other-", "ZZ99");
 
 SupportScrub windows_scrub() {
-  return SupportScrub{.secrets = {std::string(kKey), std::string(kToolKey)},
+  return SupportScrub{.secrets = {kKey, kToolKey},
                       .folders = {{"C:\\Users\\joana.silva\\AppData\\Local", "%LOCALAPPDATA%"},
                                   {"C:\\Users\\joana.silva", "%USERPROFILE%"},
                                   {"C:/Users/joana.silva", "%USERPROFILE%"}},
@@ -22,7 +33,7 @@ TEST(SupportScrub, MasksKeysAndTakesTheUsersNameOutOfPaths) {
     std::string out;
   };
   const std::vector<Case> cases{
-      {std::string("token ") + std::string(kKey) + " end", "token sk-****0d9e end"},
+      {std::string("token ") + kKey + " end", "token sk-****0d9e end"},
       {"Bearer sk-abcdefghijkl9876", "Bearer sk-****9876"},  // a key shape not known as ours
       {"task-sk-abcdefghij", "task-sk-abcdefghij"},          // inside a word: not a key
       {"sk-short", "sk-short"},
@@ -66,8 +77,8 @@ SupportFacts failing_machine() {
   facts.log_path =
       "C:\\Users\\joana.silva\\AppData\\Local\\Temp\\quorvane-install-claude-app-20270104-101010."
       "log";
-  facts.log_lines = {"Downloading", std::string("using key ") + std::string(kKey),
-                     std::string("ANTHROPIC_AUTH_TOKEN=") + std::string(kToolKey)};
+  facts.log_lines = {"Downloading", std::string("using key ") + kKey,
+                     std::string("ANTHROPIC_AUTH_TOKEN=") + kToolKey};
   return facts;
 }
 
