@@ -6,8 +6,8 @@
 
 #include <optional>
 
+#include "support/recording_sink.h"
 #include "system/package_channels.h"
-#include "unit/process/recording_sink.h"
 #include "windows/windows_test_support.h"
 
 namespace qv {

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "support/quick_timing.h"
+#include "support/recording_sink.h"
 #include "system/process_runner.h"
-#include "unit/process/recording_sink.h"
 #include "windows/windows_test_support.h"
 
 namespace qv {

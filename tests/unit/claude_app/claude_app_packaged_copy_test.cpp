@@ -11,6 +11,7 @@
 
 #include "app_profile.h"
 #include "platform/linux/file_registry.h"
+#include "support/recording_sink.h"
 #include "targets/claude_app.h"
 
 namespace qv {
@@ -19,13 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::AppProfile;
 using testing::read_file;
-
-class NullSink final : public ProgressSink {
- public:
-  using ProgressSink::emit;
-  void emit(const ProgressEvent&) override {}
-  std::expected<void, std::string> open_url(const std::string&) override { return {}; }
-};
+using testing::RecordingSink;
 
 constexpr const char* kKey = "sk-live-Zq9x-copy";
 
@@ -85,7 +80,7 @@ class PackagedCopyTest : public ::testing::Test {
   AppProfile profile_;
   std::unique_ptr<platform::Registry> registry_ =
       platform::make_file_registry(profile_.home() / ".quorvane-registry.json");
-  NullSink sink_;
+  RecordingSink sink_;
   int ids_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "app_profile.h"
 #include "platform/file_system.h"
 #include "support/process_race.h"
+#include "support/recording_sink.h"
 #include "system/random_uuid.h"
 #include "system/settings_json.h"
 #include "system/state_file.h"
@@ -24,14 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::AppProfile;
 using testing::read_file;
-
-class NullSink final : public ProgressSink {
- public:
-  using ProgressSink::emit;
-  void emit(const ProgressEvent& event) override { events.push_back(event); }
-  std::expected<void, std::string> open_url(const std::string&) override { return {}; }
-  std::vector<ProgressEvent> events;
-};
+using testing::RecordingSink;
 
 constexpr const char* kBaseUrl = "https://gateway.test";
 const std::vector<std::string> kModels{"claude-sonnet-4-5", "anthropic/claude-haiku-4-5"};
@@ -101,7 +95,7 @@ class ClaudeAppTargetTest : public ::testing::Test {
   }
 
   AppProfile profile_;
-  NullSink sink_;
+  RecordingSink sink_;
   int ids_ = 0;
 };
 
@@ -565,7 +559,7 @@ TEST_F(ClaudeAppTargetTest, TwoProcessesConfiguringAtOnceLeaveNoEntryBehind) {
       return ClaudeRemoteConfig{BrandProfile::compiled_in().gateway_base_url, Json::object(),
                                 kModels, std::nullopt};
     });
-    NullSink sink;
+    RecordingSink sink;
     int failures = 0;
     for (int round = 0; round < kRounds; ++round) {
       failures += !cli.configure("sk-same-key", sink).has_value();

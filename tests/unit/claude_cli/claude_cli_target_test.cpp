@@ -7,6 +7,7 @@
 
 #include "net/remote_config.h"
 #include "platform/file_system.h"
+#include "support/recording_sink.h"
 #include "support/sandbox_profile.h"
 #include "system/ordered_object.h"
 #include "system/settings_json.h"
@@ -17,20 +18,9 @@
 namespace qv {
 namespace {
 
+using testing::RecordingSink;
 using testing::SandboxProfile;
 using testing::ScopedVariable;
-
-class RecordingSink final : public ProgressSink {
- public:
-  using ProgressSink::emit;
-  void emit(const ProgressEvent& event) override { events.push_back(event); }
-  std::expected<void, std::string> open_url(const std::string& address) override {
-    opened.push_back(address);
-    return {};
-  }
-  std::vector<ProgressEvent> events;
-  std::vector<std::string> opened;
-};
 
 const BrandProfile& brand() {
   return BrandProfile::compiled_in();

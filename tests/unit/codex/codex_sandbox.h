@@ -9,8 +9,8 @@
 #include "brand/brand_profile.h"
 #include "net/remote_config.h"
 #include "support/memory_registry.h"
+#include "support/recording_sink.h"
 #include "system/process_runner.h"
-#include "unit/process/recording_sink.h"
 #include "unit/process/toolbox_machine.h"
 
 namespace qv::testing {

@@ -1,10 +1,8 @@
 #pragma once
-// Small stand-ins for the command tests: a scriptable target and a progress sink that records
-// what was sent.
+// A small stand-in for the command tests: a scriptable target.
 
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,25 +10,6 @@
 #include "targets/tool_target.h"
 
 namespace qv::testing_support {
-
-class RecordingSink final : public ProgressSink {
- public:
-  using ProgressSink::emit;
-  void emit(const ProgressEvent& event) override {
-    std::lock_guard lock(mutex_);
-    events.push_back(std::string(to_string(event.step)) + ":" + event.message);
-  }
-  std::expected<void, std::string> open_url(const std::string& address) override {
-    opened.push_back(address);
-    return {};
-  }
-
-  std::vector<std::string> events;
-  std::vector<std::string> opened;
-
- private:
-  std::mutex mutex_;
-};
 
 // Answers what the test put in; records the key it was configured with.
 class FakeTarget final : public ToolTarget {

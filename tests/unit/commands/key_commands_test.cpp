@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/memory_credential_store.h"
+#include "support/recording_sink.h"
 #include "support/same_secret.h"
 #include "unit/commands/fakes.h"
 
@@ -10,9 +11,9 @@ namespace qv {
 namespace {
 
 using qv::testing::MemoryCredentialStore;
+using qv::testing::RecordingSink;
 using qv::testing::same_secret;
 using testing_support::FakeTarget;
-using testing_support::RecordingSink;
 
 // A gateway that answers from a script and remembers what it was asked.
 struct ScriptedGateway {

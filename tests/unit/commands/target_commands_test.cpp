@@ -8,6 +8,7 @@
 
 #include "keys/key_store.h"
 #include "support/memory_credential_store.h"
+#include "support/recording_sink.h"
 #include "support/same_secret.h"
 #include "system/notices.h"
 #include "unit/commands/fakes.h"
@@ -16,9 +17,9 @@ namespace qv {
 namespace {
 
 using qv::testing::MemoryCredentialStore;
+using qv::testing::RecordingSink;
 using qv::testing::same_secret;
 using testing_support::FakeTarget;
-using testing_support::RecordingSink;
 
 struct Fixture {
   MemoryCredentialStore credentials;
@@ -116,7 +117,7 @@ TEST(ConfigureTarget, SettlesTheKeyBeforeWritingAnything) {
     ASSERT_TRUE(report.has_value());
     EXPECT_TRUE(same_secret(f.stored(), "sk-new-1234"));
     EXPECT_TRUE(same_secret(f.target.configured_with, "sk-new-1234"));
-    EXPECT_EQ(f.sink.events, (std::vector<std::string>{"configuring:", "configured:"}));
+    EXPECT_EQ(f.sink.lines(), (std::vector<std::string>{"configuring:", "configured:"}));
   }
   {
     SCOPED_TRACE("no key given: the stored one");
@@ -164,7 +165,7 @@ TEST(ConfigureTarget, AFailedConfigureKeepsTheNewKeyAndSendsNoClosingEvent) {
   auto report = configure_target(f.target, f.keys, std::string("sk-new-1234"), f.sink);
   ASSERT_FALSE(report.has_value());
   EXPECT_TRUE(same_secret(f.stored(), "sk-new-1234"));
-  EXPECT_EQ(f.sink.events, std::vector<std::string>{"configuring:"});
+  EXPECT_EQ(f.sink.lines(), std::vector<std::string>{"configuring:"});
 }
 
 TEST(InstallAndUnconfigure, SendTheirClosingEventOnlyOnSuccess) {
@@ -176,7 +177,7 @@ TEST(InstallAndUnconfigure, SendTheirClosingEventOnlyOnSuccess) {
   ASSERT_TRUE(unconfigure_target(f.target, f.sink).has_value());
   f.target.unconfigure_result = fail(ErrorKind::io, "x");
   ASSERT_FALSE(unconfigure_target(f.target, f.sink).has_value());
-  EXPECT_EQ(f.sink.events,
+  EXPECT_EQ(f.sink.lines(),
             (std::vector<std::string>{"installing:Instalando", "installed:Instalação concluída",
                                       "installing:Instalando",
                                       "unconfiguring:Removendo a configuração da Quorvane",

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "recording_sink.h"
 #include "support/quick_timing.h"
+#include "support/recording_sink.h"
 #include "system/git_for_windows.h"
 #include "toolbox_machine.h"
 

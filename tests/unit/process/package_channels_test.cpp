@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "recording_sink.h"
 #include "support/quick_timing.h"
+#include "support/recording_sink.h"
 #include "system/failure_codes.h"
 #include "system/package_channels.h"
 #include "system/powershell.h"

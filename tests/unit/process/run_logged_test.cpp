@@ -3,8 +3,8 @@
 #include <regex>
 
 #include "platform/file_system.h"
-#include "recording_sink.h"
 #include "support/quick_timing.h"
+#include "support/recording_sink.h"
 #include "system/process_runner.h"
 #include "toolbox_machine.h"
 

@@ -1,6 +1,8 @@
 #pragma once
-// A progress sink that keeps what it was given, and an opener that can be told to fail.
+// The progress sink of every native test: keeps each event and each address it was asked to open,
+// and can be told to fail opening. Tests that only need a sink hand one over and ignore it.
 
+#include <expected>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,12 +25,23 @@ class RecordingSink final : public ProgressSink {
     return {};
   }
 
+  // The events as "step:message", in the order sent.
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    out.reserve(events.size());
+    for (const ProgressEvent& event : events) {
+      out.push_back(std::string(to_string(event.step)) + ":" + event.message);
+    }
+    return out;
+  }
+
   std::vector<ProgressEvent> events;
   std::vector<std::string> opened;
   std::string open_error;  // non-empty: open_url fails with this text
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
 };
 
 }  // namespace qv::testing
