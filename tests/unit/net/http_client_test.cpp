@@ -111,15 +111,19 @@ TEST(HttpClient, SlowOrHugeBodyIsCutOffAfterTheHead) {
   struct Case {
     const char* name;
     ScriptedReply reply;
+    std::chrono::milliseconds timeout;
   };
+  // The trickle needs 15 s; its short limit is still ample for a local head.
   for (const Case& c :
-       {Case{"one byte every 500 ms", {.body = std::string(30, 'x'), .trickle_ms = 500}},
-        Case{"body beyond the size limit", {.body = std::string(kMaxReplyBodyBytes + 1, 'x')}}}) {
+       {Case{"one byte every 500 ms", {.body = std::string(30, 'x'), .trickle_ms = 500}, 2s},
+        Case{"body beyond the size limit",
+             {.body = std::string(kMaxReplyBodyBytes + 1, 'x')},
+             10s}}) {
     SCOPED_TRACE(c.name);
     server->reset();
     server->reply(c.reply);
     auto reply =
-        make_client().send({.method = "GET", .url = server->origin() + "/", .timeout = 10s});
+        make_client().send({.method = "GET", .url = server->origin() + "/", .timeout = c.timeout});
     ASSERT_TRUE(reply) << reply.error();
     EXPECT_EQ(reply->status, 200);
     EXPECT_FALSE(reply->body_complete);
@@ -129,10 +133,12 @@ TEST(HttpClient, SlowOrHugeBodyIsCutOffAfterTheHead) {
 }
 
 TEST(HttpClient, TheTimeOutStartsAgainForTheBody) {
-  // The head arrives after 5 s and the body takes another 7.5 s: each fits a 10 s limit.
+  // The head arrives after 1.5 s and the body takes another 1.5 s: each fits a 2.5 s limit, the
+  // two together do not.
   auto server = qv::testing::trusted_service();
-  server->reply({.body = "abc", .delay_ms = 5000, .trickle_ms = 2500});
-  auto reply = make_client().send({.method = "GET", .url = server->origin() + "/", .timeout = 10s});
+  server->reply({.body = "abc", .delay_ms = 1500, .trickle_ms = 500});
+  auto reply =
+      make_client().send({.method = "GET", .url = server->origin() + "/", .timeout = 2500ms});
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_TRUE(reply->body_complete) << reply->body_error;
   EXPECT_EQ(reply->body, "abc");

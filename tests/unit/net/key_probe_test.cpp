@@ -119,10 +119,12 @@ TEST(KeyProbe, RetriesOnlyARefusalOfAFreshKey) {
 
 TEST(KeyProbe, VerdictFromTheReply) {
   const std::string marker = "período de teste gratuito";
+  // The cases the limit ends wait for it, so theirs is short: still ample for a local head.
   struct Case {
     const char* name;
     ScriptedReply reply;
     ProbeResult result;
+    net::Millis reply_timeout = 8s;
   };
   const std::vector<Case> cases = {
       {"trial marker inside a sentence",
@@ -140,17 +142,18 @@ TEST(KeyProbe, VerdictFromTheReply) {
        {ProbeVerdict::rejected, 403}},
       {"200 whose body arrives too slowly",
        {.body = marker, .trickle_ms = 600},
-       {ProbeVerdict::accepted, 200}},
+       {ProbeVerdict::accepted, 200},
+       2s},
       {"connection dropped", {.drop = true}, {ProbeVerdict::unreachable, 0}},
-      {"reply later than the time-out", {.delay_ms = 12000}, {ProbeVerdict::unreachable, 0}},
+      {"reply later than the time-out", {.delay_ms = 12000}, {ProbeVerdict::unreachable, 0}, 2s},
       {"redirect loop",
        {.status = 307, .headers = {{"Location", "/v1/messages"}}},
        {ProbeVerdict::unreachable, 0}},
   };
-  ProbeTiming timing = quick_timing();
-  timing.reply_timeout = 8s;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ProbeTiming timing = quick_timing();
+    timing.reply_timeout = c.reply_timeout;
     Gateway gateway;
     gateway.server->reply(c.reply, 0);
     EXPECT_EQ(gateway.probe(ProbeMode::claude, "sk-key", true, timing), c.result);
