@@ -130,7 +130,7 @@ describe('start-up', () => {
       // "Tentar de novo" only exists in failed states; the panel button here is "Abrir painel", so
       // ask for a check the way the window's focus does when the key is due.
       await page.evaluate(async () => {
-        const { checkStoredKey } = await import('/assets/account/key-checks.js');
+        const { checkStoredKey } = await import('/assets/model/key-checks.js');
         await checkStoredKey(window.__qvPage.ctx, { silent: false });
       });
       assert.equal(await page.locator('.keystrip__value').innerText(), `sk-${WJ}****abcd`);

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { accountCardModel } from '../../../ui/assets/account/account-card.js';
-import { applyAccountEvent, diskKeyDue, storedKeyDue } from '../../../ui/assets/account/account-state.js';
+import { applyAccountEvent, diskKeyDue, storedKeyDue } from '../../../ui/assets/model/account-state.js';
 import { keyAccess } from '../../../ui/assets/shell/state.js';
 
 const fresh = { status: 'checking', masked: null, checkedAt: null };

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { BASE_TABLES } from '../../../ui/assets/catalogue/catalogue.js';
-import { toolCardModel } from '../../../ui/assets/home/card-model.js';
+import { toolCardModel } from '../../../ui/assets/model/card-model.js';
 
 const MANAGE = { key: 'action.manage', intent: 'manage' };
 const PASTE = { key: 'card.account.link.paste', intent: 'paste' };

@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { adoptDiskKey, checkDiskKey, checkStoredKey } from '../../../ui/assets/account/key-checks.js';
-import { detectAll, detectTarget, openTarget } from '../../../ui/assets/home/detection.js';
+import { adoptDiskKey, checkDiskKey, checkStoredKey } from '../../../ui/assets/model/key-checks.js';
+import { detectAll, detectTarget, openTarget } from '../../../ui/assets/model/detection.js';
 import { makeContext, settle } from './support.mjs';
 
 const configured = (masked) => () => ({ install: 'installed', configuration: 'vantrel', disk_key_masked: masked, incomplete_reason: null });

@@ -3,7 +3,7 @@ import { h } from '../shell/dom.js';
 import { glyph } from '../shell/glyphs.js';
 import { statusLine } from '../shell/blocks.js';
 import { accountCardModel } from './account-card.js';
-import { checkStoredKey } from './key-checks.js';
+import { checkStoredKey } from '../model/key-checks.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
 /** @typedef {import('./account-card.js').AccountIntent} AccountIntent */

@@ -1,7 +1,7 @@
 // The account screen: the stored key's state, what to do about it, the tools on this computer,
 // taking the product out of every tool, and signing out.
-import { detectAll } from '../home/detection.js';
-import { toolCardModel } from '../home/card-model.js';
+import { detectAll } from '../model/detection.js';
+import { toolCardModel } from '../model/card-model.js';
 import { announcer, banner, progressIndicator, signupNotice, statusLine } from '../shell/blocks.js';
 import { confirmDialog, copyDetails, restartConfirmation } from '../shell/dialog.js';
 import { h } from '../shell/dom.js';
@@ -10,7 +10,7 @@ import { captureView, paneFoot, restoreView, scrollPane } from '../shell/pane.js
 import { errorWords, failureText, normalizeError } from '../shell/errors.js';
 import { isConfiguredByUs, keyAccess } from '../shell/state.js';
 import { accountStatusLine } from './account-card.js';
-import { adoptDiskKey, checkStoredKey, checkStoredKeyIfDue, sendAccountEvent } from './key-checks.js';
+import { adoptDiskKey, checkStoredKey, checkStoredKeyIfDue, sendAccountEvent } from '../model/key-checks.js';
 import { emptyRemoval, removalView, removeFromTools } from './remove-all.js';
 import { appsToRestart, signOutNotice } from './sign-out.js';
 

@@ -1,5 +1,5 @@
 // The screen that confirms a stored key, showing it masked only, and moves tools on an older key.
-import { detectTarget } from '../home/detection.js';
+import { detectTarget } from '../model/detection.js';
 import { joinAfterFirstHyphen } from '../catalogue/catalogue.js';
 import { banner } from '../shell/blocks.js';
 import { restartConfirmation } from '../shell/dialog.js';

@@ -1,6 +1,6 @@
 // Taking the product out of every tool it configured: one tool after the other, each with its own
 // outcome, so that one failure neither stops the others nor hides which tool kept the product.
-import { detectTarget } from '../home/detection.js';
+import { detectTarget } from '../model/detection.js';
 import { errorWords, failureText, normalizeError } from '../shell/errors.js';
 
 /** @typedef {import('../shell/context.js').PageContext} PageContext */

@@ -22,7 +22,7 @@ import {
   writeButtons,
 } from './flow-blocks.js';
 import { workingBlocks } from './working-blocks.js';
-import { restartNow, workingState } from './working.js';
+import { restartNow, workingState } from '../model/working.js';
 
 /** @typedef {import('./flow-blocks.js').PaneContext} PaneContext */
 /** @typedef {import('../shell/dom.js').Child} Child */

@@ -8,7 +8,7 @@ import { flowView } from './flow-derived.js';
 import { elapsedText, paneFor } from './flow-panes.js';
 import { railModel } from './flow-rails.js';
 import { ToolFlow } from './tool-flow.js';
-import { loadWorking, refreshRestart, watchWorking } from './working.js';
+import { loadWorking, refreshRestart, watchWorking } from '../model/working.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
 /** @typedef {import('../shell/page.js').ScreenController} ScreenController */

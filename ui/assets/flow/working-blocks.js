@@ -4,7 +4,7 @@
 import { banner } from '../shell/blocks.js';
 import { h } from '../shell/dom.js';
 import { button } from './flow-blocks.js';
-import { chooseFolder, copySupportSummary, folderInUse, installGit, workingState } from './working.js';
+import { chooseFolder, copySupportSummary, folderInUse, installGit, workingState } from '../model/working.js';
 
 /** @typedef {import('./flow-blocks.js').PaneContext} PaneContext */
 /** @typedef {import('../shell/dom.js').Child} Child */

@@ -6,14 +6,14 @@ import { h } from '../shell/dom.js';
 import { watchOverflow } from '../shell/pane.js';
 import { glyph, whatsappGlyph } from '../shell/glyphs.js';
 import { supportCopyButton } from '../flow/working-blocks.js';
-import { askRestartOnce, restartNow, supportSummary, workingState } from '../flow/working.js';
+import { askRestartOnce, restartNow, supportSummary, workingState } from '../model/working.js';
 import { keyAccess } from '../shell/state.js';
 import { topbar } from '../shell/topbar.js';
-import { toolCardModel } from './card-model.js';
-import { detectTarget, openTarget } from './detection.js';
+import { toolCardModel } from '../model/card-model.js';
+import { detectTarget, openTarget } from '../model/detection.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
-/** @typedef {import('./card-model.js').CardIntent} CardIntent */
+/** @typedef {import('../model/card-model.js').CardIntent} CardIntent */
 
 /**
  * @param {Page} page
@@ -58,8 +58,8 @@ function act(page, id, intent) {
  * it instead of bringing the old configuration to the front.
  * @param {Page} page
  * @param {string} id
- * @param {import('./card-model.js').CardModel} model
- * @returns {import('./card-model.js').CardModel & { restart?: boolean }}
+ * @param {import('../model/card-model.js').CardModel} model
+ * @returns {import('../model/card-model.js').CardModel & { restart?: boolean }}
  */
 function waitingRestart(page, id, model) {
   if (model.intent !== 'open' || id !== 'claude_app') return model;

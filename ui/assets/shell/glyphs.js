@@ -1,7 +1,8 @@
 // Line drawings for status lines and buttons, and the brand logo.
 import { s } from './dom.js';
 
-/** @typedef {import('../home/card-model.js').Glyph | 'external' | 'back' | 'tick'} GlyphName */
+/** @typedef {'dotted' | 'empty' | 'half' | 'check' | 'lock' | 'warn'} Glyph the status glyphs */
+/** @typedef {Glyph | 'external' | 'back' | 'tick'} GlyphName */
 
 /** @type {Record<GlyphName, () => SVGElement[]>} */
 const DRAWINGS = {

@@ -1,7 +1,7 @@
 // The page: language, render cycle, routes and their controllers, Escape and window focus.
-import { checkStoredKey, checkStoredKeyIfDue } from '../account/key-checks.js';
+import { checkStoredKey, checkStoredKeyIfDue } from '../model/key-checks.js';
 import { BASE_TABLES, buildTable, translate, wordNativeText } from '../catalogue/catalogue.js';
-import { detectAll } from '../home/detection.js';
+import { detectAll } from '../model/detection.js';
 import { homeScreen } from '../home/home-screen.js';
 import { languagePreferenceKey } from './brand.js';
 import { h, FOCUSABLE } from './dom.js';
