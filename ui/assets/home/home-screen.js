@@ -8,11 +8,11 @@ import { glyph, whatsappGlyph } from '../shell/glyphs.js';
 import { supportCopyButton } from '../flow/working-blocks.js';
 import { askRestartOnce, restartNow, supportSummary, workingState } from '../model/working.js';
 import { keyAccess } from '../shell/state.js';
-import { topbar } from '../shell/topbar.js';
 import { toolCardModel } from '../model/card-model.js';
-import { detectTarget, openTarget } from '../model/detection.js';
+import { detectAll, detectTarget, openTarget } from '../model/detection.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
+/** @typedef {import('../shell/page.js').ScreenController} ScreenController */
 /** @typedef {import('../model/card-model.js').CardIntent} CardIntent */
 
 /**
@@ -188,29 +188,48 @@ function contactStrip(page) {
 }
 
 /** @param {Page} page */
-export function homeScreen(page) {
+function homeContent(page) {
   const notice = page.state.homeNotice;
-  return h(
-    'div',
-    { class: 'screen screen--home' },
-    topbar(page, { back: false }),
-    watchOverflow(
+  return watchOverflow(
+    h(
+      'div',
+      { class: 'home' },
+      h('h1', { class: 'home__heading' }, page.t('home.heading')),
+      notice
+        ? h('div', { class: 'notice home__notice', role: 'alert' }, h('p', {}, page.t(notice.key, notice.params)))
+        : (signupNotice(page) ?? h('p', { class: 'home__sub' }, page.t('home.subheading'))),
       h(
         'div',
-        { class: 'home' },
-        h('h1', { class: 'home__heading' }, page.t('home.heading')),
-        notice
-          ? h('div', { class: 'notice home__notice', role: 'alert' }, h('p', {}, page.t(notice.key, notice.params)))
-          : (signupNotice(page) ?? h('p', { class: 'home__sub' }, page.t('home.subheading'))),
-        h(
-          'div',
-          { class: 'grid' },
-          accountCard(page),
-          ...page.ctx.brand.toolIds.map((id) => toolCard(page, id)),
-          othersCard(page),
-        ),
-        contactStrip(page),
+        { class: 'grid' },
+        accountCard(page),
+        ...page.ctx.brand.toolIds.map((id) => toolCard(page, id)),
+        othersCard(page),
       ),
+      contactStrip(page),
     ),
   );
+}
+
+/**
+ * Home detects every tool again each time it is shown, and is built again on every change, at the
+ * place it was scrolled to.
+ * @param {Page} page
+ * @returns {ScreenController}
+ */
+export function homeScreen(page) {
+  void detectAll(page.ctx, { silent: true });
+  const controller = {
+    element: homeContent(page),
+    repaint() {
+      const shown = controller.element;
+      controller.element = homeContent(page);
+      if (!shown.parentNode) return;
+      const scroll = shown.scrollTop;
+      shown.replaceWith(controller.element);
+      if (scroll) controller.element.scrollTop = scroll;
+    },
+    dispose() {},
+    reactive: true,
+  };
+  return controller;
 }

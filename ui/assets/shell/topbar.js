@@ -1,5 +1,5 @@
 // The bar at the top of every screen: back, logo, key strip, language and help.
-import { keyStrip } from '../account/key-strip.js';
+import { keyStrip } from './key-strip.js';
 import { LANGUAGES } from './constants.js';
 import { h } from './dom.js';
 import { glyph, logo } from './glyphs.js';

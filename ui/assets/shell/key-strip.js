@@ -1,11 +1,11 @@
 // The stored key at a glance, in the top bar.
-import { h } from '../shell/dom.js';
+import { h } from './dom.js';
 import { joinAfterFirstHyphen } from '../catalogue/catalogue.js';
 
 const WITH_STATE = new Set(['trial_ended', 'rejected', 'offline']);
 const SLOT = '\u0000';
 
-/** @param {import('../shell/page.js').Page} page */
+/** @param {import('./page.js').Page} page */
 export function keyStrip(page) {
   const { status, masked } = page.state.account;
   if (!masked) {
