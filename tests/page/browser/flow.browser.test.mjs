@@ -417,6 +417,36 @@ describe('removal and uninstallation', () => {
 });
 
 describe('entry and errors', () => {
+  test('a tool the page does not offer gets no screen: home says so and nothing runs for it', async () => {
+    const cases = [
+      ['codex_cli', undefined, 'Essa ferramenta não está disponível neste aplicativo.'],
+      ['a-tool-nobody-knows', 'en', 'That tool is not available in this app.'],
+      ['', 'es', 'Esa herramienta no está disponible en esta aplicación.'],
+    ];
+    for (const [id, language, notice] of cases) {
+      const { page, context, consoleLines } = await openPage(browser, {
+        script: { key_status: KEY_OK, detect_target: { perTarget: { claude_cli: OURS, claude_app: MISSING } } },
+        language,
+      });
+      try {
+        await page.waitForSelector('.card[data-target="claude_cli"] .btn:not([disabled])');
+        await page.evaluate((target) => window.__qvPage.navigate({ name: 'tool', id: target }), id);
+        await page.waitForSelector('.screen--home .home__notice');
+        assert.equal(await page.locator('.home__notice').textContent(), notice, id);
+        assert.equal(await page.locator('.detail').count(), 0, id);
+        assert.deepEqual(await page.evaluate(() => window.__qvPage.state.route), { name: 'home' }, id);
+        const forIt = (await calls(page)).filter((call) => call.args?.id === id);
+        assert.deepEqual(forIt, [], id);
+        // Home still works as it did: the configured tool's screen opens from its card.
+        await page.locator('.card[data-target="claude_cli"] .card__link').click();
+        await waitPhase(page, 'configured');
+        assert.deepEqual(consoleLines, [], id);
+      } finally {
+        await context.close();
+      }
+    }
+  });
+
   test('the reason link opens the open-error panel while the tool is ours; found missing, the missing pane', async () => {
     const { page, context } = await openPage(browser, {
       script: {

@@ -22,9 +22,9 @@ const WJ = '\u2060';
 
 test('every language has exactly the listed keys with the same placeholders', () => {
   // The catalogue's 305 texts, the support chat's greeting, the wait for an answer, the note after
-  // the sign-up page opened, the desktop app's conversations, the two removal hints and the
-  // eight leftover lines.
-  assert.equal(keyList.length, 319);
+  // the sign-up page opened, the desktop app's conversations, the two removal hints, the
+  // eight leftover lines and the notice of a tool the page does not offer.
+  assert.equal(keyList.length, 320);
   const built = buildCatalogue(brand);
   for (const [language, table] of Object.entries(BASE_TABLES)) {
     assert.deepEqual(Object.keys(table), keyList, `${language} keys`);

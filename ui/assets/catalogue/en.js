@@ -15,6 +15,7 @@ export const en = Object.freeze({
   "nav.home": "Home",
   "home.heading": "Use Claude and Codex with your {brand} key",
   "home.subheading": "Choose what to set up. We take care of the rest, no terminal needed.",
+  "home.notice.unknownTool": "That tool is not available in this app.",
   "card.account.overline.new": "First step",
   "card.account.title.new": "Create a {brand} account",
   "card.account.desc.new": "Just your name, e-mail and a code. Your key is ready right away.",

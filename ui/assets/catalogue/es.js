@@ -15,6 +15,7 @@ export const es = Object.freeze({
   "nav.home": "Inicio",
   "home.heading": "Usa Claude y Codex con tu clave {brand}",
   "home.subheading": "Elige qué configurar. Del resto nos encargamos nosotros, sin terminal.",
+  "home.notice.unknownTool": "Esa herramienta no está disponible en esta aplicación.",
   "card.account.overline.new": "Primer paso",
   "card.account.title.new": "Crear cuenta {brand}",
   "card.account.desc.new": "Solo nombre, correo y un código. Tu clave sale al instante.",

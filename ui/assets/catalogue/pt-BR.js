@@ -16,6 +16,7 @@ export const ptBR = Object.freeze({
   "nav.home": "Início",
   "home.heading": "Use Claude e Codex com a sua chave {brand}",
   "home.subheading": "Escolha o que configurar. O resto é com a gente, sem terminal.",
+  "home.notice.unknownTool": "Essa ferramenta não está disponível neste aplicativo.",
   "card.account.overline.new": "Primeiro passo",
   "card.account.title.new": "Criar conta {brand}",
   "card.account.desc.new": "Só nome, e-mail e um código. Sua chave sai na hora.",

@@ -24,12 +24,25 @@ function rewrite(el, text) {
 }
 
 /**
+ * Goes back home with the notice of a tool the page does not offer.
+ * @param {Page} page
+ * @returns {ScreenController}
+ */
+function refused(page) {
+  page.ctx.store.set({ homeNotice: { key: 'home.notice.unknownTool' } });
+  page.ctx.store.goHome();
+  return { element: h('div', { class: 'detail-host' }), repaint() {}, dispose() {}, reactive: false };
+}
+
+/**
  * @param {Page} page
  * @param {import('../shell/state.js').Route} route
  * @returns {ScreenController}
  */
 export function toolFlowScreen(page, route) {
-  const id = route.name === 'tool' ? route.id : 'claude_cli';
+  // A tool this brand does not show has no screen: nothing runs for it, and home says why.
+  if (route.name !== 'tool' || !page.ctx.brand.toolIds.includes(route.id)) return refused(page);
+  const id = route.id;
   const element = h('div', { class: 'detail-host' });
   /** @type {PaneContext['t']} */
   const t = (key, params) => page.t(key, { tool: page.toolName(id), ...params });
