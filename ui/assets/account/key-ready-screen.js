@@ -131,12 +131,12 @@ export function keyReadyScreen(page, route) {
       ? h(
           'button',
           { type: 'button', class: 'btn btn--primary', onClick: () => page.navigate({ name: 'tool', id: origin }) },
-          page.t('signup.key.continueTool', { tool: page.toolName(origin) }),
+          page.t('paste.key.continueTool', { tool: page.toolName(origin) }),
         )
       : h(
           'button',
           { type: 'button', class: 'btn btn--primary', onClick: () => page.ctx.store.goHome() },
-          page.t('signup.key.chooseTool'),
+          page.t('paste.key.chooseTool'),
         );
     // The screen repaints on every change of the page: the reader keeps their place.
     const kept = captureView(element, 'key_ready');
@@ -145,15 +145,15 @@ export function keyReadyScreen(page, route) {
         { class: 'detail__pane--solo', 'aria-live': 'polite', 'aria-labelledby': TITLE_ID },
         {
           body: [
-            h('h1', { id: TITLE_ID, class: 'pane__title pane__title--big' }, page.t('signup.key.title')),
+            h('h1', { id: TITLE_ID, class: 'pane__title pane__title--big' }, page.t('paste.key.title')),
             h(
               'div',
-              { class: 'keyplate keyplate--issued', role: 'group', 'aria-label': page.t('signup.key.label') },
+              { class: 'keyplate keyplate--issued', role: 'group', 'aria-label': page.t('paste.key.label') },
               h('span', { class: 'keyplate__mask' }, plateText),
               h('span', { class: 'keyplate__ink', 'aria-hidden': 'true' }, plateText),
             ),
-            h('p', { class: 'pane__hint' }, page.t('signup.key.hidden')),
-            h('p', { class: 'pane__body' }, page.t('signup.key.savedNoEmail')),
+            h('p', { class: 'pane__hint' }, page.t('paste.key.hidden')),
+            h('p', { class: 'pane__body' }, page.t('paste.key.savedNoEmail')),
             untested && banner(page.t('paste.untested'), 'warn'),
             rekeyBlock(),
           ],
