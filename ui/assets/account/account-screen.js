@@ -3,9 +3,9 @@
 import { detectAll } from '../model/detection.js';
 import { toolCardModel } from '../model/card-model.js';
 import { announcer, banner, progressIndicator, signupNotice, statusLine } from '../shell/blocks.js';
+import { button } from '../shell/button.js';
 import { confirmDialog, copyDetails, restartConfirmation } from '../shell/dialog.js';
 import { h } from '../shell/dom.js';
-import { glyph } from '../shell/glyphs.js';
 import { captureView, paneFoot, restoreView, scrollPane } from '../shell/pane.js';
 import { errorWords, failureText, normalizeError } from '../shell/errors.js';
 import { isConfiguredByUs, keyAccess } from '../shell/state.js';
@@ -25,22 +25,6 @@ import { appsToRestart, signOutNotice } from './sign-out.js';
  *   | { name: 'sign_out_running' }
  *   | { name: 'sign_out_error', remove: boolean, error: string }} Mode
  */
-
-/**
- * @param {Page} page
- * @param {'secondary' | 'primary' | 'danger'} tone
- * @param {string} text
- * @param {() => void} onClick
- * @param {{ disabled?: boolean, external?: boolean }} [options] external: leaves for the browser
- */
-function button(page, tone, text, onClick, { disabled = false, external = false } = {}) {
-  return h(
-    'button',
-    { type: 'button', class: `btn btn--${tone}`, disabled: disabled || page.state.busy, onClick },
-    text,
-    external && glyph('external'),
-  );
-}
 
 /**
  * What a pane shows: its title, the body that scrolls and the foot that stays in view.
@@ -70,6 +54,14 @@ export function accountScreen(page) {
   let adoptError = null;
   const removal = emptyRemoval();
 
+  /**
+   * The screen's buttons all wait while the page is busy.
+   * @param {import('../shell/button.js').ButtonLook} look
+   * @param {string} text
+   * @param {() => unknown} onClick
+   * @param {{ external?: boolean, class?: string }} [options]
+   */
+  const busyButton = (look, text, onClick, options = {}) => button(look, text, onClick, { ...options, disabled: page.state.busy });
   const configured = () => ctx.brand.toolIds.filter((id) => isConfiguredByUs(page.state.detect[id]));
   const check = () => void checkStoredKey(ctx, { silent: false });
   const paste = () => page.navigate({ name: 'paste', origin: null });
@@ -168,7 +160,7 @@ export function accountScreen(page) {
       h('h3', { class: 'pane__subtitle' }, page.t('flow.diskKey.found.title')),
       h('p', { class: 'pane__body' }, page.t('flow.diskKey.found.body', { masked: state.diskKey[id].masked ?? '' })),
       adoptError && banner(page.native(adoptError)),
-      button(page, 'secondary', page.t('flow.diskKey.use'), () => void adopt(id)),
+      busyButton('secondary', page.t('flow.diskKey.use'), () => void adopt(id)),
     );
   }
 
@@ -177,29 +169,29 @@ export function accountScreen(page) {
     const t = (/** @type {string} */ key) => page.t(key);
     switch (status) {
       case 'ok':
-        return [button(page, 'secondary', t('account.recheck'), check), button(page, 'primary', t('account.openPanel'), panel, { external: true })];
+        return [busyButton('secondary', t('account.recheck'), check), busyButton('primary', t('account.openPanel'), panel, { external: true })];
       case 'trial_ended':
         return [
-          button(page, 'secondary', t('account.subscribed'), check),
-          button(page, 'primary', t('card.account.action.subscribe'), () => page.openExternal(ctx.brand.pricingUrl), { external: true }),
+          busyButton('secondary', t('account.subscribed'), check),
+          busyButton('primary', t('card.account.action.subscribe'), () => page.openExternal(ctx.brand.pricingUrl), { external: true }),
         ];
       case 'rejected':
         return [
-          button(page, 'secondary', t('account.recheck'), check),
-          button(page, 'secondary', t('account.openPanel'), panel, { external: true }),
-          button(page, 'primary', t('card.account.action.useOther'), paste),
+          busyButton('secondary', t('account.recheck'), check),
+          busyButton('secondary', t('account.openPanel'), panel, { external: true }),
+          busyButton('primary', t('card.account.action.useOther'), paste),
         ];
       case 'offline':
-        return [button(page, 'secondary', t('account.openPanel'), panel, { external: true }), button(page, 'primary', t('action.retry'), check)];
+        return [busyButton('secondary', t('account.openPanel'), panel, { external: true }), busyButton('primary', t('action.retry'), check)];
       case 'unreadable':
         return [
-          button(page, 'secondary', t('card.account.link.pasteAgain'), paste),
-          button(page, 'primary', t('action.retry'), check),
+          busyButton('secondary', t('card.account.link.pasteAgain'), paste),
+          busyButton('primary', t('action.retry'), check),
         ];
       case 'none':
         return [
-          button(page, 'secondary', t('account.other.paste'), paste),
-          button(page, 'primary', t('card.account.action.new'), signup, { external: true }),
+          busyButton('secondary', t('account.other.paste'), paste),
+          busyButton('primary', t('card.account.action.new'), signup, { external: true }),
         ];
       case 'checking':
         return [];
@@ -217,8 +209,8 @@ export function accountScreen(page) {
             h(
               'div',
               { class: 'inline-links' },
-              status !== 'rejected' && button(page, 'secondary', page.t('account.other.paste'), paste),
-              status !== 'trial_ended' && button(page, 'secondary', page.t('account.other.signup'), signup, { external: true }),
+              status !== 'rejected' && busyButton('secondary', page.t('account.other.paste'), paste),
+              status !== 'trial_ended' && busyButton('secondary', page.t('account.other.signup'), signup, { external: true }),
             ),
           ]
         : [];
@@ -232,25 +224,11 @@ export function accountScreen(page) {
       h(
         'div',
         { class: 'account__remove-all' },
-        h(
-          'button',
-          { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => void confirmRemoveAll() },
-          page.t('account.removeAll'),
-        ),
+        busyButton('link', page.t('account.removeAll'), confirmRemoveAll),
         h('p', { class: 'pane__hint' }, page.t('account.removeAll.hint')),
       );
     const links = [
-      account.masked &&
-        h(
-          'button',
-          {
-            type: 'button',
-            class: 'linkbtn',
-            disabled: page.state.busy,
-            onClick: () => switchTo({ name: 'sign_out_confirm' }),
-          },
-          page.t('account.signOut'),
-        ),
+      account.masked && busyButton('link', page.t('account.signOut'), () => switchTo({ name: 'sign_out_confirm' })),
     ];
     const buttons = statusButtons(status);
     // The status's own buttons and the account's links stay in view; the rest scrolls.
@@ -284,18 +262,14 @@ export function accountScreen(page) {
         h('span', {}, `${page.toolName(id)}: ${page.t(`removeAll.row.${row}`)}`),
         failed && ' ',
         failed &&
-          h(
-            'button',
-            { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => void remove([id]) },
-            page.t('removeAll.row.retry'),
-          ),
+          busyButton('link', page.t('removeAll.row.retry'), () => remove([id])),
         failed && h('span', { class: 'removal__error' }, page.native(removal.errors[id] ?? '')),
       );
     });
     return {
       title,
       body: [h('ul', { class: 'removal__rows' }, ...rows), view.removing && progressIndicator(page, page.t('removeAll.title'))],
-      foot: view.removing ? null : paneFoot(button(page, 'primary', page.t('flow.back'), () => switchTo({ name: 'main' }))),
+      foot: view.removing ? null : paneFoot(busyButton('primary', page.t('flow.back'), () => switchTo({ name: 'main' }))),
     };
   }
 
@@ -310,9 +284,9 @@ export function accountScreen(page) {
         n > 0 && h('div', { class: 'notice' }, h('p', {}, n === 1 ? page.t('signOut.targets.one') : page.t('signOut.targets', { n }))),
       ],
       foot: paneFoot(
-        button(page, 'secondary', page.t('signOut.cancel'), () => switchTo({ name: 'main' })),
-        n > 0 && button(page, 'danger', page.t('signOut.confirmAndRemove'), () => void signOut(true)),
-        button(page, n > 0 ? 'primary' : 'danger', page.t('signOut.confirm'), () => void signOut(false)),
+        busyButton('secondary', page.t('signOut.cancel'), () => switchTo({ name: 'main' })),
+        n > 0 && busyButton('danger', page.t('signOut.confirmAndRemove'), () => void signOut(true)),
+        busyButton(n > 0 ? 'primary' : 'danger', page.t('signOut.confirm'), () => void signOut(false)),
       ),
     };
   }
@@ -323,11 +297,11 @@ export function accountScreen(page) {
       title: page.t('signOut.title'),
       body: [banner(page.t('signOut.error'))],
       foot: paneFoot(
-        button(page, 'secondary', page.t('flow.back'), () => switchTo({ name: 'main' })),
-        button(page, 'secondary', page.t('flow.error.copyDetails'), () => {
+        busyButton('secondary', page.t('flow.back'), () => switchTo({ name: 'main' })),
+        busyButton('secondary', page.t('flow.error.copyDetails'), () => {
           void copyDetails(page, { action: 'sign_out', message: error }).catch(() => {});
         }),
-        button(page, 'primary', page.t('action.retry'), () => void signOut(remove)),
+        busyButton('primary', page.t('action.retry'), () => void signOut(remove)),
       ),
     };
   }

@@ -2,6 +2,7 @@
 import { detectTarget } from '../model/detection.js';
 import { joinAfterFirstHyphen } from '../catalogue/catalogue.js';
 import { banner } from '../shell/blocks.js';
+import { button } from '../shell/button.js';
 import { restartConfirmation } from '../shell/dialog.js';
 import { h } from '../shell/dom.js';
 import { captureView, paneFoot, restoreView, scrollPane } from '../shell/pane.js';
@@ -83,11 +84,7 @@ export function keyReadyScreen(page, route) {
         `${page.toolName(id)}: ${state}`,
         row === 'failed' && ' ',
         row === 'failed' &&
-          h(
-            'button',
-            { type: 'button', class: 'linkbtn', disabled: block.running, onClick: () => void update([id]) },
-            page.t('action.retry'),
-          ),
+          button('link', page.t('action.retry'), () => update([id]), { disabled: block.running }),
       );
     };
     return h(
@@ -99,28 +96,20 @@ export function keyReadyScreen(page, route) {
       h(
         'div',
         { class: 'actions' },
-        h(
-          'button',
-          {
-            type: 'button',
-            class: 'btn btn--secondary',
-            disabled: block.running,
-            onClick: () => {
-              block.dismissed = true;
-              repaint();
-            },
-          },
+        button(
+          'secondary',
           page.t('rekey.skip'),
-        ),
-        h(
-          'button',
-          {
-            type: 'button',
-            class: 'btn btn--primary',
-            disabled: block.running || view.pending.length === 0,
-            onClick: () => void update(view.targets.filter((id) => block.rows[id] !== 'done')),
+          () => {
+            block.dismissed = true;
+            repaint();
           },
+          { disabled: block.running },
+        ),
+        button(
+          'primary',
           view.notDone === 1 ? page.t('rekey.action.one') : page.t('rekey.action', { n: view.notDone }),
+          () => update(view.targets.filter((id) => block.rows[id] !== 'done')),
+          { disabled: block.running || view.pending.length === 0 },
         ),
       ),
     );
@@ -128,16 +117,8 @@ export function keyReadyScreen(page, route) {
 
   function repaint() {
     const next = origin
-      ? h(
-          'button',
-          { type: 'button', class: 'btn btn--primary', onClick: () => page.navigate({ name: 'tool', id: origin }) },
-          page.t('paste.key.continueTool', { tool: page.toolName(origin) }),
-        )
-      : h(
-          'button',
-          { type: 'button', class: 'btn btn--primary', onClick: () => page.ctx.store.goHome() },
-          page.t('paste.key.chooseTool'),
-        );
+      ? button('primary', page.t('paste.key.continueTool', { tool: page.toolName(origin) }), () => page.navigate({ name: 'tool', id: origin }))
+      : button('primary', page.t('paste.key.chooseTool'), () => page.ctx.store.goHome());
     // The screen repaints on every change of the page: the reader keeps their place.
     const kept = captureView(element, 'key_ready');
     element.replaceChildren(

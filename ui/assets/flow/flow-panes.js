@@ -2,6 +2,7 @@
 import { checkedAtText } from '../account/account-screen.js';
 import { banner, codeBlock, progressIndicator, signupNotice, statusLine } from '../shell/blocks.js';
 import { copyDetails } from '../shell/dialog.js';
+import { button } from '../shell/button.js';
 import { OpenCommands } from '../shell/constants.js';
 import { h } from '../shell/dom.js';
 import { errorPane } from './flow-error-pane.js';
@@ -9,7 +10,6 @@ import { elapsedParts } from './flow-derived.js';
 import {
   actions,
   backButton,
-  button,
   consentNotice,
   foundKeyNotice,
   homeButton,
@@ -169,12 +169,7 @@ function manageRow(p, reconfigure) {
     h(
       'div',
       { class: 'flow__manage' },
-      reconfigure &&
-      h(
-        'button',
-        { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => void flow.configure() },
-        p.t('flow.reconfigure'),
-      ),
+      reconfigure && button('link', p.t('flow.reconfigure'), () => flow.configure(), { disabled: page.state.busy }),
       ...manageLinks(p, { remove: true }).map((link) => {
         if (link instanceof Element) link.classList.remove('actions__link');
         return link;

@@ -2,9 +2,10 @@
 import { accountCard } from '../account/account-card-view.js';
 import { signupNotice, statusLine } from '../shell/blocks.js';
 import { supportChatUrl } from '../shell/brand.js';
+import { button } from '../shell/button.js';
 import { h } from '../shell/dom.js';
 import { watchOverflow } from '../shell/pane.js';
-import { glyph, whatsappGlyph } from '../shell/glyphs.js';
+import { whatsappGlyph } from '../shell/glyphs.js';
 import { supportCopyButton } from '../flow/working-blocks.js';
 import { askRestartOnce, restartNow, supportSummary, workingState } from '../model/working.js';
 import { keyAccess } from '../shell/state.js';
@@ -98,28 +99,12 @@ export function toolCard(page, id) {
     h(
       'div',
       { class: 'card__foot' },
-      h(
-        'button',
-        {
-          type: 'button',
-          class: 'btn btn--primary',
-          disabled: model.disabled,
-          'aria-label': model.intent === 'open' && !model.restart ? page.t('action.open.aria', { tool }) : null,
-          onClick: () => (model.restart ? void restartNow(page.ctx, id) : act(page, id, model.intent)),
-        },
-        page.t(model.actionKey),
-        LEAVES_FOR_BROWSER.has(model.intent) && glyph('external'),
-      ),
-      model.link &&
-        h(
-          'button',
-          {
-            type: 'button',
-            class: 'linkbtn card__link',
-            onClick: () => model.link && act(page, id, model.link.intent),
-          },
-          page.t(model.link.key),
-        ),
+      button('primary', page.t(model.actionKey), () => (model.restart ? void restartNow(page.ctx, id) : act(page, id, model.intent)), {
+        disabled: model.disabled,
+        'aria-label': model.intent === 'open' && !model.restart ? page.t('action.open.aria', { tool }) : null,
+        external: LEAVES_FOR_BROWSER.has(model.intent),
+      }),
+      model.link && button('link', page.t(model.link.key), () => model.link && act(page, id, model.link.intent), { class: 'card__link' }),
     ),
   );
 }
@@ -135,12 +120,7 @@ function othersCard(page) {
     h(
       'div',
       { class: 'card__foot card__foot--end' },
-      h(
-        'button',
-        { type: 'button', class: 'btn btn--secondary', onClick: () => page.openSetupPage() },
-        page.t('card.others.action'),
-        glyph('external'),
-      ),
+      button('secondary', page.t('card.others.action'), () => page.openSetupPage(), { external: true }),
     ),
   );
 }
@@ -173,16 +153,7 @@ function contactStrip(page) {
       h('strong', { class: 'contact__title' }, page.t('contact.title')),
       ` ${page.t('contact.desc')}`,
     ),
-    h(
-      'button',
-      {
-        type: 'button',
-        class: 'btn btn--secondary btn--compact',
-        onClick: () => void openSupportChat(page),
-      },
-      page.t('contact.action'),
-      glyph('external'),
-    ),
+    button('secondary', page.t('contact.action'), () => openSupportChat(page), { class: 'btn--compact', external: true }),
     supportCopyButton(page, null),
   );
 }

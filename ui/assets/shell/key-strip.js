@@ -1,4 +1,5 @@
 // The stored key at a glance, in the top bar.
+import { button } from './button.js';
 import { h } from './dom.js';
 import { joinAfterFirstHyphen } from '../catalogue/catalogue.js';
 
@@ -21,15 +22,6 @@ export function keyStrip(page) {
     'div',
     { class: 'keystrip' },
     h('span', {}, before, h('span', { class: 'keystrip__value' }, joinAfterFirstHyphen(masked)), after),
-    h(
-      'button',
-      {
-        type: 'button',
-        class: 'linkbtn',
-        disabled: page.state.busy,
-        onClick: () => page.navigate({ name: 'account' }),
-      },
-      page.t('header.key.account'),
-    ),
+    button('link', page.t('header.key.account'), () => page.navigate({ name: 'account' }), { disabled: page.state.busy }),
   );
 }
