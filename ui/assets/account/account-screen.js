@@ -11,20 +11,13 @@ import { errorWords, failureText, normalizeError } from '../shell/errors.js';
 import { isConfiguredByUs, keyAccess } from '../shell/state.js';
 import { accountStatusLine } from './account-card.js';
 import { adoptDiskKey, checkStoredKey, checkStoredKeyIfDue, sendAccountEvent } from '../model/key-checks.js';
-import { emptyRemoval, removalView, removeFromTools } from './remove-all.js';
+import { advanceAccountScreen, initialAccountScreen } from './account-screen-state.js';
+import { removalView, removeFromTools } from './remove-all.js';
 import { appsToRestart, signOutNotice } from './sign-out.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
 /** @typedef {import('../shell/page.js').ScreenController} ScreenController */
 /** @typedef {import('../shell/state.js').AccountStatus} AccountStatus */
-
-/**
- * @typedef {{ name: 'main' }
- *   | { name: 'remove_all' }
- *   | { name: 'sign_out_confirm' }
- *   | { name: 'sign_out_running' }
- *   | { name: 'sign_out_error', remove: boolean, error: string }} Mode
- */
 
 /**
  * What a pane shows: its title, the body that scrolls and the foot that stays in view.
@@ -47,12 +40,8 @@ export function checkedAtText(language, at) {
 export function accountScreen(page) {
   const { ctx } = page;
   const element = h('div', { class: 'detail-host' });
-  /** @type {Mode} */
-  let mode = { name: 'main' };
+  let state = initialAccountScreen();
   let disposed = false;
-  /** @type {import('../shell/errors.js').Warning | null} */
-  let adoptError = null;
-  const removal = emptyRemoval();
 
   /**
    * The screen's buttons all wait while the page is busy.
@@ -67,16 +56,18 @@ export function accountScreen(page) {
   const paste = () => page.navigate({ name: 'paste', origin: null });
   const signup = () => page.openSignup();
   const panel = () => page.openExternal(ctx.brand.loginPageUrl);
-  /** @param {Mode} next */
-  const switchTo = (next) => {
-    mode = next;
-    if (!disposed) repaint();
+  /** @param {import('./account-screen-state.js').AccountScreenEvent} event */
+  const dispatch = (event) => {
+    if (disposed) return;
+    const before = state;
+    state = advanceAccountScreen(before, event);
+    if (state !== before) repaint();
   };
 
   /** @param {boolean} remove */
   async function signOut(remove) {
     const count = configured().length;
-    switchTo({ name: 'sign_out_running' });
+    dispatch({ type: 'sign_out_started' });
     ctx.store.set({ busy: true });
     let answer;
     try {
@@ -85,7 +76,7 @@ export function accountScreen(page) {
       ctx.log(failureText.signOut(), raw);
       const error = normalizeError(raw);
       ctx.store.set({ busy: false });
-      switchTo({ name: 'sign_out_error', remove, error: `${error.kind}: ${error.message}` });
+      dispatch({ type: 'sign_out_failed', remove, error: `${error.kind}: ${error.message}` });
       return;
     }
     try {
@@ -99,12 +90,13 @@ export function accountScreen(page) {
     ctx.store.goHome();
   }
 
-  /** @param {string[]} ids */
-  async function remove(ids) {
-    switchTo({ name: 'remove_all' });
-    const restart = await removeFromTools(ctx, removal, ids, () => {
-      if (!disposed) repaint();
-    });
+  /**
+   * @param {string[]} ids
+   * @param {boolean} fresh a run over every configured tool, not the retry of one row
+   */
+  async function remove(ids, fresh) {
+    dispatch({ type: 'removal_started', fresh });
+    const restart = await removeFromTools(ctx, ids, dispatch);
     try {
       await restartConfirmation(page, restart);
     } catch (error) {
@@ -124,21 +116,19 @@ export function accountScreen(page) {
     // The tools may have changed while the question was open.
     const still = configured();
     if (!yes || disposed || still.length === 0) return;
-    for (const id of Object.keys(removal.rows)) delete removal.rows[id];
-    for (const id of Object.keys(removal.errors)) delete removal.errors[id];
-    await remove(still);
+    await remove(still, true);
   }
 
   /** @param {string} id */
   async function adopt(id) {
-    adoptError = null;
+    dispatch({ type: 'adopt_started' });
     ctx.store.set({ busy: true });
     try {
       await adoptDiskKey(ctx, id);
       await detectAll(ctx, { silent: true });
     } catch (raw) {
       ctx.log(failureText.adopt(id), raw);
-      adoptError = errorWords(normalizeError(raw));
+      dispatch({ type: 'adopt_failed', error: errorWords(normalizeError(raw)) });
     } finally {
       ctx.store.set({ busy: false });
     }
@@ -146,20 +136,20 @@ export function accountScreen(page) {
 
   /** A working key written in a tool, offered when no key is stored. */
   function foundKeyNotice() {
-    const { state } = page;
-    if (state.account.status !== 'none') return null;
+    const shown = page.state;
+    if (shown.account.status !== 'none') return null;
     const id = ctx.brand.toolIds.find(
       (tool) =>
-        (state.detect[tool] === 'vantrel' || state.detect[tool] === 'vantrel_other_key') &&
-        state.diskKey[tool].verdict === 'ok',
+        (shown.detect[tool] === 'vantrel' || shown.detect[tool] === 'vantrel_other_key') &&
+        shown.diskKey[tool].verdict === 'ok',
     );
     if (!id) return null;
     return h(
       'div',
       { class: 'found-key' },
       h('h3', { class: 'pane__subtitle' }, page.t('flow.diskKey.found.title')),
-      h('p', { class: 'pane__body' }, page.t('flow.diskKey.found.body', { masked: state.diskKey[id].masked ?? '' })),
-      adoptError && banner(page.native(adoptError)),
+      h('p', { class: 'pane__body' }, page.t('flow.diskKey.found.body', { masked: shown.diskKey[id].masked ?? '' })),
+      state.adoptError && banner(page.native(state.adoptError)),
       busyButton('secondary', page.t('flow.diskKey.use'), () => void adopt(id)),
     );
   }
@@ -228,7 +218,7 @@ export function accountScreen(page) {
         h('p', { class: 'pane__hint' }, page.t('account.removeAll.hint')),
       );
     const links = [
-      account.masked && busyButton('link', page.t('account.signOut'), () => switchTo({ name: 'sign_out_confirm' })),
+      account.masked && busyButton('link', page.t('account.signOut'), () => dispatch({ type: 'sign_out_asked' })),
     ];
     const buttons = statusButtons(status);
     // The status's own buttons and the account's links stay in view; the rest scrolls.
@@ -251,6 +241,7 @@ export function accountScreen(page) {
   }
 
   function removeAllPane() {
+    const { removal } = state;
     const view = removalView(removal, ctx.brand.toolIds);
     const title = view.removing ? page.t('removeAll.title') : page.t('removeAll.summary', { ok: view.ok, n: view.n });
     const rows = view.ids.map((id) => {
@@ -262,14 +253,14 @@ export function accountScreen(page) {
         h('span', {}, `${page.toolName(id)}: ${page.t(`removeAll.row.${row}`)}`),
         failed && ' ',
         failed &&
-          busyButton('link', page.t('removeAll.row.retry'), () => remove([id])),
+          busyButton('link', page.t('removeAll.row.retry'), () => remove([id], false)),
         failed && h('span', { class: 'removal__error' }, page.native(removal.errors[id] ?? '')),
       );
     });
     return {
       title,
       body: [h('ul', { class: 'removal__rows' }, ...rows), view.removing && progressIndicator(page, page.t('removeAll.title'))],
-      foot: view.removing ? null : paneFoot(busyButton('primary', page.t('flow.back'), () => switchTo({ name: 'main' }))),
+      foot: view.removing ? null : paneFoot(busyButton('primary', page.t('flow.back'), () => dispatch({ type: 'back' }))),
     };
   }
 
@@ -284,7 +275,7 @@ export function accountScreen(page) {
         n > 0 && h('div', { class: 'notice' }, h('p', {}, n === 1 ? page.t('signOut.targets.one') : page.t('signOut.targets', { n }))),
       ],
       foot: paneFoot(
-        busyButton('secondary', page.t('signOut.cancel'), () => switchTo({ name: 'main' })),
+        busyButton('secondary', page.t('signOut.cancel'), () => dispatch({ type: 'back' })),
         n > 0 && busyButton('danger', page.t('signOut.confirmAndRemove'), () => void signOut(true)),
         busyButton(n > 0 ? 'primary' : 'danger', page.t('signOut.confirm'), () => void signOut(false)),
       ),
@@ -297,7 +288,7 @@ export function accountScreen(page) {
       title: page.t('signOut.title'),
       body: [banner(page.t('signOut.error'))],
       foot: paneFoot(
-        busyButton('secondary', page.t('flow.back'), () => switchTo({ name: 'main' })),
+        busyButton('secondary', page.t('flow.back'), () => dispatch({ type: 'back' })),
         busyButton('secondary', page.t('flow.error.copyDetails'), () => {
           void copyDetails(page, { action: 'sign_out', message: error }).catch(() => {});
         }),
@@ -308,6 +299,7 @@ export function accountScreen(page) {
 
   /** @returns {AccountPane} */
   function paneContent() {
+    const { mode } = state;
     switch (mode.name) {
       case 'main':
         return mainPane();
@@ -327,7 +319,7 @@ export function accountScreen(page) {
     const line = accountStatusLine(account.status);
     const pane = paneContent();
     const kept = captureView(element, element.getAttribute('data-mode') ?? '');
-    element.setAttribute('data-mode', mode.name);
+    element.setAttribute('data-mode', state.mode.name);
     element.replaceChildren(
       h(
         'div',
@@ -348,7 +340,7 @@ export function accountScreen(page) {
         ),
       ),
     );
-    restoreView(element, kept, mode.name);
+    restoreView(element, kept, state.mode.name);
   }
 
   void checkStoredKeyIfDue(ctx);
