@@ -61,7 +61,7 @@ test('a new removal of every tool starts with no rows; the retry of one row keep
   assert.equal(done.mode.name, 'remove_all');
 });
 
-test('the found key\'s message is set by a failed taking and cleared by the next try only', () => {
+test("the found key's message is set by a failed taking and cleared by the next try only", () => {
   const start = initialAccountScreen();
   assert.equal(advanceAccountScreen(start, { type: 'adopt_started' }), start, 'nothing to clear: no repaint');
   const refused = advanceAccountScreen(start, { type: 'adopt_failed', error: { message: 'A chave não está ativa', code: 'x' } });

@@ -22,13 +22,21 @@ test('tools are freed one after the other; a failure marks only its row and the 
   });
   await settle();
   assert.equal(ctx.store.state.busy, true);
-  assert.deepEqual(services.pending.map((p) => p.args.id), ['claude_cli'], 'the second tool waits for the first');
+  assert.deepEqual(
+    services.pending.map((p) => p.args.id),
+    ['claude_cli'],
+    'the second tool waits for the first',
+  );
   assert.deepEqual(removalView(removal, ctx.brand.toolIds), { ids: ['claude_cli'], removing: true, ok: 0, n: 1 });
 
   services.pending.shift().reject({ kind: 'io', message: 'Disco cheio' });
   await settle();
   await settle();
-  assert.deepEqual(services.pending.map((p) => p.args.id), ['claude_app'], 'the failure did not stop the run');
+  assert.deepEqual(
+    services.pending.map((p) => p.args.id),
+    ['claude_app'],
+    'the failure did not stop the run',
+  );
   detected.claude_app = removed;
   services.pending.shift().resolve({ changed: true, restart_required: true });
   assert.deepEqual(await run, ['claude_app']);
@@ -45,15 +53,13 @@ test('tools are freed one after the other; a failure marks only its row and the 
   assert.equal(ctx.store.state.busy, false);
   // Each tool was detected again right after its own removal.
   const order = services.calls.filter((c) => c.command !== 'probe_disk_key').map((c) => `${c.command}:${c.args.id}`);
-  assert.deepEqual(order, [
-    'unconfigure_target:claude_cli',
-    'detect_target:claude_cli',
-    'unconfigure_target:claude_app',
-    'detect_target:claude_app',
-  ]);
+  assert.deepEqual(order, ['unconfigure_target:claude_cli', 'detect_target:claude_cli', 'unconfigure_target:claude_app', 'detect_target:claude_app']);
   assert.equal(ctx.store.state.detect.claude_app, 'installed');
   assert.equal(ctx.store.state.detect.claude_cli, 'vantrel');
-  assert.deepEqual(logged.map((l) => l.text), ['Falha ao remover o Quorvane de claude_cli']);
+  assert.deepEqual(
+    logged.map((l) => l.text),
+    ['Falha ao remover o Quorvane de claude_cli'],
+  );
 });
 
 test('retrying a failed row touches only that tool and clears its message', async () => {
@@ -65,7 +71,10 @@ test('retrying a failed row touches only that tool and clears its message', asyn
   const dispatch = (event) => (removal = advanceRemoval(removal, event));
   assert.deepEqual(await removeFromTools(ctx, ['claude_cli'], dispatch), []);
   assert.deepEqual(removal, { rows: { claude_cli: 'done', claude_app: 'done' }, errors: {} });
-  assert.deepEqual(services.calls.filter((c) => c.command === 'unconfigure_target').map((c) => c.args), [{ id: 'claude_cli' }]);
+  assert.deepEqual(
+    services.calls.filter((c) => c.command === 'unconfigure_target').map((c) => c.args),
+    [{ id: 'claude_cli' }],
+  );
   assert.deepEqual(removalView(removal, ctx.brand.toolIds), { ids: ['claude_cli', 'claude_app'], removing: false, ok: 2, n: 2 });
 });
 

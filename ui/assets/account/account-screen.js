@@ -139,9 +139,7 @@ export function accountScreen(page) {
     const shown = page.state;
     if (shown.account.status !== 'none') return null;
     const id = ctx.brand.toolIds.find(
-      (tool) =>
-        (shown.detect[tool] === 'vantrel' || shown.detect[tool] === 'vantrel_other_key') &&
-        shown.diskKey[tool].verdict === 'ok',
+      (tool) => (shown.detect[tool] === 'vantrel' || shown.detect[tool] === 'vantrel_other_key') && shown.diskKey[tool].verdict === 'ok',
     );
     if (!id) return null;
     return h(
@@ -174,10 +172,7 @@ export function accountScreen(page) {
       case 'offline':
         return [busyButton('secondary', t('account.openPanel'), panel, { external: true }), busyButton('primary', t('action.retry'), check)];
       case 'unreadable':
-        return [
-          busyButton('secondary', t('card.account.link.pasteAgain'), paste),
-          busyButton('primary', t('action.retry'), check),
-        ];
+        return [busyButton('secondary', t('card.account.link.pasteAgain'), paste), busyButton('primary', t('action.retry'), check)];
       case 'none':
         return [
           busyButton('secondary', t('account.other.paste'), paste),
@@ -217,9 +212,7 @@ export function accountScreen(page) {
         busyButton('link', page.t('account.removeAll'), confirmRemoveAll),
         h('p', { class: 'pane__hint' }, page.t('account.removeAll.hint')),
       );
-    const links = [
-      account.masked && busyButton('link', page.t('account.signOut'), () => dispatch({ type: 'sign_out_asked' })),
-    ];
+    const links = [account.masked && busyButton('link', page.t('account.signOut'), () => dispatch({ type: 'sign_out_asked' }))];
     const buttons = statusButtons(status);
     // The status's own buttons and the account's links stay in view; the rest scrolls.
     return {
@@ -252,8 +245,7 @@ export function accountScreen(page) {
         { class: `removal__row removal__row--${row}`, 'data-target': id },
         h('span', {}, `${page.toolName(id)}: ${page.t(`removeAll.row.${row}`)}`),
         failed && ' ',
-        failed &&
-          busyButton('link', page.t('removeAll.row.retry'), () => remove([id], false)),
+        failed && busyButton('link', page.t('removeAll.row.retry'), () => remove([id], false)),
         failed && h('span', { class: 'removal__error' }, page.native(removal.errors[id] ?? '')),
       );
     });
@@ -334,10 +326,7 @@ export function accountScreen(page) {
             account.status !== 'checking' &&
             h('p', { class: 'pane__hint' }, page.t('account.checkedAt', { time: checkedAtText(page.language, account.checkedAt) })),
         ),
-        scrollPane(
-          {},
-          { head: [announcer(pane.title)], body: [h('h2', { class: 'pane__title' }, pane.title), ...pane.body], foot: pane.foot },
-        ),
+        scrollPane({}, { head: [announcer(pane.title)], body: [h('h2', { class: 'pane__title' }, pane.title), ...pane.body], foot: pane.foot }),
       ),
     );
     restoreView(element, kept, state.mode.name);

@@ -22,8 +22,7 @@ const RESTARTABLE = new Set(['claude_app', 'codex_app']);
  * @returns {ScreenController}
  */
 export function keyReadyScreen(page, route) {
-  const { origin, masked, untested } =
-    route.name === 'key_ready' ? route : { origin: null, masked: '', untested: false };
+  const { origin, masked, untested } = route.name === 'key_ready' ? route : { origin: null, masked: '', untested: false };
   const plateText = joinAfterFirstHyphen(masked);
   const element = h('div', { class: 'detail-host' });
   const block = { rows: /** @type {Record<string, RekeyRow>} */ ({}), dismissed: false, running: false };
@@ -83,8 +82,7 @@ export function keyReadyScreen(page, route) {
         { class: 'rekey__row', 'data-target': id },
         `${page.toolName(id)}: ${state}`,
         row === 'failed' && ' ',
-        row === 'failed' &&
-          button('link', page.t('action.retry'), () => update([id]), { disabled: block.running }),
+        row === 'failed' && button('link', page.t('action.retry'), () => update([id]), { disabled: block.running }),
       );
     };
     return h(

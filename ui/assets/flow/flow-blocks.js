@@ -224,9 +224,7 @@ export function pathList(p, lines, className) {
         h(
           'div',
           { class: 'inline-links' },
-          button('secondary', p.t('flow.error.copyDetails'), () =>
-            copyDetails(p.page, { target: p.flow.id, paths: whole }).catch(() => {}),
-          ),
+          button('secondary', p.t('flow.error.copyDetails'), () => copyDetails(p.page, { target: p.flow.id, paths: whole }).catch(() => {})),
         ),
       ),
   ];
@@ -267,9 +265,7 @@ export function technicalDetails(p, lines) {
     h(
       'div',
       { class: 'inline-links' },
-      button('secondary', p.t('flow.error.copyDetails'), () =>
-        copyDetails(p.page, { target: p.flow.id, paths: whole.join('\n') }).catch(() => {}),
-      ),
+      button('secondary', p.t('flow.error.copyDetails'), () => copyDetails(p.page, { target: p.flow.id, paths: whole.join('\n') }).catch(() => {})),
     ),
   );
 }

@@ -47,8 +47,7 @@ export function errorBannerText(p, error) {
  */
 function stepActions(p, error) {
   const { page, flow } = p;
-  const retry = (/** @type {'primary' | 'secondary'} */ tone) =>
-    button(tone, p.t('action.retry'), () => flow.retry(), { disabled: page.state.busy });
+  const retry = (/** @type {'primary' | 'secondary'} */ tone) => button(tone, p.t('action.retry'), () => flow.retry(), { disabled: page.state.busy });
   const windows = (/** @type {'primary' | 'secondary'} */ tone) =>
     button(tone, p.t('uninstall.action.windows'), () => page.openExternal(WINDOWS_APPS_SETTINGS));
   if (error.step === 'uninstall') {

@@ -66,7 +66,10 @@ function missingPane(p) {
     return {
       title: p.t('flow.openedPage.title'),
       content: [h('p', { class: 'pane__body' }, p.t('flow.openedPage.body'))],
-      buttons: actions(backButton(p), button('primary', p.t('flow.openedPage.action'), () => flow.check())),
+      buttons: actions(
+        backButton(p),
+        button('primary', p.t('flow.openedPage.action'), () => flow.check()),
+      ),
     };
   }
   const label = flow.id === 'codex_app' ? p.t('codex_app.consent.action') : p.t('action.installAndConfigure');
@@ -219,7 +222,10 @@ function configuredPane(p) {
       openButton(p),
     );
   } else if (view.access === 'blocked') {
-    buttons = actions(backButton(p), button('primary', p.t('action.fixKey'), () => page.navigate({ name: 'account' })));
+    buttons = actions(
+      backButton(p),
+      button('primary', p.t('action.fixKey'), () => page.navigate({ name: 'account' })),
+    );
   } else {
     buttons = actions(lastActionStatus(p), backButton(p), openButton(p));
   }
@@ -308,9 +314,7 @@ function openErrorPane(p) {
     content: [
       banner(p.t('flow.open.error.banner')),
       h('details', { class: 'details' }, h('summary', {}, p.t('flow.error.details')), h('pre', { class: 'details__pre' }, message)),
-      ...(view.app
-        ? [h('p', {}, p.t('flow.open.error.app'))]
-        : [h('p', {}, p.t('flow.open.error.cli')), codeBlock(page, command)]),
+      ...(view.app ? [h('p', {}, p.t('flow.open.error.app'))] : [h('p', {}, p.t('flow.open.error.cli')), codeBlock(page, command)]),
     ],
     buttons: actions(
       backButton(p),

@@ -70,7 +70,8 @@ export function toolFlowScreen(page, route) {
 
   const askUninstall = async () => {
     // The desktop app keeps its conversations on this computer, where uninstalling may take them.
-    const appNote = id === 'claude_app' ? ` ${t('confirm.uninstall.appData')} ${t('confirm.uninstall.conversations')}` : ` ${t('confirm.uninstall.appData')}`;
+    const appNote =
+      id === 'claude_app' ? ` ${t('confirm.uninstall.appData')} ${t('confirm.uninstall.conversations')}` : ` ${t('confirm.uninstall.appData')}`;
     const body = t('confirm.uninstall.body') + (flowView(page.state, id).app ? appNote : '');
     const yes = await confirmDialog(page, {
       title: t('confirm.uninstall.title'),
@@ -125,10 +126,7 @@ export function toolFlowScreen(page, route) {
             model.steps.map((step) => ({ label: t(step.key), state: step.state })),
           ),
         ),
-        scrollPane(
-          {},
-          { head: [announcer(pane.title)], body: [h('h2', { class: 'pane__title' }, pane.title), ...pane.content], foot: pane.buttons },
-        ),
+        scrollPane({}, { head: [announcer(pane.title)], body: [h('h2', { class: 'pane__title' }, pane.title), ...pane.content], foot: pane.buttons }),
       ),
     );
     restoreView(element, kept, key);

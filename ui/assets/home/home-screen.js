@@ -147,12 +147,7 @@ function contactStrip(page) {
     'aside',
     { class: 'contact', 'aria-label': page.t('contact.title') },
     h('span', { class: 'contact__logo', 'aria-hidden': 'true' }, whatsappGlyph()),
-    h(
-      'p',
-      { class: 'contact__text' },
-      h('strong', { class: 'contact__title' }, page.t('contact.title')),
-      ` ${page.t('contact.desc')}`,
-    ),
+    h('p', { class: 'contact__text' }, h('strong', { class: 'contact__title' }, page.t('contact.title')), ` ${page.t('contact.desc')}`),
     button('secondary', page.t('contact.action'), () => openSupportChat(page), { class: 'btn--compact', external: true }),
     supportCopyButton(page, null),
   );
@@ -169,13 +164,7 @@ function homeContent(page) {
       notice
         ? h('div', { class: 'notice home__notice', role: 'alert' }, h('p', {}, page.t(notice.key, notice.params)))
         : (signupNotice(page) ?? h('p', { class: 'home__sub' }, page.t('home.subheading'))),
-      h(
-        'div',
-        { class: 'grid' },
-        accountCard(page),
-        ...page.ctx.brand.toolIds.map((id) => toolCard(page, id)),
-        othersCard(page),
-      ),
+      h('div', { class: 'grid' }, accountCard(page), ...page.ctx.brand.toolIds.map((id) => toolCard(page, id)), othersCard(page)),
       contactStrip(page),
     ),
   );

@@ -43,8 +43,7 @@ export function rail(page, title, steps) {
     { class: 'rail', 'aria-label': title },
     ...steps.map((step, index) => {
       const marked = step.state === 'done' || step.state === 'skipped';
-      const hint =
-        step.state === 'done' ? page.t('flow.step.done') : step.state === 'skipped' ? page.t('flow.step.skipped') : null;
+      const hint = step.state === 'done' ? page.t('flow.step.done') : step.state === 'skipped' ? page.t('flow.step.skipped') : null;
       return h(
         'li',
         { class: `rail__item rail__item--${step.state}`, 'aria-current': step.state === 'current' ? 'step' : null },

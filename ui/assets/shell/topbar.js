@@ -30,10 +30,5 @@ export function topbar(page, { back }) {
   );
   select.addEventListener('change', () => page.setLanguage(/** @type {import('./constants.js').Language} */ (select.value)));
   const help = button('link', page.t('header.help'), () => page.openSetupPage(), { class: 'linkbtn--external', external: true });
-  return h(
-    'header',
-    { class: 'topbar' },
-    left,
-    h('div', { class: 'topbar__group' }, keyStrip(page), select, help),
-  );
+  return h('header', { class: 'topbar' }, left, h('div', { class: 'topbar__group' }, keyStrip(page), select, help));
 }
