@@ -11,7 +11,12 @@ if (!out) {
   console.error('usage: native-catalogue.mjs OUT.json');
   process.exit(2);
 }
-const brand = makePageBrand({ siteOrigin: 'https://example.invalid', whatsappOrigin: 'https://example.invalid', supportPhone: '0', gatewayHost: 'example.invalid' });
+const brand = makePageBrand({
+  siteOrigin: 'https://example.invalid',
+  whatsappOrigin: 'https://example.invalid',
+  supportPhone: '0',
+  gatewayHost: 'example.invalid',
+});
 /** @type {Record<string, Record<string, string>>} */
 const tables = {};
 const shown = buildCatalogue(brand);

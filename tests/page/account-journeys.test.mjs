@@ -12,15 +12,7 @@ import { after, before, beforeEach, test } from 'node:test';
 import { WJ, axeFindings } from './browser/harness.mjs';
 import { launchChromium, withoutSessionBus } from './chromium.mjs';
 import { startDevServe } from './dev-serve.mjs';
-import {
-  clearStoredKey,
-  filesStartingWith,
-  makeToolSandbox,
-  probeAnswers,
-  readJson,
-  storedKey,
-  testKey,
-} from './journey-support.mjs';
+import { clearStoredKey, filesStartingWith, makeToolSandbox, probeAnswers, readJson, storedKey, testKey } from './journey-support.mjs';
 import { LANGUAGES, eventually, portugueseLeftovers, textsOf } from './journeys/flow-page.mjs';
 import { startGateway } from './journeys/machine.mjs';
 
@@ -283,11 +275,19 @@ test('removal from both Claude tools in every language: the app fails first, its
       await goToAccount(page);
       await page.getByRole('heading', { level: 2, name: t('account.ok.title') }).waitFor();
       const configured = t('status.configured');
-      assert.deepEqual(await page.locator('.account__machine li').allInnerTexts(), [`Claude Code: ${configured}`, `Claude Desktop: ${configured}`], language);
+      assert.deepEqual(
+        await page.locator('.account__machine li').allInnerTexts(),
+        [`Claude Code: ${configured}`, `Claude Desktop: ${configured}`],
+        language,
+      );
       const unblock = await blockBackups(appIndexPath(sandbox));
       await page.getByRole('button', { name: t('account.removeAll') }).click();
       const confirm = page.getByRole('dialog', { name: t('confirm.removeAll.title', { n: 2 }) });
-      assert.equal(await confirm.locator('.dialog__body').textContent(), t('confirm.removeAll.body', { tools: 'Claude Code, Claude Desktop' }), language);
+      assert.equal(
+        await confirm.locator('.dialog__body').textContent(),
+        t('confirm.removeAll.body', { tools: 'Claude Code, Claude Desktop' }),
+        language,
+      );
       await confirm.getByRole('button', { name: t('confirm.removeAll.yes') }).click();
       await page.getByRole('heading', { level: 2, name: t('removeAll.summary', { ok: 1, n: 2 }) }).waitFor();
 
@@ -321,7 +321,11 @@ test('removal from both Claude tools in every language: the app fails first, its
       await page.getByRole('button', { name: t('flow.back') }).click();
       await page.getByRole('heading', { level: 2, name: t('account.ok.title') }).waitFor();
       assert.equal(await page.getByRole('button', { name: t('account.removeAll') }).count(), 0, language);
-      assert.deepEqual(opened.console.filter((line) => line.includes(key)), [], language);
+      assert.deepEqual(
+        opened.console.filter((line) => line.includes(key)),
+        [],
+        language,
+      );
     } finally {
       await opened.close();
     }
@@ -338,7 +342,9 @@ test('signing out with removal from both Claude tools where Claude Code fails: t
     await page.getByRole('button', { name: 'Sair desta conta' }).click();
     await page.getByRole('heading', { level: 2, name: 'Sair desta conta?' }).waitFor();
     await page
-      .getByText('A chave continua nos arquivos de 2 ferramentas, e elas seguem funcionando enquanto a chave estiver ativa. Para tirar o Quorvane delas também, use Sair e remover das ferramentas.')
+      .getByText(
+        'A chave continua nos arquivos de 2 ferramentas, e elas seguem funcionando enquanto a chave estiver ativa. Para tirar o Quorvane delas também, use Sair e remover das ferramentas.',
+      )
       .waitFor();
     assert.deepEqual(await page.locator('.actions button').allTextContents(), ['Cancelar', 'Sair e remover das ferramentas', 'Sair desta conta']);
     const unblock = await blockBackups(settingsPath(sandbox));

@@ -39,8 +39,17 @@ async function copyTree(withTools) {
 
 /** @param {{ tree: string, build: string }} copy */
 function configure(copy) {
-  return run('cmake', ['-S', copy.tree, '-B', copy.build, '-G', 'Ninja', '-DQV_DEPLOYMENT=production',
-    '-DQV_BUILD_TESTS=OFF', '-DQV_BUILD_BENCHMARKS=OFF']);
+  return run('cmake', [
+    '-S',
+    copy.tree,
+    '-B',
+    copy.build,
+    '-G',
+    'Ninja',
+    '-DQV_DEPLOYMENT=production',
+    '-DQV_BUILD_TESTS=OFF',
+    '-DQV_BUILD_BENCHMARKS=OFF',
+  ]);
 }
 
 /**

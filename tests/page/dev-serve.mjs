@@ -13,7 +13,10 @@ export async function startDevServe({ env = process.env, port } = {}) {
   const host = process.env.QV_DEV_HOST ?? path.join(buildDir(), 'quorvane-setup-dev');
   const args = ['serve', ...(port ? ['--port', String(port)] : [])];
   const serve = startMarked(host, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  const child = /** @type {import('node:child_process').ChildProcessByStdio<null, import('node:stream').Readable, import('node:stream').Readable>} */ (serve.child);
+  const child =
+    /** @type {import('node:child_process').ChildProcessByStdio<null, import('node:stream').Readable, import('node:stream').Readable>} */ (
+      serve.child
+    );
   let stderr = '';
   child.stderr.on('data', (chunk) => {
     stderr += chunk;

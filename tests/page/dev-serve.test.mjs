@@ -141,7 +141,11 @@ describe('quorvane-setup-dev serve', () => {
 
     const answers = await page.evaluate(async () => {
       const { invoke, appVersion } = /** @type {any} */ (window).__qvPage.ctx.services;
-      const settle = (/** @type {Promise<unknown>} */ p) => p.then((ok) => ({ ok }), (error) => ({ error }));
+      const settle = (/** @type {Promise<unknown>} */ p) =>
+        p.then(
+          (ok) => ({ ok }),
+          (error) => ({ error }),
+        );
       return {
         version: await appVersion(),
         urls: await invoke('get_urls'),
@@ -172,7 +176,10 @@ describe('quorvane-setup-dev serve', () => {
     const outcomes = await page.evaluate(async () => {
       const { openUrl } = /** @type {any} */ (window).__qvPage.ctx.services;
       const attempt = (/** @type {string} */ address) =>
-        openUrl(address).then(() => 'opened', (value) => value);
+        openUrl(address).then(
+          () => 'opened',
+          (value) => value,
+        );
       return {
         site: await attempt('https://127.0.0.1:47801/conta'),
         lookalike: await attempt('https://127.0.0.1:47801.evil.example/'),
@@ -223,7 +230,10 @@ describe('quorvane-setup-dev serve', () => {
     await page.waitForFunction(() => /** @type {any} */ (window).__qvPage);
     const refused = await page.evaluate(async () => {
       const { invoke } = /** @type {any} */ (window).__qvPage.ctx.services;
-      return invoke('get_urls').then(() => 'answered', (value) => value);
+      return invoke('get_urls').then(
+        () => 'answered',
+        (value) => value,
+      );
     });
     assert.equal(refused, 'falha de comunicação com o aplicativo: 401 missing or wrong secret');
     await context.close();
@@ -292,7 +302,9 @@ describe('quorvane-setup-dev serve', () => {
     const firstBytes = Buffer.alloc(64 * 1024, 'a');
     const head = (/** @type {Record<string, string>} */ headers, /** @type {number} */ length) =>
       `POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:${serve.port}\r\nContent-Type: application/json\r\n` +
-      Object.entries(headers).map(([name, value]) => `${name}: ${value}\r\n`).join('') +
+      Object.entries(headers)
+        .map(([name, value]) => `${name}: ${value}\r\n`)
+        .join('') +
       `Content-Length: ${length}\r\n\r\n`;
     const cases = [
       { name: 'no secret, 400 MB', headers: {}, length: 400 * 1024 * 1024, status: 401 },

@@ -68,7 +68,11 @@ async function assertNoTrace(opened, key, { fieldMayHold = false } = {}) {
       'key left in an input',
     );
   }
-  assert.equal(opened.console.some((line) => line.includes(key)), false, 'key in the console');
+  assert.equal(
+    opened.console.some((line) => line.includes(key)),
+    false,
+    'key in the console',
+  );
   assert.equal(opened.serve.stderr().includes(key), false, 'key in the host output');
 }
 
@@ -107,7 +111,13 @@ test('keys the gateway refuses, keys whose trial ended and malformed keys never 
   const trialEnded = { ...probeAnswers.ok, body_json: { content: [{ type: 'text', text: 'Seu período de teste gratuito terminou' }] } };
   const cases = [
     ['refused', probeAnswers.rejected, testKey('bad'), 'A chave foi recusada. Confira se copiou a chave inteira e se ela está ativa.', 1],
-    ['trial ended', trialEnded, testKey('late'), 'Esta chave está sem acesso porque o teste grátis acabou. Assine para usá-la ou cole outra chave.', 1],
+    [
+      'trial ended',
+      trialEnded,
+      testKey('late'),
+      'Esta chave está sem acesso porque o teste grátis acabou. Assine para usá-la ou cole outra chave.',
+      1,
+    ],
     ['capital prefix', probeAnswers.ok, testKey('caps').replace('sk-', 'SK-'), 'Isso não parece uma chave Quorvane. Ela começa com sk-.', 0],
     ['only blanks', probeAnswers.ok, ' \n ', 'Cole a chave para continuar.', 0],
   ];

@@ -126,16 +126,17 @@ describe('scripts handed to PowerShell', { concurrency: true }, () => {
         Object.assign(machine.env, { HOME: root, USERPROFILE: root, LOCALAPPDATA: local, APPDATA: path.join(root, 'AppData', 'Roaming') });
         // The app runs from its install folder once installed, so closing and restarting have a
         // process to look for.
-        await machine.scenario('winget-install', `mkdir -p "$QV_TOOLBOX_STATE/running"; printf '%s\\n' "$LOCALAPPDATA/AnthropicClaude/claude.exe" >"$QV_TOOLBOX_STATE/running/Claude"`);
+        await machine.scenario(
+          'winget-install',
+          `mkdir -p "$QV_TOOLBOX_STATE/running"; printf '%s\\n' "$LOCALAPPDATA/AnthropicClaude/claude.exe" >"$QV_TOOLBOX_STATE/running/Claude"`,
+        );
         await walkTargets(machine, folder === FOLDERS[0].folder);
         calls = await machine.toolboxCalls();
       });
       after(async () => machine?.cleanup());
 
       test('every script parses, and its quoted values read back as built', () => {
-        const scripts = calls
-          .filter((c) => c.program === 'powershell.exe')
-          .map((c) => c.decoded ?? c.argv[c.argv.indexOf('-Command') + 1]);
+        const scripts = calls.filter((c) => c.program === 'powershell.exe').map((c) => c.decoded ?? c.argv[c.argv.indexOf('-Command') + 1]);
         assert.ok(scripts.length >= 4, `PowerShell ran ${scripts.length} scripts`);
         let pathsSeen = 0;
         for (const script of scripts) {
@@ -143,7 +144,8 @@ describe('scripts handed to PowerShell', { concurrency: true }, () => {
           assert.ok(tree, script);
           const problems = [];
           walk(tree.rootNode, (n) => {
-            if (n.type === 'ERROR' || n.isMissing) problems.push(`${n.type}${n.isMissing ? ' (missing)' : ''} at ${n.startIndex}: ${n.text.slice(0, 40)}`);
+            if (n.type === 'ERROR' || n.isMissing)
+              problems.push(`${n.type}${n.isMissing ? ' (missing)' : ''} at ${n.startIndex}: ${n.text.slice(0, 40)}`);
           });
           assert.deepEqual(problems, [], `script: ${script}`);
           walk(tree.rootNode, (n) => {

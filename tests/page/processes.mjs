@@ -66,7 +66,13 @@ export async function markedProcesses(mark) {
       continue; // ended, or not ours to read
     }
     const marks = environ.split('\0').find((entry) => entry.startsWith(`${MARKS}=`));
-    if (!marks?.slice(MARKS.length + 1).split(' ').includes(mark)) continue;
+    if (
+      !marks
+        ?.slice(MARKS.length + 1)
+        .split(' ')
+        .includes(mark)
+    )
+      continue;
     if (!(await running(pid))) continue;
     const command = await readFile(`/proc/${pid}/cmdline`, 'latin1').catch(() => '');
     found.push({ pid: Number(pid), command: command.split('\0').filter(Boolean).join(' ') });

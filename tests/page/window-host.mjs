@@ -74,13 +74,17 @@ export async function startWebDriver(env) {
   });
   const base = `http://127.0.0.1:${port}`;
   try {
-    await waitUntil(async () => {
-      if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited (${child.exitCode}): ${stderr}`);
-      return fetch(`${base}/status`).then(
-        (status) => status.ok,
-        () => false, // not listening yet
-      );
-    }, 'WebKitWebDriver to answer', { every: 50 });
+    await waitUntil(
+      async () => {
+        if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited (${child.exitCode}): ${stderr}`);
+        return fetch(`${base}/status`).then(
+          (status) => status.ok,
+          () => false, // not listening yet
+        );
+      },
+      'WebKitWebDriver to answer',
+      { every: 50 },
+    );
   } catch (error) {
     await driver.stop();
     throw error;
@@ -127,9 +131,7 @@ export async function openWindow(env) {
 export async function xWindows(display, title) {
   const env = { ...process.env, DISPLAY: display };
   const { stdout } = await run('xwininfo', ['-root', '-tree'], { env });
-  const ids = [...stdout.matchAll(/^\s+(0x[0-9a-f]+) "([^"]*)"/gm)]
-    .filter((m) => m[2] === title)
-    .map((m) => m[1]);
+  const ids = [...stdout.matchAll(/^\s+(0x[0-9a-f]+) "([^"]*)"/gm)].filter((m) => m[2] === title).map((m) => m[1]);
   const windows = await Promise.all(
     ids.map(async (id) => {
       let info;

@@ -59,8 +59,7 @@ async function clickButton(name) {
     throw new Error(`${error.message} (last attempt: ${lastError?.message})`);
   });
 }
-const shownText = (wanted) =>
-  window.session.execute('return document.body.innerText.includes(arguments[0])', [wanted]);
+const shownText = (wanted) => window.session.execute('return document.body.innerText.includes(arguments[0])', [wanted]);
 
 test('paste a key, then remove the product from every tool, in the window', async () => {
   const { session } = window;
@@ -102,7 +101,10 @@ test('paste a key, then remove the product from every tool, in the window', asyn
   // No tool record is left (by target id); the app's own records, such as the folder it put on the
   // user's Path for Claude Code, stay until that tool is uninstalled.
   const state = await readJson(path.join(sandbox.env.LOCALAPPDATA ?? '', 'Quorvane Setup', 'state.json'));
-  assert.deepEqual(Object.keys(state).filter((id) => ['claude_cli', 'claude_app', 'codex_cli', 'codex_app'].includes(id)), []);
+  assert.deepEqual(
+    Object.keys(state).filter((id) => ['claude_cli', 'claude_app', 'codex_cli', 'codex_app'].includes(id)),
+    [],
+  );
   // Configure and removal each backed up the file; within the same second the later copy takes
   // a counter, so both stay, in order.
   const backups = (await filesStartingWith(path.dirname(settings), 'settings.json.bak-')).sort();

@@ -68,10 +68,7 @@ describe('the quorvane-setup window', () => {
       error: 'command launch_rockets not found',
     });
     // The page's language preference lives in the web view's local storage.
-    assert.equal(
-      await session.execute('localStorage.setItem("qv-probe", "pt-BR"); return localStorage.getItem("qv-probe")'),
-      'pt-BR',
-    );
+    assert.equal(await session.execute('localStorage.setItem("qv-probe", "pt-BR"); return localStorage.getItem("qv-probe")'), 'pt-BR');
     if (process.env.QV_SCREENSHOT_DIR) {
       await writeFile(`${process.env.QV_SCREENSHOT_DIR}/window.png`, await session.screenshot());
     }
@@ -143,10 +140,7 @@ describe('the quorvane-setup window', () => {
       // or when the second copy ends instead.
       let ended = null;
       second.ended.then((outcome) => (ended = outcome));
-      await waitUntil(
-        async () => ended !== null || (await xWindows(window.display, 'Quorvane Setup')).length >= 2,
-        'a second window',
-      );
+      await waitUntil(async () => ended !== null || (await xWindows(window.display, 'Quorvane Setup')).length >= 2, 'a second window');
       assert.equal(ended, null, `the second copy ended instead of opening a window: ${JSON.stringify(ended)}`);
       assert.equal((await xWindows(window.display, 'Quorvane Setup')).length, 2);
       // The first window still answers.

@@ -1,6 +1,8 @@
 // Start-up: the brand, the native side, the page.
 import { makePageBrand } from './shell/brand.js';
 import { deployment } from './shell/deployment.js';
+import { detectAll } from './model/detection.js';
+import { checkStoredKey, checkStoredKeyIfDue } from './model/key-checks.js';
 import { logFailure } from './shell/errors.js';
 import { Page } from './shell/page.js';
 import { initialPageState } from './shell/state.js';
@@ -85,7 +87,7 @@ async function main() {
   if (!root) return;
   // The faces load while the page is put together; the first render waits for them.
   const fonts = fontsReady();
-  const page = new Page(ctx, root, screens);
+  const page = new Page(ctx, root, screens, { detectAll, checkStoredKey, checkStoredKeyIfDue });
   await fonts;
   // Lets tests and benchmarks reach the running page.
   /** @type {any} */ (window).__qvPage = page;

@@ -29,8 +29,10 @@ await mkdir(out, { recursive: true });
 const browser = await launch();
 try {
   for (const language of ['pt-BR', 'en']) {
-    const t = language === 'en' ? { remove: 'Remove Quorvane from all tools', yes: 'Remove from all', signOut: 'Sign out of this account' }
-      : { remove: 'Remover o Quorvane de tudo', yes: 'Remover de todas', signOut: 'Sair desta conta' };
+    const t =
+      language === 'en'
+        ? { remove: 'Remove Quorvane from all tools', yes: 'Remove from all', signOut: 'Sign out of this account' }
+        : { remove: 'Remover o Quorvane de tudo', yes: 'Remover de todas', signOut: 'Sair desta conta' };
     let { page, context } = await openPage(browser, { script, language, reducedMotion: 'reduce' });
     await page.waitForSelector('.keystrip__value');
     await page.evaluate(() => window.__qvPage.navigate({ name: 'account' }));

@@ -65,7 +65,10 @@ test('signing out with removal where one removal fails leaves the notice on home
     await page.getByRole('button', { name: 'Sair e remover das ferramentas' }).click();
     await page.getByRole('heading', { level: 2, name: 'Saindo…' }).waitFor();
     assert.equal(await page.evaluate(() => window.__qvPage.state.busy), true);
-    assert.deepEqual((await calls(page)).filter((c) => c.command === 'sign_out').map((c) => c.args), [{ removeFromTargets: true }]);
+    assert.deepEqual(
+      (await calls(page)).filter((c) => c.command === 'sign_out').map((c) => c.args),
+      [{ removeFromTargets: true }],
+    );
     await release(page, 'sign_out', {
       resolve: {
         key_removed: true,
@@ -102,14 +105,17 @@ test('a failed sign-out keeps the key and retries with the same choice', async (
     });
     await page.getByRole('button', { name: 'Copiar detalhes' }).click();
     await page.waitForFunction(() => window.__qvCopied.length === 1);
-    assert.deepEqual((await page.evaluate(() => window.__qvCopied[0])).split('\n').slice(0, 2), ['action: sign_out', 'message: keystore: Cofre fechado']);
+    assert.deepEqual((await page.evaluate(() => window.__qvCopied[0])).split('\n').slice(0, 2), [
+      'action: sign_out',
+      'message: keystore: Cofre fechado',
+    ]);
     await page.getByRole('button', { name: 'Tentar de novo' }).click();
     await release(page, 'sign_out', { resolve: { key_removed: true, targets: [] } });
     await page.getByText('Você saiu da conta. 2 ferramentas continuam configuradas.').waitFor();
-    assert.deepEqual((await calls(page)).filter((c) => c.command === 'sign_out').map((c) => c.args), [
-      { removeFromTargets: false },
-      { removeFromTargets: false },
-    ]);
+    assert.deepEqual(
+      (await calls(page)).filter((c) => c.command === 'sign_out').map((c) => c.args),
+      [{ removeFromTargets: false }, { removeFromTargets: false }],
+    );
     // The notice follows the language chosen after it appeared, its count included.
     for (const [language, text] of [
       ['en', 'You signed out. 2 tools are still set up.'],
@@ -135,16 +141,17 @@ test('with no stored key, a working key found in a tool can be adopted; a failur
     assert.deepEqual(await axeFindings(page), []);
     const use = page.getByRole('button', { name: 'Usar a chave encontrada neste computador' });
     await use.click();
-    assert.deepEqual((await calls(page)).filter((c) => c.command === 'adopt_disk_key').map((c) => c.args), [{ id: 'claude_cli' }]);
+    assert.deepEqual(
+      (await calls(page)).filter((c) => c.command === 'adopt_disk_key').map((c) => c.args),
+      [{ id: 'claude_cli' }],
+    );
     await release(page, 'adopt_disk_key', { reject: { kind: 'keystore', message: 'Cofre fechado' } });
     await page.getByText('Cofre fechado').waitFor();
     assert.equal(await page.evaluate(() => window.__qvPage.state.account.masked), null);
     // Once adopted, the stored key is the one found.
     await page.evaluate(() => {
       window.__qvDouble.invoke = ((inner) => (command, args) =>
-        command === 'key_status' ? Promise.resolve({ status: 'ok', key_masked: 'sk-****disk' }) : inner(command, args))(
-        window.__qvDouble.invoke,
-      );
+        command === 'key_status' ? Promise.resolve({ status: 'ok', key_masked: 'sk-****disk' }) : inner(command, args))(window.__qvDouble.invoke);
     });
     await use.click();
     await release(page, 'adopt_disk_key', { resolve: 'sk-****disk' });
@@ -231,7 +238,11 @@ test('removal from every tool: one tool at a time, a failed row retried alone, t
     await release(page, 'unconfigure_target', { resolve: { changed: true, files: [], backups: [], warnings: [], restart_required: false } });
     await page.getByRole('heading', { level: 2, name: 'Ferramentas sem o Quorvane: 2 de 2' }).waitFor();
     assert.deepEqual(await removalRows(page), ['Claude Code: Quorvane removido', 'Claude Desktop: Quorvane removido']);
-    assert.equal((await calls(page)).some((c) => c.command === 'restart_target'), false, 'declined restart never runs');
+    assert.equal(
+      (await calls(page)).some((c) => c.command === 'restart_target'),
+      false,
+      'declined restart never runs',
+    );
 
     await page.getByRole('button', { name: 'Voltar' }).click();
     await page.getByRole('heading', { level: 2, name: 'Sua chave está ativa' }).waitFor();

@@ -48,9 +48,7 @@ test('the restart question: declined gives one warning per app, confirmed restar
     await page.getByRole('button', { name: 'Agora não' }).click();
     // The page's own warning keeps its key, so a change of language words it again.
     const worded = () => page.evaluate(async () => (await window.__qvWarnings).map((w) => window.__qvPage.native(w)));
-    assert.deepEqual(await worded(), [
-      'Configuração salva. Feche o Claude Desktop por completo e abra de novo para aplicá-la.',
-    ]);
+    assert.deepEqual(await worded(), ['Configuração salva. Feche o Claude Desktop por completo e abra de novo para aplicá-la.']);
     assert.equal((await calls(page)).filter((c) => c.command === 'restart_target').length, 0);
 
     await inPage(page, (p, b, d) => {
@@ -80,7 +78,13 @@ test('copy details and the code block write to the clipboard; the copy button co
     await inPage(page, (p, b, d) => d.copyDetails(p, { target: 'claude_cli', step: 'install', kind: 'failed', message: 'Saiu com 1' }));
     const [details] = await page.evaluate(() => window.__qvCopied);
     const lines = details.split('\n');
-    assert.deepEqual(lines.slice(0, 5), ['target: claude_cli', 'step: install', 'kind: failed', 'message: Saiu com 1', `app: ${STAND_IN_APP_VERSION}`]);
+    assert.deepEqual(lines.slice(0, 5), [
+      'target: claude_cli',
+      'step: install',
+      'kind: failed',
+      'message: Saiu com 1',
+      `app: ${STAND_IN_APP_VERSION}`,
+    ]);
     assert.match(lines[5], /^agent: Mozilla\/5\.0 /);
 
     await inPage(page, (p, b) => {
@@ -119,13 +123,15 @@ test('rails mark done, current, skipped and todo steps; the progress indicator i
       );
       document.querySelector('.home').append(host);
     });
-    const items = await page.locator('#host .rail__item').evaluateAll((els) =>
-      els.map((el) => [
-        el.querySelector('.rail__marker .glyph--tick') ? 'tick' : el.querySelector('.rail__marker').textContent,
-        el.querySelector('.rail__hint')?.textContent ?? null,
-        el.getAttribute('aria-current'),
-      ]),
-    );
+    const items = await page
+      .locator('#host .rail__item')
+      .evaluateAll((els) =>
+        els.map((el) => [
+          el.querySelector('.rail__marker .glyph--tick') ? 'tick' : el.querySelector('.rail__marker').textContent,
+          el.querySelector('.rail__hint')?.textContent ?? null,
+          el.getAttribute('aria-current'),
+        ]),
+      );
     assert.deepEqual(items, [
       ['tick', 'concluída', null],
       ['tick', 'já instalado', null],

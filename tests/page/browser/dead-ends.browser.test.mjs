@@ -63,7 +63,11 @@ describe('accepting a key', () => {
       await page.waitForSelector('.keyplate');
       await page.waitForFunction(() => window.__frames.length >= 40);
       const frames = await page.evaluate(() => window.__frames);
-      assert.deepEqual(frames.filter((f) => f.bar < 1 || f.pane < 0.5), [], 'no frame without the top bar or the pane');
+      assert.deepEqual(
+        frames.filter((f) => f.bar < 1 || f.pane < 0.5),
+        [],
+        'no frame without the top bar or the pane',
+      );
       assert.ok(frames.some((f) => f.text === 'Sua chave Quorvane está pronta'));
     } finally {
       await context.close();
@@ -181,7 +185,7 @@ describe('buttons that leave for the browser', () => {
 });
 
 describe('signing out with tools configured', () => {
-  test('keeping the tools\' files is the usual choice; only the removal carries the danger colour', async () => {
+  test("keeping the tools' files is the usual choice; only the removal carries the danger colour", async () => {
     const { page, context } = await openPage(browser, {
       script: { key_status: KEY_OK, detect_target: { perTarget: { claude_cli: OURS, claude_app: MISSING } } },
     });
@@ -189,9 +193,9 @@ describe('signing out with tools configured', () => {
       await page.waitForFunction(() => window.__qvPage.state.detect.claude_cli === 'vantrel');
       await goTo(page, { name: 'account' });
       await page.getByRole('button', { name: 'Sair desta conta' }).click();
-      const tones = await page.locator('.pane__foot .btn').evaluateAll((buttons) =>
-        buttons.map((b) => `${b.textContent}: ${b.className.replace('btn btn--', '')}`),
-      );
+      const tones = await page
+        .locator('.pane__foot .btn')
+        .evaluateAll((buttons) => buttons.map((b) => `${b.textContent}: ${b.className.replace('btn btn--', '')}`));
       assert.deepEqual(tones, ['Cancelar: secondary', 'Sair e remover das ferramentas: danger', 'Sair desta conta: primary']);
     } finally {
       await context.close();
@@ -208,9 +212,7 @@ describe('the support chat', () => {
     try {
       await page.getByRole('button', { name: 'Chat on WhatsApp' }).click();
       await page.waitForFunction(() => window.__qvCalls.some((c) => c.command === '__open_url'));
-      assert.deepEqual(await opened(page), [
-        'https://wa.me/5511940028922?text=Hi%21%20I%20came%20from%20Quorvane%20Setup%20and%20I%20need%20help.',
-      ]);
+      assert.deepEqual(await opened(page), ['https://wa.me/5511940028922?text=Hi%21%20I%20came%20from%20Quorvane%20Setup%20and%20I%20need%20help.']);
       assert.ok((await calls(page)).length > 0);
     } finally {
       await context.close();

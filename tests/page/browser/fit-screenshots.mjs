@@ -16,6 +16,7 @@ const INSTALLED = { ...OURS, configuration: 'none', disk_key_masked: null };
 const MISSING = { ...INSTALLED, install: 'not_installed' };
 
 /** Each shot: its file, language, key status, what detection answers and how to reach it. */
+// prettier-ignore
 const SHOTS = [
   ['min-claude-desktop-done', 'pt-BR', 'ok', { claude_cli: OURS, claude_app: INSTALLED }, async (page) => {
     await page.evaluate(() => window.__qvPage.navigate({ name: 'tool', id: 'claude_app' }));

@@ -47,7 +47,7 @@ async function checkEverywhere(page, label) {
 
 const toTool = (page, id) => page.evaluate((target) => window.__qvPage.navigate({ name: 'tool', id: target }), id);
 
-test('every state of the blocks after the configuration keeps the pane\'s actions in view', async () => {
+test("every state of the blocks after the configuration keeps the pane's actions in view", async () => {
   const { page, context } = await openPage(browser, {
     script: {
       key_status: { resolve: { status: 'ok', key_masked: 'sk-****abcd' } },

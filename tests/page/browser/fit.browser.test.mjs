@@ -26,7 +26,12 @@ const HOME = 'C:\\Users\\ana.beatriz.souza.de.oliveira\\AppData\\Roaming';
 const ENTRY = `${HOME}\\Claude-3p\\configLibrary\\5f0c2a71-9d4e-4b8a-a1c3-2e7f9b6d4c10.json`;
 const FILES = [ENTRY, `${HOME}\\Claude-3p\\configLibrary\\_meta.json`];
 const BACKUPS = FILES.map((path) => `${path}.bak-20261214-093000`);
-const REPORT = { restart_required: false, files: FILES, backups: BACKUPS, warnings: ['Usei a configuração embutida: o documento remoto não respondeu.'] };
+const REPORT = {
+  restart_required: false,
+  files: FILES,
+  backups: BACKUPS,
+  warnings: ['Usei a configuração embutida: o documento remoto não respondeu.'],
+};
 const REMOVED = { restart_required: false, changed: true, files: FILES, backups: BACKUPS, warnings: [] };
 
 // The entry slide done (it moves the screen sideways for a moment) and the scroll sign updated.
@@ -168,7 +173,10 @@ for (const id of ['claude_cli', 'claude_app']) {
           await page.waitForSelector('.detail[data-phase="configured"] .banner--warn');
           await checkEverywhere(page, `configured, written key ${status}`);
         }
-        assert.deepEqual(consoleLines.filter((line) => !line.startsWith('Falha')), []);
+        assert.deepEqual(
+          consoleLines.filter((line) => !line.startsWith('Falha')),
+          [],
+        );
       } finally {
         await context.close();
       }
@@ -351,10 +359,13 @@ describe('a scroll area that starts scrolling', () => {
         }
         await settle(page);
         const measure = () =>
-          page.evaluate(([a, c]) => {
-            const el = document.querySelector(a);
-            return { scrolls: el.scrollHeight > el.clientHeight, width: document.querySelector(c).getBoundingClientRect().width };
-          }, [area, content]);
+          page.evaluate(
+            ([a, c]) => {
+              const el = document.querySelector(a);
+              return { scrolls: el.scrollHeight > el.clientHeight, width: document.querySelector(c).getBoundingClientRect().width };
+            },
+            [area, content],
+          );
         const before = await measure();
         assert.equal(before.scrolls, false, 'nothing to scroll yet');
         // More content below the fold, as a notice or an opened disclosure brings.
@@ -392,7 +403,10 @@ describe('the home screen', () => {
 
   test('the sign-out notice pushes the help below the fold at the smallest size, until scrolled to', async () => {
     const { page, context } = await openPage(browser, {
-      script: { key_status: { resolve: { status: 'none', key_masked: null } }, detect_target: { perTarget: { claude_cli: MISSING, claude_app: INSTALLED } } },
+      script: {
+        key_status: { resolve: { status: 'none', key_masked: null } },
+        detect_target: { perTarget: { claude_cli: MISSING, claude_app: INSTALLED } },
+      },
     });
     try {
       await page.evaluate(() => window.__qvPage.ctx.store.set({ homeNotice: { key: 'signOut.notice.kept', params: { n: 2 } } }));
@@ -401,10 +415,18 @@ describe('the home screen', () => {
         await page.setViewportSize({ width: 800, height: 520 });
         await page.locator('.home').evaluate((home) => home.scrollTo(0, 0));
         await settle(page);
-        assert.equal(await page.evaluate(() => document.querySelector('.home').hasAttribute('data-more')), true, `the help lies below, scrollbars ${barWidth} px`);
+        assert.equal(
+          await page.evaluate(() => document.querySelector('.home').hasAttribute('data-more')),
+          true,
+          `the help lies below, scrollbars ${barWidth} px`,
+        );
         await page.locator('.home').evaluate((home) => home.scrollTo(0, home.scrollHeight));
         await settle(page);
-        assert.equal(await page.evaluate(() => document.querySelector('.home').hasAttribute('data-more')), false, `scrolled to the end, scrollbars ${barWidth} px`);
+        assert.equal(
+          await page.evaluate(() => document.querySelector('.home').hasAttribute('data-more')),
+          false,
+          `scrolled to the end, scrollbars ${barWidth} px`,
+        );
       }
     } finally {
       await context.close();

@@ -118,10 +118,7 @@ describe('the main journey', () => {
       assert.equal(await page.locator('.linkbtn--back').isDisabled(), false);
       await page.locator('.next summary').click();
       assert.equal(await page.locator('.codeblock__code').innerText(), 'claude');
-      assert.equal(
-        await page.locator('.next .pane__hint').innerText(),
-        'No chat, digite /status: deve aparecer 127.0.0.1.',
-      );
+      assert.equal(await page.locator('.next .pane__hint').innerText(), 'No chat, digite /status: deve aparecer 127.0.0.1.');
       assert.deepEqual(await axeFindings(page), []);
 
       await page.getByRole('button', { name: 'Abrir', exact: true }).click();
@@ -370,7 +367,12 @@ describe('removal and uninstallation', () => {
   const UNINSTALL_FAILURES = [
     ['claude_app', 'in_use', 'Feche o Claude Desktop e tente de novo.', ['Voltar', 'Fechar e desinstalar']],
     ['claude_cli', 'in_use', 'Feche os terminais com o Claude Code aberto e tente de novo.', ['Voltar', 'Tentar de novo']],
-    ['claude_cli', 'needs_admin', 'O Windows pediu permissão de administrador para desinstalar.', ['Voltar', 'Desinstalar pelo Windows', 'Tentar de novo']],
+    [
+      'claude_cli',
+      'needs_admin',
+      'O Windows pediu permissão de administrador para desinstalar.',
+      ['Voltar', 'Desinstalar pelo Windows', 'Tentar de novo'],
+    ],
     ['claude_app', 'failed', 'O desinstalador terminou com erro. winget: 1603', ['Voltar', 'Copiar detalhes', 'Desinstalar pelo Windows']],
   ];
   test('uninstall failures offer the way out that fits the kind and the tool', async () => {
@@ -417,6 +419,36 @@ describe('removal and uninstallation', () => {
 });
 
 describe('entry and errors', () => {
+  test('a tool the page does not offer gets no screen: home says so and nothing runs for it', async () => {
+    const cases = [
+      ['codex_cli', undefined, 'Essa ferramenta não está disponível neste aplicativo.'],
+      ['a-tool-nobody-knows', 'en', 'That tool is not available in this app.'],
+      ['', 'es', 'Esa herramienta no está disponible en esta aplicación.'],
+    ];
+    for (const [id, language, notice] of cases) {
+      const { page, context, consoleLines } = await openPage(browser, {
+        script: { key_status: KEY_OK, detect_target: { perTarget: { claude_cli: OURS, claude_app: MISSING } } },
+        language,
+      });
+      try {
+        await page.waitForSelector('.card[data-target="claude_cli"] .btn:not([disabled])');
+        await page.evaluate((target) => window.__qvPage.navigate({ name: 'tool', id: target }), id);
+        await page.waitForSelector('.screen--home .home__notice');
+        assert.equal(await page.locator('.home__notice').textContent(), notice, id);
+        assert.equal(await page.locator('.detail').count(), 0, id);
+        assert.deepEqual(await page.evaluate(() => window.__qvPage.state.route), { name: 'home' }, id);
+        const forIt = (await calls(page)).filter((call) => call.args?.id === id);
+        assert.deepEqual(forIt, [], id);
+        // Home still works as it did: the configured tool's screen opens from its card.
+        await page.locator('.card[data-target="claude_cli"] .card__link').click();
+        await waitPhase(page, 'configured');
+        assert.deepEqual(consoleLines, [], id);
+      } finally {
+        await context.close();
+      }
+    }
+  });
+
   test('the reason link opens the open-error panel while the tool is ours; found missing, the missing pane', async () => {
     const { page, context } = await openPage(browser, {
       script: {
@@ -457,10 +489,10 @@ describe('entry and errors', () => {
       await page.getByRole('button', { name: 'Configurar' }).click();
       await waitPhase(page, 'error');
       const texts = await paneTexts(page);
-      assert.deepEqual([texts.title, texts.banner], [
-        'Não consegui configurar o Claude Code',
-        'Não encontrei a chave Quorvane neste computador. Crie a conta ou cole a chave para continuar.',
-      ]);
+      assert.deepEqual(
+        [texts.title, texts.banner],
+        ['Não consegui configurar o Claude Code', 'Não encontrei a chave Quorvane neste computador. Crie a conta ou cole a chave para continuar.'],
+      );
       assert.deepEqual(texts.buttons, ['Voltar', 'Copiar detalhes', 'Seguir o guia manual', 'Já tenho uma chave', 'Pegar uma chave']);
       assert.equal(await page.locator('.details__pre').textContent(), 'no_key\nNenhuma chave guardada.');
       assert.ok(consoleLines.includes('Falha em configure (claude_cli): no_key'));
@@ -484,11 +516,9 @@ describe('entry and errors', () => {
       ['en', 'Claude Code is not installed', 'Install and set up'],
       ['es', 'Claude Code no está instalado', 'Instalar y configurar'],
     ]) {
-      const { page, context } = await openTool(
-        { detect_target: { perTarget: { claude_cli: MISSING, claude_app: MISSING } } },
-        'claude_cli',
-        { language },
-      );
+      const { page, context } = await openTool({ detect_target: { perTarget: { claude_cli: MISSING, claude_app: MISSING } } }, 'claude_cli', {
+        language,
+      });
       try {
         await waitPhase(page, 'missing');
         const texts = await paneTexts(page);

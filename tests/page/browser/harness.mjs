@@ -220,8 +220,7 @@ export async function settleAnimations(page) {
 }
 
 /** Waits for two frames, so what the last change laid out has been painted. */
-export const nextFrames = (page) =>
-  page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+export const nextFrames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 
 /** Serious and critical accessibility findings on the page as it is now. */
 export async function axeFindings(page) {

@@ -63,10 +63,7 @@ describe('start-up', () => {
         disabled: false,
         link: 'Gerenciar',
       });
-      assert.equal(
-        await page.locator('.card[data-target="claude_cli"] .btn').getAttribute('aria-label'),
-        'Abrir o Claude Code',
-      );
+      assert.equal(await page.locator('.card[data-target="claude_cli"] .btn').getAttribute('aria-label'), 'Abrir o Claude Code');
       assert.deepEqual(await cardTexts(page, 'claude_app'), {
         status: 'Não instalado',
         action: 'Instalar e configurar',
@@ -105,8 +102,9 @@ describe('start-up', () => {
 
       // Retry is the visible detection: the card waits again while it runs.
       await page.evaluate(() => {
-        window.__qvDouble.invoke = ((inner) => (command, args) =>
-          command === 'detect_target' ? new Promise(() => {}) : inner(command, args))(window.__qvDouble.invoke);
+        window.__qvDouble.invoke = ((inner) => (command, args) => (command === 'detect_target' ? new Promise(() => {}) : inner(command, args)))(
+          window.__qvDouble.invoke,
+        );
       });
       await page.locator('.card[data-target="claude_cli"] .btn').click();
       assert.deepEqual(await cardTexts(page, 'claude_cli'), WAITING);
@@ -123,14 +121,14 @@ describe('start-up', () => {
       await page.waitForSelector('.keystrip__value');
       await page.evaluate(() => {
         window.__qvDouble.invoke = ((inner) => (command, args) =>
-          command === 'key_status'
-            ? Promise.reject({ kind: 'keystore', message: 'O cofre não respondeu' })
-            : inner(command, args))(window.__qvDouble.invoke);
+          command === 'key_status' ? Promise.reject({ kind: 'keystore', message: 'O cofre não respondeu' }) : inner(command, args))(
+          window.__qvDouble.invoke,
+        );
       });
       // "Tentar de novo" only exists in failed states; the panel button here is "Abrir painel", so
       // ask for a check the way the window's focus does when the key is due.
       await page.evaluate(async () => {
-        const { checkStoredKey } = await import('/assets/account/key-checks.js');
+        const { checkStoredKey } = await import('/assets/model/key-checks.js');
         await checkStoredKey(window.__qvPage.ctx, { silent: false });
       });
       assert.equal(await page.locator('.keystrip__value').innerText(), `sk-${WJ}****abcd`);
@@ -145,10 +143,30 @@ describe('start-up', () => {
 
 describe('account card states', () => {
   const cases = [
-    ['none', { status: 'none', key_masked: null }, { title: 'Criar conta Quorvane', status: 'Teste grátis', action: 'Criar conta', link: 'Já tenho uma chave', ink: true }, 'Sem chave Quorvane'],
-    ['trial ended', { status: 'trial_ended', key_masked: 'sk-****abcd' }, { title: 'Teste grátis acabou', status: `Chave sk-${WJ}****abcd sem acesso`, action: 'Assinar', link: 'Já assinei', ink: true }, `Chave sk-${WJ}****abcd · teste acabou\nConta`],
-    ['rejected', { status: 'rejected', key_masked: 'sk-****abcd' }, { title: 'A chave parou de funcionar', status: `Chave sk-${WJ}****abcd recusada`, action: 'Usar outra chave', link: 'Gerenciar', ink: true }, `Chave sk-${WJ}****abcd · recusada\nConta`],
-    ['offline', { status: 'offline', key_masked: 'sk-****abcd' }, { title: 'Chave Quorvane', status: 'Sem conexão para conferir', action: 'Tentar de novo', link: 'Gerenciar', ink: false }, `Chave sk-${WJ}****abcd · sem conexão\nConta`],
+    [
+      'none',
+      { status: 'none', key_masked: null },
+      { title: 'Criar conta Quorvane', status: 'Teste grátis', action: 'Criar conta', link: 'Já tenho uma chave', ink: true },
+      'Sem chave Quorvane',
+    ],
+    [
+      'trial ended',
+      { status: 'trial_ended', key_masked: 'sk-****abcd' },
+      { title: 'Teste grátis acabou', status: `Chave sk-${WJ}****abcd sem acesso`, action: 'Assinar', link: 'Já assinei', ink: true },
+      `Chave sk-${WJ}****abcd · teste acabou\nConta`,
+    ],
+    [
+      'rejected',
+      { status: 'rejected', key_masked: 'sk-****abcd' },
+      { title: 'A chave parou de funcionar', status: `Chave sk-${WJ}****abcd recusada`, action: 'Usar outra chave', link: 'Gerenciar', ink: true },
+      `Chave sk-${WJ}****abcd · recusada\nConta`,
+    ],
+    [
+      'offline',
+      { status: 'offline', key_masked: 'sk-****abcd' },
+      { title: 'Chave Quorvane', status: 'Sem conexão para conferir', action: 'Tentar de novo', link: 'Gerenciar', ink: false },
+      `Chave sk-${WJ}****abcd · sem conexão\nConta`,
+    ],
   ];
   for (const [name, answer, expected, strip] of cases) {
     test(name, async () => {
@@ -305,7 +323,9 @@ describe('navigation and keyboard', () => {
       await page.getByRole('button', { name: 'Abrir o Claude Code' }).click();
       assert.deepEqual(await cardTexts(page, 'claude_cli'), { status: 'Abrindo…', action: 'Abrir', disabled: true, link: 'Gerenciar' });
       await release(page, 'open_target', { resolve: null }, 'claude_cli');
-      await page.waitForFunction(() => document.querySelector('.card[data-target="claude_cli"] .card__status--ok')?.textContent === 'Aberto em outra janela');
+      await page.waitForFunction(
+        () => document.querySelector('.card[data-target="claude_cli"] .card__status--ok')?.textContent === 'Aberto em outra janela',
+      );
       assert.equal(await page.evaluate(() => window.__qvPage.state.open.claude_cli), 'opened');
     } finally {
       await context.close();

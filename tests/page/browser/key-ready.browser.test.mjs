@@ -41,9 +41,9 @@ const detectAnswers = (page, id, report) =>
   page.evaluate(
     ([target, value]) => {
       window.__qvDouble.invoke = ((inner) => (command, args) =>
-        command === 'detect_target' && args.id === target ? (window.__qvCalls.push({ command, args }), Promise.resolve(value)) : inner(command, args))(
-        window.__qvDouble.invoke,
-      );
+        command === 'detect_target' && args.id === target
+          ? (window.__qvCalls.push({ command, args }), Promise.resolve(value))
+          : inner(command, args))(window.__qvDouble.invoke);
     },
     [id, report],
   );
@@ -59,7 +59,10 @@ test('the key plate shows the masked key only, once for assistive technology', a
     assert.equal(await page.getByText('Guardamos a chave neste computador.').count(), 1);
     assert.equal(await page.getByText('A chave foi guardada, mas não consegui testá-la agora.', { exact: false }).count(), 0);
     assert.equal((await page.content()).includes('SECRET'), false);
-    assert.equal(consoleLines.some((line) => line.includes('SECRET')), false);
+    assert.equal(
+      consoleLines.some((line) => line.includes('SECRET')),
+      false,
+    );
     assert.deepEqual(await axeFindings(page), []);
     await page.getByRole('button', { name: 'Continuar com Claude Code' }).click();
     assert.deepEqual(await page.evaluate(() => window.__qvPage.state.route), { name: 'tool', id: 'claude_cli' });

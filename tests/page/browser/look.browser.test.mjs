@@ -127,17 +127,13 @@ describe('status lines, headings, notices and disclosures', () => {
         ['error', '--error'],
       ];
       for (const [tone, token] of cases) {
-        const look = await drawn(
-          page,
-          new Function('p', 'b', `return b.statusLine('check', 'Chave ativa', '${tone}');`),
-          (root) => {
-            const line = root.querySelector('.status');
-            const style = getComputedStyle(line);
-            const glyph = line.querySelector('svg').getBoundingClientRect();
-            const text = line.querySelector('span').getBoundingClientRect();
-            return { display: style.display, colour: style.color, space: Math.round(text.left - glyph.right) };
-          },
-        );
+        const look = await drawn(page, new Function('p', 'b', `return b.statusLine('check', 'Chave ativa', '${tone}');`), (root) => {
+          const line = root.querySelector('.status');
+          const style = getComputedStyle(line);
+          const glyph = line.querySelector('svg').getBoundingClientRect();
+          const text = line.querySelector('span').getBoundingClientRect();
+          return { display: style.display, colour: style.color, space: Math.round(text.left - glyph.right) };
+        });
         assert.deepEqual(look, { display: 'flex', colour: await tokenColour(page, token), space: 8 }, tone);
       }
     } finally {
@@ -232,7 +228,9 @@ async function systemFacesUsed(page) {
     await cdp.send('DOM.enable');
     await cdp.send('CSS.enable');
     const { root } = await cdp.send('DOM.getDocument', { depth: -1 });
-    const { nodeIds } = await cdp.send('DOM.querySelectorAll', { nodeId: root.nodeId, selector: '.screen *:not([data-look-mono], :has([data-look-mono]))',
+    const { nodeIds } = await cdp.send('DOM.querySelectorAll', {
+      nodeId: root.nodeId,
+      selector: '.screen *:not([data-look-mono], :has([data-look-mono]))',
     });
     const found = new Set();
     for (const nodeId of nodeIds) {

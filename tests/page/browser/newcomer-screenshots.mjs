@@ -29,9 +29,15 @@ const LEFTOVERS = [`${HOME}\\.claude`, `${HOME}\\.claude.json`];
 const t = (page, key) => page.evaluate((k) => window.__qvPage.t(k), key);
 const tool = (page, id) => page.evaluate((target) => window.__qvPage.navigate({ name: 'tool', id: target }), id);
 
-const CLI_REPORT = { ...RECONFIGURED, files: [`${HOME}\\.claude\\settings.json`], deleted: [], backups: [`${HOME}\\.claude\\settings.json.bak-20270104-220000`] };
+const CLI_REPORT = {
+  ...RECONFIGURED,
+  files: [`${HOME}\\.claude\\settings.json`],
+  deleted: [],
+  backups: [`${HOME}\\.claude\\settings.json.bak-20270104-220000`],
+};
 
 /** Each shot: its name, languages, key status, what detection answers and how to reach it. */
+// prettier-ignore
 const SHOTS = [
   ['keyless-signup-opened', ['pt-BR', 'en'], 'none', { claude_cli: INSTALLED, claude_app: MISSING }, async (page) => {
     await tool(page, 'claude_cli');

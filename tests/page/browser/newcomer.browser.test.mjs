@@ -25,6 +25,7 @@ const RECONFIGURED = {
 const CLI_REPORT = { restart_required: false, files: ['C:\\Users\\ana\\.claude\\settings.json'], backups: [], warnings: [] };
 
 /** Per language, the texts the tests look for. */
+// prettier-ignore
 const WORDS = {
   'pt-BR': { paste: 'Já tenho uma chave', getKey: 'Pegar uma chave', details: 'Detalhes técnicos', next: 'Próximo passo', submit: 'Usar esta chave', panel: 'Abrir painel', other: 'Colar outra chave', configure: 'Configurar' },
   en: { paste: 'I already have a key', getKey: 'Get a key', details: 'Technical details', next: 'Next step', submit: 'Use this key', panel: 'Open dashboard', other: 'Paste another key', configure: 'Set up' },
@@ -71,7 +72,14 @@ describe('without a key', () => {
       script: {
         key_status: KEY_OK,
         detect_target: { perTarget: { claude_cli: INSTALLED, claude_app: MISSING } },
-        configure_target: { reject: { kind: 'no_key', message: 'Nenhuma chave Quorvane salva. Crie a conta ou cole sua chave', code: 'native.error.no_key', params: {} } },
+        configure_target: {
+          reject: {
+            kind: 'no_key',
+            message: 'Nenhuma chave Quorvane salva. Crie a conta ou cole sua chave',
+            code: 'native.error.no_key',
+            params: {},
+          },
+        },
       },
     });
     try {
@@ -112,7 +120,10 @@ describe('without a key', () => {
         await context.close();
       }
     }
-    const { page, context } = await openPage(browser, { language: 'pt-BR', script: { key_status: NO_KEY, detect_target: { perTarget: { claude_cli: INSTALLED, claude_app: MISSING } }, __open_url: { resolve: null } } });
+    const { page, context } = await openPage(browser, {
+      language: 'pt-BR',
+      script: { key_status: NO_KEY, detect_target: { perTarget: { claude_cli: INSTALLED, claude_app: MISSING } }, __open_url: { resolve: null } },
+    });
     try {
       // From the home card.
       await page.waitForFunction(() => !document.querySelector('.card--account .btn:disabled'));
@@ -181,7 +192,9 @@ describe('a refused key', () => {
       await page.getByRole('button', { name: 'Testar de novo' }).click();
       await page.waitForSelector('.detail[data-phase="error"]');
       await setLanguage(page, 'en');
-      await page.waitForFunction(() => document.querySelector('.banner')?.textContent === 'The key was rejected. It may have expired or be incomplete.');
+      await page.waitForFunction(
+        () => document.querySelector('.banner')?.textContent === 'The key was rejected. It may have expired or be incomplete.',
+      );
       await setLanguage(page, 'pt-BR');
       await goTo(page, { name: 'home' });
       await goTo(page, { name: 'tool', id: 'claude_cli' });
@@ -229,7 +242,8 @@ describe('the done pane', () => {
             folded: technical ? !technical.open : null,
             summary: technical?.querySelector('summary')?.textContent,
             lines: [...(technical?.querySelectorAll('li') ?? [])].map((li) => li.textContent),
-            pathsOutside: [...body.querySelectorAll('li')].filter((li) => !technical?.contains(li) && li.textContent.includes('configLibrary')).length,
+            pathsOutside: [...body.querySelectorAll('li')].filter((li) => !technical?.contains(li) && li.textContent.includes('configLibrary'))
+              .length,
           };
         });
         assert.equal(order.nextFirst, true, `${language}: the next step comes before the technical lines`);
@@ -238,7 +252,10 @@ describe('the done pane', () => {
         assert.equal(order.summary, words.details, language);
         assert.equal(order.pathsOutside, 0, `${language}: no path outside the technical lines`);
         assert.equal(order.lines.length, 3, `${language}: ${order.lines.join(' | ')}`);
-        assert.ok(order.lines.every((line) => !line.includes('d434d70c')), `${language}: the deleted entry is not listed as written`);
+        assert.ok(
+          order.lines.every((line) => !line.includes('d434d70c')),
+          `${language}: the deleted entry is not listed as written`,
+        );
         assert.ok(order.lines[0].includes('5f0c2a71'), language);
       } finally {
         await context.close();
@@ -333,7 +350,10 @@ describe('uninstalling', () => {
         const hints = await page.locator('.flow__kept .done-list__hint').allInnerTexts();
         const expected = await page.evaluate(() => [window.__qvPage.t('leftover.claudeFolder'), window.__qvPage.t('leftover.claudeJson')]);
         assert.deepEqual(hints, expected, language);
-        assert.ok(hints.every((hint) => hint.length > 20 && !hint.startsWith('leftover.')), language);
+        assert.ok(
+          hints.every((hint) => hint.length > 20 && !hint.startsWith('leftover.')),
+          language,
+        );
       } finally {
         await context.close();
       }
@@ -350,7 +370,10 @@ describe('uninstalling', () => {
       await page.locator('.pane__foot .linkbtn').click();
       const dialog = page.getByRole('dialog');
       await dialog.waitFor();
-      assert.match(await dialog.innerText(), /Dados que o app guarda neste computador podem ser apagados pelo Windows\. Conversas guardadas só neste computador podem ir junto\./);
+      assert.match(
+        await dialog.innerText(),
+        /Dados que o app guarda neste computador podem ser apagados pelo Windows\. Conversas guardadas só neste computador podem ir junto\./,
+      );
     } finally {
       await context.close();
     }

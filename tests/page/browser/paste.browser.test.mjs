@@ -26,19 +26,22 @@ async function openPaste(script) {
   return opened;
 }
 
-const keyCalls = async (page) =>
-  (await calls(page)).filter((c) => c.command === 'probe_candidate_key' || c.command === 'store_api_key');
+const keyCalls = async (page) => (await calls(page)).filter((c) => c.command === 'probe_candidate_key' || c.command === 'store_api_key');
 
 test('the field: password without autocomplete, reveal toggle, focus, described by help then error', async () => {
   const { page, context, consoleLines } = await openPaste({});
   try {
     const input = page.getByLabel('Chave (começa com sk-)');
     await page.waitForFunction(() => document.activeElement?.id === 'paste-key-input');
-    assert.deepEqual(
-      await input.evaluate((el) => [el.type, el.getAttribute('autocomplete'), el.getAttribute('spellcheck')]),
-      ['password', 'off', 'false'],
+    assert.deepEqual(await input.evaluate((el) => [el.type, el.getAttribute('autocomplete'), el.getAttribute('spellcheck')]), [
+      'password',
+      'off',
+      'false',
+    ]);
+    assert.equal(
+      await page.locator('#' + (await input.getAttribute('aria-describedby'))).textContent(),
+      'Está no painel do site e no e-mail que você recebeu.',
     );
-    assert.equal(await page.locator('#' + (await input.getAttribute('aria-describedby'))).textContent(), 'Está no painel do site e no e-mail que você recebeu.');
     assert.deepEqual(await axeFindings(page), []);
 
     await input.fill('SK-upper');
@@ -118,11 +121,18 @@ test('an accepted or unreachable-gateway key is stored and leads on; the full ke
       assert.deepEqual(await page.evaluate(() => window.__qvPage.state.account.status), accountStatus);
       assert.deepEqual(
         (await keyCalls(page)).map((c) => [c.command, c.args.apiKey]),
-        [['probe_candidate_key', FULL_KEY], ['store_api_key', FULL_KEY]],
+        [
+          ['probe_candidate_key', FULL_KEY],
+          ['store_api_key', FULL_KEY],
+        ],
       );
       const html = await page.content();
       assert.equal(html.includes('SECRET'), false, status);
-      assert.equal(consoleLines.some((line) => line.includes('SECRET')), false, status);
+      assert.equal(
+        consoleLines.some((line) => line.includes('SECRET')),
+        false,
+        status,
+      );
     } finally {
       await context.close();
     }

@@ -18,24 +18,32 @@ const OURS = { ...INSTALLED, configuration: 'vantrel', disk_key_masked: 'sk-****
 /** Each shot: its file, language and how to reach it from home. */
 const SHOTS = [
   ['classic-home', 'pt-BR', async () => {}],
-  ['classic-home-entering', 'en', async (page) => {
-    // The entry slide held a quarter of the way through.
-    await page.evaluate(async () => {
-      window.__qvPage.navigate({ name: 'account' });
-      window.__qvPage.ctx.store.goHome();
-      await new Promise((done) => requestAnimationFrame(done));
-      for (const a of document.getAnimations()) {
-        a.pause();
-        a.currentTime = 50;
-      }
-    });
-  }],
-  ['classic-claude-desktop-done', 'es', async (page) => {
-    await page.evaluate(() => window.__qvPage.navigate({ name: 'tool', id: 'claude_app' }));
-    await page.locator('.pane__foot .btn--primary').click();
-    await page.waitForSelector('.detail[data-phase="done"]');
-    await page.evaluate(() => document.querySelectorAll('.detail__pane details').forEach((d) => (d.open = true)));
-  }],
+  [
+    'classic-home-entering',
+    'en',
+    async (page) => {
+      // The entry slide held a quarter of the way through.
+      await page.evaluate(async () => {
+        window.__qvPage.navigate({ name: 'account' });
+        window.__qvPage.ctx.store.goHome();
+        await new Promise((done) => requestAnimationFrame(done));
+        for (const a of document.getAnimations()) {
+          a.pause();
+          a.currentTime = 50;
+        }
+      });
+    },
+  ],
+  [
+    'classic-claude-desktop-done',
+    'es',
+    async (page) => {
+      await page.evaluate(() => window.__qvPage.navigate({ name: 'tool', id: 'claude_app' }));
+      await page.locator('.pane__foot .btn--primary').click();
+      await page.waitForSelector('.detail[data-phase="done"]');
+      await page.evaluate(() => document.querySelectorAll('.detail__pane details').forEach((d) => (d.open = true)));
+    },
+  ],
 ];
 
 await mkdir(out, { recursive: true });

@@ -85,7 +85,8 @@ describe('Claude Code in a project folder', () => {
         choose_project_folder: {
           reject: {
             kind: 'open_failed',
-            message: 'Não foi possível abrir a ferramenta: A pasta pessoal (C:\\Users\\ana) não serve como pasta de projeto: escolha ou crie uma pasta dentro dela',
+            message:
+              'Não foi possível abrir a ferramenta: A pasta pessoal (C:\\Users\\ana) não serve como pasta de projeto: escolha ou crie uma pasta dentro dela',
             code: 'native.error.open_failed.detail',
             params: { detail: { code: 'native.detail.folderIsHome', params: { folder: 'C:\\Users\\ana' } } },
           },
@@ -137,7 +138,7 @@ describe('the desktop app after a declined restart', () => {
   });
 });
 
-describe('the desktop app\'s card while its change waits', () => {
+describe("the desktop app's card while its change waits", () => {
   test('the home card says the change waits and restarts the app instead of opening it', async () => {
     const { page, context } = await openPage(browser, {
       script: {
@@ -164,7 +165,7 @@ describe('the desktop app\'s card while its change waits', () => {
 });
 
 describe('Git for Windows', () => {
-  test('missing: the Code tab needs it; installing shows the tools\' progress, then that it is there', async () => {
+  test("missing: the Code tab needs it; installing shows the tools' progress, then that it is there", async () => {
     const { page, context } = await openConfigured(
       { restart_status: { resolve: { pending: false } }, detect_git: NO_GIT, install_git: 'hold' },
       'claude_app',

@@ -13,16 +13,7 @@ import { promisify } from 'node:util';
 
 import { axeFindings } from '../browser/harness.mjs';
 import { launchChromium } from '../chromium.mjs';
-import {
-  eventually,
-  openFlowPage,
-  openToolScreen,
-  paneTexts,
-  portugueseLeftovers,
-  powershellScripts,
-  textsOf,
-  waitPhase,
-} from './flow-page.mjs';
+import { eventually, openFlowPage, openToolScreen, paneTexts, portugueseLeftovers, powershellScripts, textsOf, waitPhase } from './flow-page.mjs';
 import { startGateway } from './machine.mjs';
 
 // Assembled at run time so that no literal key sits in the sources.
@@ -110,7 +101,10 @@ describe('Claude desktop app', () => {
         language,
         setup: async (machine) => {
           await putUserLibrary(machine);
-          await machine.scenario('winget-install', `mkdir -p "$TB_STATE/running"; echo "$TB_LOCALAPPDATA/AnthropicClaude/claude.exe" >>"$TB_STATE/running/Claude"\n`);
+          await machine.scenario(
+            'winget-install',
+            `mkdir -p "$TB_STATE/running"; echo "$TB_LOCALAPPDATA/AnthropicClaude/claude.exe" >>"$TB_STATE/running/Claude"\n`,
+          );
         },
       });
       const { page, machine } = m;
@@ -119,7 +113,11 @@ describe('Claude desktop app', () => {
         await openToolScreen(page, 'claude_app', t('action.open'));
         const missing = await paneTexts(page);
         assert.equal(missing.title, t('flow.notInstalled.title'), row);
-        assert.deepEqual(missing.rail, [`${t('flow.step.check')}:done`, `${t('flow.step.install')}:current`, `${t('flow.step.configure')}:todo`, `${t('flow.step.test')}:todo`], row);
+        assert.deepEqual(
+          missing.rail,
+          [`${t('flow.step.check')}:done`, `${t('flow.step.install')}:current`, `${t('flow.step.configure')}:todo`, `${t('flow.step.test')}:todo`],
+          row,
+        );
         await page.getByRole('button', { name: t('action.installAndConfigure') }).click();
 
         const question = page.getByRole('dialog', { name: t('confirm.closeApp.title') });
@@ -138,7 +136,11 @@ describe('Claude desktop app', () => {
         const backup = (await machine.list(LIBRARY)).find((name) => /^_meta\.json\.bak-\d{8}-\d{6}$/.test(name));
         assert.ok(backup, row);
         assert.equal(done.title, t('flow.done.title'), row);
-        assert.deepEqual(done.rail.map((step) => step.split(':')[1]), ['done', 'done', 'done', 'done'], row);
+        assert.deepEqual(
+          done.rail.map((step) => step.split(':')[1]),
+          ['done', 'done', 'done', 'done'],
+          row,
+        );
         assert.deepEqual(
           done.lists,
           [
@@ -166,7 +168,11 @@ describe('Claude desktop app', () => {
         assert.deepEqual(await wingetCalls(machine), [['--version'], WINGET_INSTALL], row);
         const after = await index(machine);
         assert.equal(after.appliedId, own.id, row);
-        assert.deepEqual(after.entries.map((entry) => entry.id), ['user-1', 'user-2', own.id], row);
+        assert.deepEqual(
+          after.entries.map((entry) => entry.id),
+          ['user-1', 'user-2', own.id],
+          row,
+        );
         assert.equal(after.version, 2, 'members the product does not own are kept');
         const entry = JSON.parse(await machine.read(path.join(LIBRARY, `${own.id}.json`)));
         assert.equal(entry.inferenceGatewayApiKey, KEY, row);
@@ -219,7 +225,11 @@ describe('Claude desktop app', () => {
   // to open it with, which is an installation failure of its own.
   const PAGE_INSTEAD = [
     { why: 'no winget', scenario: ['winget-version', 'exit 1\n'], winget: [['--version']] },
-    { why: 'winget fails', scenario: ['winget-install', 'echo "Installer failed with exit code: 1603"; exit 1\n'], winget: [['--version'], WINGET_INSTALL] },
+    {
+      why: 'winget fails',
+      scenario: ['winget-install', 'echo "Installer failed with exit code: 1603"; exit 1\n'],
+      winget: [['--version'], WINGET_INSTALL],
+    },
   ];
   test('the official page instead of winget: the opener failing first, then the manual step and "Verificar de novo"', async () => {
     const t = textsOf('pt-BR', 'claude_app');
@@ -278,7 +288,10 @@ describe('Claude desktop app', () => {
         await machine.call('configure_target', { id: 'claude_app' });
         await startApp(machine);
         // winget refuses while the app runs, as Windows keeps its files locked.
-        await machine.scenario('winget-uninstall', 'if [[ -s "$TB_STATE/running/Claude" ]]; then echo "The file is being used by another process."; exit 1; fi\n');
+        await machine.scenario(
+          'winget-uninstall',
+          'if [[ -s "$TB_STATE/running/Claude" ]]; then echo "The file is being used by another process."; exit 1; fi\n',
+        );
       },
     });
     const { page, machine } = m;
@@ -287,7 +300,10 @@ describe('Claude desktop app', () => {
       await waitPhase(page, 'configured');
       await page.getByRole('button', { name: 'Desinstalar o Claude Desktop' }).click();
       const confirm = page.getByRole('dialog', { name: 'Desinstalar o Claude Desktop?' });
-      assert.match(await confirm.locator('.dialog__body').textContent(), / Dados que o app guarda neste computador podem ser apagados pelo Windows\. Conversas guardadas só neste computador podem ir junto\.$/);
+      assert.match(
+        await confirm.locator('.dialog__body').textContent(),
+        / Dados que o app guarda neste computador podem ser apagados pelo Windows\. Conversas guardadas só neste computador podem ir junto\.$/,
+      );
       await confirm.getByRole('button', { name: 'Desinstalar' }).click();
       await waitPhase(page, 'error');
 
@@ -306,7 +322,10 @@ describe('Claude desktop app', () => {
 
       await page.getByRole('button', { name: 'Fechar e desinstalar' }).click();
       const close = page.getByRole('dialog', { name: 'Fechar o Claude Desktop e desinstalar?' });
-      assert.equal(await close.locator('.dialog__body').textContent(), 'Conversas em andamento no app podem ser interrompidas. Ele não abre de novo.');
+      assert.equal(
+        await close.locator('.dialog__body').textContent(),
+        'Conversas em andamento no app podem ser interrompidas. Ele não abre de novo.',
+      );
       assert.deepEqual(await close.locator('button').allTextContents(), ['Agora não', 'Fechar e desinstalar']);
       await close.getByRole('button', { name: 'Fechar e desinstalar' }).click();
       await waitPhase(page, 'uninstalled');
@@ -319,10 +338,15 @@ describe('Claude desktop app', () => {
       // The machine: closed (without starting again), then removed by winget.
       const calls = await machine.toolboxCalls();
       const order = calls
-        .filter((c) => c.program === 'winget' ? c.argv[0] === 'uninstall' : c.program === 'powershell.exe' && c.argv.at(-1).includes('Stop-Process'))
+        .filter((c) =>
+          c.program === 'winget' ? c.argv[0] === 'uninstall' : c.program === 'powershell.exe' && c.argv.at(-1).includes('Stop-Process'),
+        )
         .map((c) => (c.program === 'winget' ? 'uninstall' : 'close'));
       assert.deepEqual(order, ['uninstall', 'close', 'uninstall']);
-      assert.equal(powershellScripts(calls).some((script) => script.includes('Start-Process')), false);
+      assert.equal(
+        powershellScripts(calls).some((script) => script.includes('Start-Process')),
+        false,
+      );
       assert.equal(await running(machine), '');
       assert.equal(existsSync(path.join(machine.home, APP_EXE)), false);
       assert.deepEqual(m.errors, []);
@@ -337,7 +361,10 @@ describe('Claude desktop app', () => {
         // The Store package, not configured by this application.
         await mkdir(path.join(machine.state, 'appx'), { recursive: true });
         await writeFile(path.join(machine.state, 'appx', 'Claude'), '');
-        await machine.scenario('appx-remove', 'echo "Remove-AppxPackage : Deployment failed with HRESULT: 0x80073CFA. Access is denied." >&2; exit 1\n');
+        await machine.scenario(
+          'appx-remove',
+          'echo "Remove-AppxPackage : Deployment failed with HRESULT: 0x80073CFA. Access is denied." >&2; exit 1\n',
+        );
       },
     });
     const { page, machine } = m;
@@ -350,13 +377,20 @@ describe('Claude desktop app', () => {
       const refused = await paneTexts(page);
       assert.equal(refused.title, 'Não consegui desinstalar o Claude Desktop');
       assert.equal(refused.banner, 'O Windows pediu permissão de administrador para desinstalar.');
-      assert.deepEqual(refused.rail, ['Remover o Quorvane:done', 'Desinstalar:current', 'Conferir:todo'], 'not ours: the rail starts at its second step');
+      assert.deepEqual(
+        refused.rail,
+        ['Remover o Quorvane:done', 'Desinstalar:current', 'Conferir:todo'],
+        'not ours: the rail starts at its second step',
+      );
       assert.deepEqual(refused.buttons, ['Voltar', 'Desinstalar pelo Windows', 'Tentar de novo']);
       assert.equal(await page.locator('.actions .btn--primary').textContent(), 'Desinstalar pelo Windows');
       assert.match(await page.locator('.details__pre').textContent(), /^needs_admin\n/);
       assert.deepEqual(await axeFindings(page), []);
       assert.ok(existsSync(path.join(machine.state, 'appx', 'Claude')), 'the package stays');
-      assert.equal(powershellScripts(await machine.toolboxCalls()).some((s) => s.includes('Stop-Process')), false);
+      assert.equal(
+        powershellScripts(await machine.toolboxCalls()).some((s) => s.includes('Stop-Process')),
+        false,
+      );
 
       await page.getByRole('button', { name: 'Desinstalar pelo Windows' }).click();
       await eventually(async () => (await machine.openedAddresses()).length > 0, 'the settings page');

@@ -140,7 +140,13 @@ export async function startDemoMachine({ state = 'fresh' } = {}) {
     await gateway.script([
       // Streamed as the real gateway streams, so that the real Claude Code can talk to it too.
       streamedTurnRule({ request_headers: { Authorization: `Bearer ${keys.accepted}` } }),
-      { method: 'POST', path: '/v1/messages', times: 0, status: 401, body_json: { type: 'error', error: { type: 'authentication_error', message: 'invalid x-api-key' } } },
+      {
+        method: 'POST',
+        path: '/v1/messages',
+        times: 0,
+        status: 401,
+        body_json: { type: 'error', error: { type: 'authentication_error', message: 'invalid x-api-key' } },
+      },
     ]);
     await site.script([
       claudeDocumentRule(gateway.origin),

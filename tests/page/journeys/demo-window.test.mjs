@@ -203,7 +203,11 @@ test('the demo runner serves the page, prints its keys, and stops everything it 
       const reader = createInterface({ input: runner.stdout });
       reader.on('line', (line) => lines.push(line));
       const outputEnded = new Promise((resolve) => reader.once('close', resolve));
-      const after = (/** @type {string} */ prefix) => lines.find((l) => l.includes(prefix))?.split(prefix)[1]?.trim();
+      const after = (/** @type {string} */ prefix) =>
+        lines
+          .find((l) => l.includes(prefix))
+          ?.split(prefix)[1]
+          ?.trim();
       try {
         await until(async () => after('Open in a browser on this machine:') !== undefined || runner.exitCode !== null, 'the served address');
         const address = after('Open in a browser on this machine:') ?? '';
@@ -232,7 +236,7 @@ test('the demo runner serves the page, prints its keys, and stops everything it 
   }
 });
 
-test('./run\'s chain: the window in a private keyring session, closed, leaves the user\'s HOME and processes as they were', async () => {
+test("./run's chain: the window in a private keyring session, closed, leaves the user's HOME and processes as they were", async () => {
   await withUserHome(async () => {
     const xvfb = await startXvfb();
     const keyring = path.join(SOURCE_DIR, 'tests/integration/support/in-private-keyring.sh');
@@ -240,7 +244,10 @@ test('./run\'s chain: the window in a private keyring session, closed, leaves th
     delete env.WAYLAND_DISPLAY;
     // A session of its own, as ./run starts it: the bus's on-demand services see this HOME too.
     delete env.DBUS_SESSION_BUS_ADDRESS;
-    const started = startMarked('bash', [keyring, process.execPath, path.join(SOURCE_DIR, 'scripts/demo.mjs')], { env, stdio: ['ignore', 'ignore', 'inherit'] });
+    const started = startMarked('bash', [keyring, process.execPath, path.join(SOURCE_DIR, 'scripts/demo.mjs')], {
+      env,
+      stdio: ['ignore', 'ignore', 'inherit'],
+    });
     try {
       await until(async () => (await xWindows(xvfb.display, 'Quorvane Setup')).length > 0, 'the window');
       const [window] = (await markedProcesses(started.mark)).filter((p) => p.command.split(' ')[0].endsWith('/quorvane-setup'));

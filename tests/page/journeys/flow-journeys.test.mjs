@@ -10,7 +10,17 @@ import { after, before, describe, test } from 'node:test';
 
 import { axeFindings } from '../browser/harness.mjs';
 import { launchChromium } from '../chromium.mjs';
-import { LANGUAGES, eventually, openFlowPage, openToolScreen, paneTexts, portugueseLeftovers, powershellScripts, textsOf, waitPhase } from './flow-page.mjs';
+import {
+  LANGUAGES,
+  eventually,
+  openFlowPage,
+  openToolScreen,
+  paneTexts,
+  portugueseLeftovers,
+  powershellScripts,
+  textsOf,
+  waitPhase,
+} from './flow-page.mjs';
 import { GatewayReplies, startGateway } from './machine.mjs';
 import { progressSamples } from './progress-watch.mjs';
 
@@ -59,7 +69,10 @@ describe('Claude Code', () => {
         await page.getByRole('button', { name: t('action.installAndConfigure') }).click();
         await waitPhase(page, 'installing');
         assert.equal(await page.locator('.linkbtn--back').isDisabled(), true, language);
-        await page.waitForFunction((zero) => document.querySelector('.flow__elapsed')?.textContent !== zero, t('flow.installing.elapsed', { minutes: 0, seconds: 0 }));
+        await page.waitForFunction(
+          (zero) => document.querySelector('.flow__elapsed')?.textContent !== zero,
+          t('flow.installing.elapsed', { minutes: 0, seconds: 0 }),
+        );
         await machine.signal('installed');
         await waitPhase(page, 'done');
 
@@ -68,7 +81,11 @@ describe('Claude Code', () => {
         const backup = files.find((name) => /^settings\.json\.bak-\d{8}-\d{6}$/.test(name));
         assert.ok(backup, `a backup beside settings.json: ${files}`);
         assert.equal(texts.title, t('flow.done.title'), language);
-        assert.deepEqual(texts.rail, ['check', 'install', 'configure', 'test'].map((step) => `${t(`flow.step.${step}`)}:done`), language);
+        assert.deepEqual(
+          texts.rail,
+          ['check', 'install', 'configure', 'test'].map((step) => `${t(`flow.step.${step}`)}:done`),
+          language,
+        );
         assert.deepEqual(
           texts.lists,
           [
@@ -87,7 +104,10 @@ describe('Claude Code', () => {
 
         // The page showed the installer's progress as the native side sent it, worded in the page's language.
         const samples = await progressSamples(page);
-        assert.ok(samples.some((s) => s.message === t('native.progress.installing')), JSON.stringify(samples));
+        assert.ok(
+          samples.some((s) => s.message === t('native.progress.installing')),
+          JSON.stringify(samples),
+        );
 
         // The machine: the official script ran, the settings keep the user's members, the backup is the old file.
         assert.ok(powershellScripts(await machine.toolboxCalls()).some((script) => /irm .*\/install\.ps1/.test(script)));
@@ -153,7 +173,13 @@ describe('Claude Code', () => {
   // [gateway reply, phase after "Testar de novo", title, banner, account card says]
   const RETESTS = [
     ['reject', 'error', 'A chave foi recusada', 'A chave foi recusada. Ela pode ter expirado ou estar incompleta.', /recusada/i],
-    ['trialEnded', 'trial_ended', 'O teste grátis acabou', 'A configuração do Claude Code está certa, mas a chave não tem mais acesso. Assine para continuar.', /teste/i],
+    [
+      'trialEnded',
+      'trial_ended',
+      'O teste grátis acabou',
+      'A configuração do Claude Code está certa, mas a chave não tem mais acesso. Assine para continuar.',
+      /teste/i,
+    ],
     ['unreachable', 'untested', 'Claude Code configurado', 'Sem conexão. A configuração continua salva.', null],
   ];
   test('testing the key again: rejected, trial ended and no connection, with the account following', async () => {
@@ -199,7 +225,10 @@ describe('Claude Code', () => {
       const texts = await paneTexts(page);
       assert.equal(texts.title, 'O Quorvane saiu do Claude Code');
       assert.deepEqual(texts.rail, ['Backup:done', 'Remover:done', 'Conferir:done']);
-      assert.ok(texts.lists.some((line) => line.startsWith('Arquivo alterado: ')), JSON.stringify(texts.lists));
+      assert.ok(
+        texts.lists.some((line) => line.startsWith('Arquivo alterado: ')),
+        JSON.stringify(texts.lists),
+      );
       assert.equal(JSON.stringify(JSON.parse(await machine.read(SETTINGS))), JSON.stringify(JSON.parse(ORIGINAL_SETTINGS)));
       const backups = (await machine.list('.claude')).filter((name) => name.startsWith('settings.json.bak-'));
       assert.ok(backups.length >= 1);
@@ -242,7 +271,10 @@ describe('Claude Code', () => {
       assert.equal(texts.title, 'Não consegui desinstalar o Claude Code');
       assert.equal(texts.rail[0], 'Remover o Quorvane:done', 'not configured by us: the rail starts at its second step');
       const calls = await npm.machine.toolboxCalls();
-      assert.ok(calls.some((c) => c.program === 'npm' && c.argv.includes('uninstall')), JSON.stringify(calls));
+      assert.ok(
+        calls.some((c) => c.program === 'npm' && c.argv.includes('uninstall')),
+        JSON.stringify(calls),
+      );
       assert.equal(texts.banner, 'Feche os terminais com o Claude Code aberto e tente de novo.');
       assert.deepEqual(texts.buttons, ['Voltar', 'Tentar de novo']);
       assert.ok(existsSync(path.join(npm.machine.state, 'npm-bin', 'claude.cmd')), 'the tool stays when npm fails');

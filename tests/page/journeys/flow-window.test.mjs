@@ -90,7 +90,10 @@ test('Claude Code from missing to open, in the window', async () => {
   await clickButton('Instalar e configurar', 'document.querySelector(".detail__pane")');
   await waitPhase('installing');
   assert.equal(await paneTitle(), 'Instalando o Claude Code…');
-  await waitFor(async () => (await session.execute('return document.querySelector(".flow__progress")?.textContent')) === 'Instalando', 'the installer progress');
+  await waitFor(
+    async () => (await session.execute('return document.querySelector(".flow__progress")?.textContent')) === 'Instalando',
+    'the installer progress',
+  );
   await waitFor(
     async () => /^0 min [1-9]/.test(await session.execute('return document.querySelector(".flow__elapsed")?.textContent ?? ""')),
     'the elapsed counter',
@@ -117,7 +120,10 @@ test('Claude Code from missing to open, in the window', async () => {
   await clickButton('Abrir', 'document.querySelector(".detail__pane")');
   await waitFor(async () => (await machine.terminals()).length > 0, 'a terminal running claude');
   // The terminal reaches the tool the app found, though its Path comes from the registry.
-  assert.deepEqual((await machine.terminals()).map((terminal) => terminal.reaches), [path.join(machine.home, '.local/bin/claude.exe')]);
+  assert.deepEqual(
+    (await machine.terminals()).map((terminal) => terminal.reaches),
+    [path.join(machine.home, '.local/bin/claude.exe')],
+  );
   assert.ok(existsSync(path.join(machine.home, '.local/bin/claude.exe')));
   const settings = JSON.parse(await machine.read('.claude/settings.json'));
   assert.equal(settings.theme, 'dark');

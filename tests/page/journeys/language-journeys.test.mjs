@@ -131,7 +131,13 @@ describe('errors and warnings in English and Spanish', () => {
   test('configuring while the site document cannot be read: done, with the fallback warning in the language', async () => {
     for (const language of LANGUAGES) {
       const t = textsOf(language, 'claude_cli');
-      const m = await openFlowPage({ gateway, browser, key: KEY, language, setup: (machine) => machine.call('install_target', { id: 'claude_cli' }) });
+      const m = await openFlowPage({
+        gateway,
+        browser,
+        key: KEY,
+        language,
+        setup: (machine) => machine.call('install_target', { id: 'claude_cli' }),
+      });
       const { page } = m;
       try {
         // The site answers the document with a server error from now on.

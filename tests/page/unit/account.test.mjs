@@ -2,13 +2,14 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { accountCardModel } from '../../../ui/assets/account/account-card.js';
-import { applyAccountEvent, diskKeyDue, storedKeyDue } from '../../../ui/assets/account/account-state.js';
+import { applyAccountEvent, diskKeyDue, storedKeyDue } from '../../../ui/assets/model/account-state.js';
 import { keyAccess } from '../../../ui/assets/shell/state.js';
 
 const fresh = { status: 'checking', masked: null, checkedAt: null };
 const known = { status: 'ok', masked: 'sk-****abcd', checkedAt: 10 };
 
 test('account events change the record as described', () => {
+  // prettier-ignore
   const cases = [
     ['verifying without a key', fresh, { type: 'verifying' }, fresh],
     ['verifying with a key', known, { type: 'verifying' }, { ...known, status: 'checking' }],
@@ -27,6 +28,7 @@ test('account events change the record as described', () => {
 });
 
 test('key access follows the account status and whether a key is known', () => {
+  // prettier-ignore
   const cases = [
     [fresh, 'pending'],
     [{ ...known, status: 'checking' }, 'usable'],
@@ -65,6 +67,7 @@ test('due rules of the stored key and of keys written in tools', () => {
 });
 
 test('the account card has one model per status', () => {
+  // prettier-ignore
   const cases = [
     ['none', 'ink', 'card.account.title.new', 'empty', 'plain', 'card.account.status.new', 'card.account.action.new', 'create', false, true, 'card.account.link.paste', 'paste'],
     ['checking', 'plain', 'card.account.title.ready', 'dotted', 'plain', 'account.status.checking', 'action.wait', 'wait', true, false, 'card.account.link.manage', 'manage'],

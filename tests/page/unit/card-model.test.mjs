@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { BASE_TABLES } from '../../../ui/assets/catalogue/catalogue.js';
-import { toolCardModel } from '../../../ui/assets/home/card-model.js';
+import { toolCardModel } from '../../../ui/assets/model/card-model.js';
 
 const MANAGE = { key: 'action.manage', intent: 'manage' };
 const PASTE = { key: 'card.account.link.paste', intent: 'paste' };
@@ -10,6 +10,7 @@ const REASON = { key: 'action.openFailedReason', intent: 'open_error' };
 const WAIT = ['dotted', 'plain', 'status.checking', 'action.wait', 'wait', null, true];
 
 // [status, access, open, verdict] → [glyph, tone, status key, action key, intent, link, disabled]
+// prettier-ignore
 const TABLE = [
   // 1: nothing is known yet
   [['checking', 'usable', 'idle', 'ok'], WAIT],
@@ -62,11 +63,7 @@ test('the card model follows the decision table', () => {
   for (const [[status, access, open, verdict], expected] of TABLE) {
     const model = toolCardModel({ status, access, open, verdict });
     const [glyph, tone, statusKey, actionKey, intent, link, disabled] = expected;
-    assert.deepEqual(
-      model,
-      { glyph, tone, statusKey, actionKey, intent, link, disabled },
-      `${status} / ${access} / ${open} / ${verdict}`,
-    );
+    assert.deepEqual(model, { glyph, tone, statusKey, actionKey, intent, link, disabled }, `${status} / ${access} / ${open} / ${verdict}`);
   }
 });
 

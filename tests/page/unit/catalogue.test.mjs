@@ -22,9 +22,9 @@ const WJ = '\u2060';
 
 test('every language has exactly the listed keys with the same placeholders', () => {
   // The catalogue's 305 texts, the support chat's greeting, the wait for an answer, the note after
-  // the sign-up page opened, the desktop app's conversations, the two removal hints and the
-  // eight leftover lines.
-  assert.equal(keyList.length, 319);
+  // the sign-up page opened, the desktop app's conversations, the two removal hints, the
+  // eight leftover lines and the notice of a tool the page does not offer.
+  assert.equal(keyList.length, 320);
   const built = buildCatalogue(brand);
   for (const [language, table] of Object.entries(BASE_TABLES)) {
     assert.deepEqual(Object.keys(table), keyList, `${language} keys`);
@@ -81,8 +81,14 @@ test('building puts in the name and gives Portuguese texts the brand article', (
     ['removeAll.row.done', 'Quorvane removido'],
     ['account.removeAll', 'Remover o Quorvane de tudo'],
     ['remove.done.title', 'O Quorvane saiu do {tool}'],
-    ['claude_cli.remove.body', 'Saem do settings.json as entradas do Quorvane (endereço, chave e modelo). Se havia valores antes, eles voltam. O resto do arquivo fica igual, e um backup é salvo.'],
-    ['flow.diskKey.rejected', 'A chave {masked} que está no {tool} foi recusada pelo Quorvane. Ela pode ter sido cancelada ou trocada. Crie uma conta ou cole a chave atual.'],
+    [
+      'claude_cli.remove.body',
+      'Saem do settings.json as entradas do Quorvane (endereço, chave e modelo). Se havia valores antes, eles voltam. O resto do arquivo fica igual, e um backup é salvo.',
+    ],
+    [
+      'flow.diskKey.rejected',
+      'A chave {masked} que está no {tool} foi recusada pelo Quorvane. Ela pode ter sido cancelada ou trocada. Crie uma conta ou cole a chave atual.',
+    ],
     ['contact.desc', 'Fale com a equipe Quorvane no WhatsApp.'],
     ['status.needsKey', 'Precisa da chave Quorvane'],
     ['app.title', 'Quorvane Setup'],
@@ -154,7 +160,10 @@ test('removing says what goes, in English and Spanish as people write them, with
       assert.match(built[language][key], /configura/, `${language} ${key}`);
     }
   }
-  assert.equal(built['pt-BR']['account.removeAll.hint'], 'Tira a configuração do Quorvane das ferramentas acima, e cada uma volta ao que usava antes. O Quorvane Setup e a sua conta continuam.');
+  assert.equal(
+    built['pt-BR']['account.removeAll.hint'],
+    'Tira a configuração do Quorvane das ferramentas acima, e cada uma volta ao que usava antes. O Quorvane Setup e a sua conta continuam.',
+  );
 });
 
 test('the article rules touch only the words next to the name', () => {
@@ -216,7 +225,11 @@ test('native texts are worded from their keys, texts inside texts too; an unknow
   const cases = [
     ['en', failedRead, "Couldn't access the file: C:\\a\\settings.json (Access is denied.)"],
     ['es', failedRead, 'No se pudo acceder al archivo: C:\\a\\settings.json (Access is denied.)'],
-    ['en', warning, "Couldn't download the configuration from the website; the built-in configuration was used (The downloaded configuration is incomplete: HTTP 404)"],
+    [
+      'en',
+      warning,
+      "Couldn't download the configuration from the website; the built-in configuration was used (The downloaded configuration is incomplete: HTTP 404)",
+    ],
     ['pt-BR', { code: 'native.progress.unconfiguring', params: {} }, 'Removendo a configuração da Quorvane'],
     // A value is put in as it came, never read as a placeholder of its own.
     ['en', { code: 'native.error.install_failed.detail', params: { detail: '{path} stays' } }, 'The installation failed: {path} stays'],

@@ -107,14 +107,23 @@ test('an installation remembers how it ended: opened page, already installed or 
 });
 
 test('key test outcomes, retries and reports read the answers the native side gives', () => {
-  assert.deepEqual(
-    ['accepted', 'rejected', 'trial_ended', 'offline', 'unknown', undefined].map(testOutcome),
-    ['ok', 'rejected', 'trial_ended', 'untested', 'untested', 'untested'],
-  );
-  assert.deepEqual(
-    ['install', 'configure', 'test', 'remove', 'uninstall', 'check', undefined].map(retryAction),
-    ['install', 'configure', 'retest', 'remove', 'uninstall', 'check', 'check'],
-  );
+  assert.deepEqual(['accepted', 'rejected', 'trial_ended', 'offline', 'unknown', undefined].map(testOutcome), [
+    'ok',
+    'rejected',
+    'trial_ended',
+    'untested',
+    'untested',
+    'untested',
+  ]);
+  assert.deepEqual(['install', 'configure', 'test', 'remove', 'uninstall', 'check', undefined].map(retryAction), [
+    'install',
+    'configure',
+    'retest',
+    'remove',
+    'uninstall',
+    'check',
+    'check',
+  ]);
   const tested = advance(at('testing', { retesting: true }), { type: 'tested', outcome: 'ok', at: 42 });
   assert.deepEqual([tested.testedAt, tested.untestedNote], [42, false]);
   assert.equal(advance(at('testing'), { type: 'tested', outcome: 'untested', at: 42 }).testedAt, null);

@@ -1,14 +1,15 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { adoptDiskKey, checkDiskKey, checkStoredKey } from '../../../ui/assets/account/key-checks.js';
-import { detectAll, detectTarget, openTarget } from '../../../ui/assets/home/detection.js';
+import { adoptDiskKey, checkDiskKey, checkStoredKey } from '../../../ui/assets/model/key-checks.js';
+import { detectAll, detectTarget, openTarget } from '../../../ui/assets/model/detection.js';
 import { makeContext, settle } from './support.mjs';
 
 const configured = (masked) => () => ({ install: 'installed', configuration: 'vantrel', disk_key_masked: masked, incomplete_reason: null });
 
 test('checking the stored key settles the account, and failures never lose the known key', async () => {
   const now = 5_000;
+  // prettier-ignore
   const cases = [
     ['answer', () => ({ status: 'ok', key_masked: 'sk-****abcd' }), { status: 'ok', masked: 'sk-****abcd', checkedAt: now }],
     ['no key', () => ({ status: 'none', key_masked: null }), { status: 'none', masked: null, checkedAt: now }],
@@ -46,7 +47,10 @@ test('a detection stores the answer and starts the due checks of written keys', 
   assert.deepEqual(s.detect, { claude_cli: 'vantrel', claude_app: 'not_installed' });
   assert.deepEqual(s.disk.claude_cli, { keyMasked: 'sk-****disk', incompleteReason: null });
   assert.deepEqual(s.diskKey.claude_cli, { verdict: 'ok', masked: 'sk-****disk', checkedAt: 1_000_000 });
-  assert.deepEqual(services.calls.filter((c) => c.command === 'probe_disk_key').map((c) => c.args.id), ['claude_cli']);
+  assert.deepEqual(
+    services.calls.filter((c) => c.command === 'probe_disk_key').map((c) => c.args.id),
+    ['claude_cli'],
+  );
 
   // Fresh and unchanged: not due again. A different key on disk: due at once.
   await detectTarget(ctx, 'claude_cli', { silent: true });
@@ -61,7 +65,11 @@ test('a detection stores the answer and starts the due checks of written keys', 
 });
 
 test('a visible detection shows checking; a failed one shows error and is logged', async () => {
-  const { ctx, logged } = makeContext({ detect_target: () => { throw { kind: 'failed', message: 'x', leftovers: [] }; } });
+  const { ctx, logged } = makeContext({
+    detect_target: () => {
+      throw { kind: 'failed', message: 'x', leftovers: [] };
+    },
+  });
   ctx.store.setFor('detect', 'claude_cli', 'installed');
   const seen = [];
   ctx.store.onChange = () => seen.push(ctx.store.state.detect.claude_cli);
@@ -102,7 +110,10 @@ test('adopting a written key stores it and checks the stored key silently', asyn
   ctx.store.onChange = () => statuses.push(ctx.store.state.account.status);
   assert.equal(await adoptDiskKey(ctx, 'claude_cli'), 'sk-****disk');
   assert.deepEqual(statuses, ['checking', 'ok']);
-  assert.deepEqual(services.calls.map((c) => c.command), ['adopt_disk_key', 'key_status']);
+  assert.deepEqual(
+    services.calls.map((c) => c.command),
+    ['adopt_disk_key', 'key_status'],
+  );
 });
 
 test('opening a tool shows opening, then opened for a while; a missing tool is detected again', async () => {
@@ -126,7 +137,9 @@ test('opening a tool shows opening, then opened for a while; a missing tool is d
 
   const missing = makeContext({
     make_project_folder: () => ({ folder: '/home/ana/Documents/Claude' }),
-    open_target: () => { throw { kind: 'not_installed', message: 'O Claude Code não está instalado' }; },
+    open_target: () => {
+      throw { kind: 'not_installed', message: 'O Claude Code não está instalado' };
+    },
     detect_target: () => ({ install: 'not_installed', configuration: 'none' }),
   });
   assert.equal(await openTarget(missing.ctx, 'claude_cli'), false);
@@ -139,7 +152,9 @@ test('opening a tool shows opening, then opened for a while; a missing tool is d
 
   // The folder cannot be made: the opening fails with the native side's words, nothing opens.
   const blocked = makeContext({
-    make_project_folder: () => { throw { kind: 'io', message: 'Falha ao acessar o arquivo: /home/ana/Documents/Claude (File exists)' }; },
+    make_project_folder: () => {
+      throw { kind: 'io', message: 'Falha ao acessar o arquivo: /home/ana/Documents/Claude (File exists)' };
+    },
     open_target: () => null,
   });
   assert.equal(await openTarget(blocked.ctx, 'claude_cli'), false);
@@ -148,5 +163,8 @@ test('opening a tool shows opening, then opened for a while; a missing tool is d
   // An app opens without a folder.
   const app = makeContext({ open_target: () => null });
   assert.equal(await openTarget(app.ctx, 'claude_app'), true);
-  assert.deepEqual(app.services.calls.map((c) => [c.command, c.args]), [['open_target', { id: 'claude_app' }]]);
+  assert.deepEqual(
+    app.services.calls.map((c) => [c.command, c.args]),
+    [['open_target', { id: 'claude_app' }]],
+  );
 });

@@ -60,13 +60,36 @@ test('submitting probes first and stores only keys the gateway did not refuse', 
 test('a failing probe or store gives its message and clears busy', async () => {
   const failure = { kind: 'keystore', message: 'Cofre fechado' };
   const cases = [
-    ['probe fails', { probe_candidate_key: () => { throw { kind: 'network', message: 'Sem rede' }; } }, 'Sem rede', ['probe_candidate_key']],
-    ['store fails', { probe_candidate_key: () => ({ status: 'ok' }), store_api_key: () => { throw failure; } }, 'Cofre fechado', ['probe_candidate_key', 'store_api_key']],
+    [
+      'probe fails',
+      {
+        probe_candidate_key: () => {
+          throw { kind: 'network', message: 'Sem rede' };
+        },
+      },
+      'Sem rede',
+      ['probe_candidate_key'],
+    ],
+    [
+      'store fails',
+      {
+        probe_candidate_key: () => ({ status: 'ok' }),
+        store_api_key: () => {
+          throw failure;
+        },
+      },
+      'Cofre fechado',
+      ['probe_candidate_key', 'store_api_key'],
+    ],
   ];
   for (const [name, script, message, commands] of cases) {
     const { ctx, services } = makeContext(script);
     assert.deepEqual(await submitPastedKey(ctx, 'sk-abc'), { stored: false, errorText: message }, name);
-    assert.deepEqual(services.calls.map((c) => c.command), commands, name);
+    assert.deepEqual(
+      services.calls.map((c) => c.command),
+      commands,
+      name,
+    );
     assert.equal(ctx.store.state.busy, false, name);
     assert.equal(ctx.store.state.account.status, 'checking', name);
   }

@@ -3,8 +3,7 @@ import { test } from 'node:test';
 
 import { shortPath } from '../../../ui/assets/shell/paths.js';
 
-const GUID_ENTRY =
-  'C:\\Users\\ana.beatriz.souza\\AppData\\Roaming\\Claude-3p\\configLibrary\\5f0c2a71-9d4e-4b8a-a1c3-2e7f9b6d4c10.json';
+const GUID_ENTRY = 'C:\\Users\\ana.beatriz.souza\\AppData\\Roaming\\Claude-3p\\configLibrary\\5f0c2a71-9d4e-4b8a-a1c3-2e7f9b6d4c10.json';
 
 test('long paths lose their middle, keep where they start and the file they name, and fit the limit', () => {
   const cases = [

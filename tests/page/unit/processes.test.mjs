@@ -56,7 +56,10 @@ test('a profile is removed only after the programs started in it have ended', as
   try {
     await waitUntil(() => existsSync(path.join(sandbox.env.HOME ?? '', 'cache')), 'the writer to write');
     // The writer carries the profile's mark (so may the `date` it runs at that moment).
-    assert.ok((await markedProcesses(mark)).some((p) => p.pid === writer.pid), 'the writer carries the mark');
+    assert.ok(
+      (await markedProcesses(mark)).some((p) => p.pid === writer.pid),
+      'the writer carries the mark',
+    );
   } finally {
     await sandbox.cleanup();
     try {

@@ -17,6 +17,7 @@ function stateWith(detect, keys = {}) {
 
 test('the re-key block: its targets, the old key it names, how many are left, and when it shows', () => {
   const idle = { rows: {}, dismissed: false, running: false };
+  // prettier-ignore
   const cases = [
     ['nothing on an older key', stateWith({ claude_cli: 'vantrel', claude_app: 'other' }), idle,
       { visible: false, targets: [], pending: [], oldMasked: '', notDone: 0 }],

@@ -8,8 +8,20 @@ const failed = (target) => ({ target, report: null, error: { kind: 'io', message
 
 test('the home notice counts the tools still configured after signing out', () => {
   const cases = [
-    ['removal where one failed', { key_removed: true, targets: [done('claude_cli'), failed('claude_app')] }, true, 2, { key: 'signOut.notice.kept.one' }],
-    ['removal where both failed', { key_removed: true, targets: [failed('claude_cli'), failed('claude_app')] }, true, 2, { key: 'signOut.notice.kept', params: { n: 2 } }],
+    [
+      'removal where one failed',
+      { key_removed: true, targets: [done('claude_cli'), failed('claude_app')] },
+      true,
+      2,
+      { key: 'signOut.notice.kept.one' },
+    ],
+    [
+      'removal where both failed',
+      { key_removed: true, targets: [failed('claude_cli'), failed('claude_app')] },
+      true,
+      2,
+      { key: 'signOut.notice.kept', params: { n: 2 } },
+    ],
     ['removal everywhere', { key_removed: true, targets: [done('claude_cli'), done('claude_app')] }, true, 2, { key: 'signOut.notice.removed' }],
     ['no removal, two configured', { key_removed: true, targets: [] }, false, 2, { key: 'signOut.notice.kept', params: { n: 2 } }],
     ['no removal, one configured', { key_removed: true, targets: [] }, false, 1, { key: 'signOut.notice.kept.one' }],

@@ -164,7 +164,10 @@ test('key test verdicts reach the account; a rejected key fails the test step', 
         keyRejected: true,
         leftovers: [],
       });
-      assert.deepEqual(h.logged.map((l) => l.text), ['Falha em test (claude_cli)']);
+      assert.deepEqual(
+        h.logged.map((l) => l.text),
+        ['Falha em test (claude_cli)'],
+      );
     }
   }
 });
@@ -190,7 +193,10 @@ test('every failing step ends in the error pane with its step, the page free and
     assert.deepEqual(h.flow.state.error, { kind: 'failed', message: 'Falhou: 1603', step, keyRejected: false, leftovers: ['C:/x'] }, step);
     assert.equal(h.ctx.store.state.busy, false, step);
     assert.equal(h.listeners.size, 0, `${step}: no subscription left`);
-    assert.ok(h.logged.some((l) => l.text === `Falha em ${step} (claude_cli)`), step);
+    assert.ok(
+      h.logged.some((l) => l.text === `Falha em ${step} (claude_cli)`),
+      step,
+    );
     const ticks = h.timers.length;
     h.timers.forEach((t) => t.fn());
     assert.equal(h.timers.length, ticks, `${step}: no timer keeps running`);
@@ -212,7 +218,10 @@ test('retry runs the failed step again', async () => {
   fail = false;
   await h.flow.retry();
   assert.equal(h.flow.state.phase, 'uninstalled');
-  assert.deepEqual(commands(h.services).filter((c) => c.endsWith('_target') && c !== 'detect_target'), ['uninstall_target', 'uninstall_target']);
+  assert.deepEqual(
+    commands(h.services).filter((c) => c.endsWith('_target') && c !== 'detect_target'),
+    ['uninstall_target', 'uninstall_target'],
+  );
 });
 
 test('uninstalling a tool we configured removes our configuration first; a failed removal uninstalls nothing', async () => {
@@ -238,14 +247,14 @@ test('uninstalling a tool we configured removes our configuration first; a faile
 });
 
 test('a removal follows its steps on the rail and answers the restart question for apps', async () => {
-  const h = harness(
-    { detect_target: () => OURS, unconfigure_target: 'hold' },
-    { id: 'claude_app', restart: ['feche o app'] },
-  );
+  const h = harness({ detect_target: () => OURS, unconfigure_target: 'hold' }, { id: 'claude_app', restart: ['feche o app'] });
   await h.flow.check();
   const running = h.flow.remove();
   await settle();
-  assert.deepEqual([h.flow.state.phase, h.flow.state.progressMessage, h.flow.state.railIndex], ['removing', { message: '<remove.backingUp>', code: 'remove.backingUp', params: {} }, 0]);
+  assert.deepEqual(
+    [h.flow.state.phase, h.flow.state.progressMessage, h.flow.state.railIndex],
+    ['removing', { message: '<remove.backingUp>', code: 'remove.backingUp', params: {} }, 0],
+  );
   h.emit({ target: 'claude_app', step: 'unconfiguring', message: '', elapsed_secs: null });
   assert.equal(h.flow.state.railIndex, 1);
   h.services.pending.shift().resolve({ ...REPORT, restart_required: true, changed: false });
@@ -256,7 +265,14 @@ test('a removal follows its steps on the rail and answers the restart question f
 });
 
 test('closing the desktop app before uninstalling: a failed close is an uninstall failure', async () => {
-  const h = harness({ detect_target: () => INSTALLED, close_target: () => Promise.reject('sem resposta'), uninstall_target: () => ({ status: 'uninstalled', leftovers: [] }) }, { id: 'claude_app' });
+  const h = harness(
+    {
+      detect_target: () => INSTALLED,
+      close_target: () => Promise.reject('sem resposta'),
+      uninstall_target: () => ({ status: 'uninstalled', leftovers: [] }),
+    },
+    { id: 'claude_app' },
+  );
   await h.flow.check();
   await h.flow.closeAndUninstall();
   assert.deepEqual([h.flow.state.error.step, h.flow.state.error.kind], ['uninstall', 'unknown']);
@@ -307,7 +323,12 @@ test('adopting the written key: success marks it adopted, failure keeps the mess
     [() => Promise.reject({ kind: 'keystore', message: 'Cofre indisponível' }), false, 'Cofre indisponível'],
   ]) {
     const h = harness(
-      { detect_target: () => OURS, probe_disk_key: () => ({ status: 'ok', key_masked: 'sk-****disk' }), adopt_disk_key: answer, key_status: () => ({ status: 'ok', key_masked: 'sk-****disk' }) },
+      {
+        detect_target: () => OURS,
+        probe_disk_key: () => ({ status: 'ok', key_masked: 'sk-****disk' }),
+        adopt_disk_key: answer,
+        key_status: () => ({ status: 'ok', key_masked: 'sk-****disk' }),
+      },
       { account: { status: 'none', masked: null, checkedAt: 1 } },
     );
     await h.flow.check();
@@ -409,5 +430,8 @@ test('a check or a removal that ends does not free the page that another operati
   held.services.pending.shift().resolve(REPORT);
   await removing;
   assert.equal(held.ctx.store.state.busy, false);
-  assert.deepEqual(commands(held.services).filter((c) => c.endsWith('_target') && c !== 'detect_target'), ['unconfigure_target']);
+  assert.deepEqual(
+    commands(held.services).filter((c) => c.endsWith('_target') && c !== 'detect_target'),
+    ['unconfigure_target'],
+  );
 });

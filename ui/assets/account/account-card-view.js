@@ -1,9 +1,9 @@
 // The first card of the home screen: the stored key's state and what to do about it.
+import { button } from '../shell/button.js';
 import { h } from '../shell/dom.js';
-import { glyph } from '../shell/glyphs.js';
 import { statusLine } from '../shell/blocks.js';
 import { accountCardModel } from './account-card.js';
-import { checkStoredKey } from './key-checks.js';
+import { checkStoredKey } from '../model/key-checks.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
 /** @typedef {import('./account-card.js').AccountIntent} AccountIntent */
@@ -50,22 +50,8 @@ export function accountCard(page) {
     h(
       'div',
       { class: 'card__foot' },
-      h(
-        'button',
-        {
-          type: 'button',
-          class: 'btn btn--primary',
-          disabled: model.disabled,
-          onClick: () => act(page, model.intent),
-        },
-        page.t(model.actionKey),
-        model.external && glyph('external'),
-      ),
-      h(
-        'button',
-        { type: 'button', class: 'linkbtn card__link', onClick: () => act(page, model.link.intent) },
-        page.t(model.link.key),
-      ),
+      button('primary', page.t(model.actionKey), () => act(page, model.intent), { disabled: model.disabled, external: model.external }),
+      button('link', page.t(model.link.key), () => act(page, model.link.intent), { class: 'card__link' }),
     ),
   );
 }

@@ -10,8 +10,8 @@
  * @property {string} overlineKey
  * @property {string} titleKey
  * @property {string} descKey
- * @property {import('../home/card-model.js').Glyph} glyph
- * @property {import('../home/card-model.js').Tone} tone
+ * @property {import('../model/card-model.js').Glyph} glyph
+ * @property {import('../model/card-model.js').Tone} tone
  * @property {string} statusKey
  * @property {string} actionKey
  * @property {AccountIntent} intent

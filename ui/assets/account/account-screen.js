@@ -1,46 +1,23 @@
 // The account screen: the stored key's state, what to do about it, the tools on this computer,
 // taking the product out of every tool, and signing out.
-import { detectAll } from '../home/detection.js';
-import { toolCardModel } from '../home/card-model.js';
+import { detectAll } from '../model/detection.js';
+import { toolCardModel } from '../model/card-model.js';
 import { announcer, banner, progressIndicator, signupNotice, statusLine } from '../shell/blocks.js';
+import { button } from '../shell/button.js';
 import { confirmDialog, copyDetails, restartConfirmation } from '../shell/dialog.js';
 import { h } from '../shell/dom.js';
-import { glyph } from '../shell/glyphs.js';
 import { captureView, paneFoot, restoreView, scrollPane } from '../shell/pane.js';
 import { errorWords, failureText, normalizeError } from '../shell/errors.js';
 import { isConfiguredByUs, keyAccess } from '../shell/state.js';
 import { accountStatusLine } from './account-card.js';
-import { adoptDiskKey, checkStoredKey, checkStoredKeyIfDue, sendAccountEvent } from './key-checks.js';
-import { emptyRemoval, removalView, removeFromTools } from './remove-all.js';
+import { adoptDiskKey, checkStoredKey, checkStoredKeyIfDue, sendAccountEvent } from '../model/key-checks.js';
+import { advanceAccountScreen, initialAccountScreen } from './account-screen-state.js';
+import { removalView, removeFromTools } from './remove-all.js';
 import { appsToRestart, signOutNotice } from './sign-out.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
 /** @typedef {import('../shell/page.js').ScreenController} ScreenController */
 /** @typedef {import('../shell/state.js').AccountStatus} AccountStatus */
-
-/**
- * @typedef {{ name: 'main' }
- *   | { name: 'remove_all' }
- *   | { name: 'sign_out_confirm' }
- *   | { name: 'sign_out_running' }
- *   | { name: 'sign_out_error', remove: boolean, error: string }} Mode
- */
-
-/**
- * @param {Page} page
- * @param {'secondary' | 'primary' | 'danger'} tone
- * @param {string} text
- * @param {() => void} onClick
- * @param {{ disabled?: boolean, external?: boolean }} [options] external: leaves for the browser
- */
-function button(page, tone, text, onClick, { disabled = false, external = false } = {}) {
-  return h(
-    'button',
-    { type: 'button', class: `btn btn--${tone}`, disabled: disabled || page.state.busy, onClick },
-    text,
-    external && glyph('external'),
-  );
-}
 
 /**
  * What a pane shows: its title, the body that scrolls and the foot that stays in view.
@@ -63,28 +40,34 @@ export function checkedAtText(language, at) {
 export function accountScreen(page) {
   const { ctx } = page;
   const element = h('div', { class: 'detail-host' });
-  /** @type {Mode} */
-  let mode = { name: 'main' };
+  let state = initialAccountScreen();
   let disposed = false;
-  /** @type {import('../shell/errors.js').Warning | null} */
-  let adoptError = null;
-  const removal = emptyRemoval();
 
+  /**
+   * The screen's buttons all wait while the page is busy.
+   * @param {import('../shell/button.js').ButtonLook} look
+   * @param {string} text
+   * @param {() => unknown} onClick
+   * @param {{ external?: boolean, class?: string }} [options]
+   */
+  const busyButton = (look, text, onClick, options = {}) => button(look, text, onClick, { ...options, disabled: page.state.busy });
   const configured = () => ctx.brand.toolIds.filter((id) => isConfiguredByUs(page.state.detect[id]));
   const check = () => void checkStoredKey(ctx, { silent: false });
   const paste = () => page.navigate({ name: 'paste', origin: null });
   const signup = () => page.openSignup();
   const panel = () => page.openExternal(ctx.brand.loginPageUrl);
-  /** @param {Mode} next */
-  const switchTo = (next) => {
-    mode = next;
-    if (!disposed) repaint();
+  /** @param {import('./account-screen-state.js').AccountScreenEvent} event */
+  const dispatch = (event) => {
+    if (disposed) return;
+    const before = state;
+    state = advanceAccountScreen(before, event);
+    if (state !== before) repaint();
   };
 
   /** @param {boolean} remove */
   async function signOut(remove) {
     const count = configured().length;
-    switchTo({ name: 'sign_out_running' });
+    dispatch({ type: 'sign_out_started' });
     ctx.store.set({ busy: true });
     let answer;
     try {
@@ -93,7 +76,7 @@ export function accountScreen(page) {
       ctx.log(failureText.signOut(), raw);
       const error = normalizeError(raw);
       ctx.store.set({ busy: false });
-      switchTo({ name: 'sign_out_error', remove, error: `${error.kind}: ${error.message}` });
+      dispatch({ type: 'sign_out_failed', remove, error: `${error.kind}: ${error.message}` });
       return;
     }
     try {
@@ -107,12 +90,13 @@ export function accountScreen(page) {
     ctx.store.goHome();
   }
 
-  /** @param {string[]} ids */
-  async function remove(ids) {
-    switchTo({ name: 'remove_all' });
-    const restart = await removeFromTools(ctx, removal, ids, () => {
-      if (!disposed) repaint();
-    });
+  /**
+   * @param {string[]} ids
+   * @param {boolean} fresh a run over every configured tool, not the retry of one row
+   */
+  async function remove(ids, fresh) {
+    dispatch({ type: 'removal_started', fresh });
+    const restart = await removeFromTools(ctx, ids, dispatch);
     try {
       await restartConfirmation(page, restart);
     } catch (error) {
@@ -132,21 +116,19 @@ export function accountScreen(page) {
     // The tools may have changed while the question was open.
     const still = configured();
     if (!yes || disposed || still.length === 0) return;
-    for (const id of Object.keys(removal.rows)) delete removal.rows[id];
-    for (const id of Object.keys(removal.errors)) delete removal.errors[id];
-    await remove(still);
+    await remove(still, true);
   }
 
   /** @param {string} id */
   async function adopt(id) {
-    adoptError = null;
+    dispatch({ type: 'adopt_started' });
     ctx.store.set({ busy: true });
     try {
       await adoptDiskKey(ctx, id);
       await detectAll(ctx, { silent: true });
     } catch (raw) {
       ctx.log(failureText.adopt(id), raw);
-      adoptError = errorWords(normalizeError(raw));
+      dispatch({ type: 'adopt_failed', error: errorWords(normalizeError(raw)) });
     } finally {
       ctx.store.set({ busy: false });
     }
@@ -154,21 +136,19 @@ export function accountScreen(page) {
 
   /** A working key written in a tool, offered when no key is stored. */
   function foundKeyNotice() {
-    const { state } = page;
-    if (state.account.status !== 'none') return null;
+    const shown = page.state;
+    if (shown.account.status !== 'none') return null;
     const id = ctx.brand.toolIds.find(
-      (tool) =>
-        (state.detect[tool] === 'vantrel' || state.detect[tool] === 'vantrel_other_key') &&
-        state.diskKey[tool].verdict === 'ok',
+      (tool) => (shown.detect[tool] === 'vantrel' || shown.detect[tool] === 'vantrel_other_key') && shown.diskKey[tool].verdict === 'ok',
     );
     if (!id) return null;
     return h(
       'div',
       { class: 'found-key' },
       h('h3', { class: 'pane__subtitle' }, page.t('flow.diskKey.found.title')),
-      h('p', { class: 'pane__body' }, page.t('flow.diskKey.found.body', { masked: state.diskKey[id].masked ?? '' })),
-      adoptError && banner(page.native(adoptError)),
-      button(page, 'secondary', page.t('flow.diskKey.use'), () => void adopt(id)),
+      h('p', { class: 'pane__body' }, page.t('flow.diskKey.found.body', { masked: shown.diskKey[id].masked ?? '' })),
+      state.adoptError && banner(page.native(state.adoptError)),
+      busyButton('secondary', page.t('flow.diskKey.use'), () => void adopt(id)),
     );
   }
 
@@ -177,29 +157,26 @@ export function accountScreen(page) {
     const t = (/** @type {string} */ key) => page.t(key);
     switch (status) {
       case 'ok':
-        return [button(page, 'secondary', t('account.recheck'), check), button(page, 'primary', t('account.openPanel'), panel, { external: true })];
+        return [busyButton('secondary', t('account.recheck'), check), busyButton('primary', t('account.openPanel'), panel, { external: true })];
       case 'trial_ended':
         return [
-          button(page, 'secondary', t('account.subscribed'), check),
-          button(page, 'primary', t('card.account.action.subscribe'), () => page.openExternal(ctx.brand.pricingUrl), { external: true }),
+          busyButton('secondary', t('account.subscribed'), check),
+          busyButton('primary', t('card.account.action.subscribe'), () => page.openExternal(ctx.brand.pricingUrl), { external: true }),
         ];
       case 'rejected':
         return [
-          button(page, 'secondary', t('account.recheck'), check),
-          button(page, 'secondary', t('account.openPanel'), panel, { external: true }),
-          button(page, 'primary', t('card.account.action.useOther'), paste),
+          busyButton('secondary', t('account.recheck'), check),
+          busyButton('secondary', t('account.openPanel'), panel, { external: true }),
+          busyButton('primary', t('card.account.action.useOther'), paste),
         ];
       case 'offline':
-        return [button(page, 'secondary', t('account.openPanel'), panel, { external: true }), button(page, 'primary', t('action.retry'), check)];
+        return [busyButton('secondary', t('account.openPanel'), panel, { external: true }), busyButton('primary', t('action.retry'), check)];
       case 'unreadable':
-        return [
-          button(page, 'secondary', t('card.account.link.pasteAgain'), paste),
-          button(page, 'primary', t('action.retry'), check),
-        ];
+        return [busyButton('secondary', t('card.account.link.pasteAgain'), paste), busyButton('primary', t('action.retry'), check)];
       case 'none':
         return [
-          button(page, 'secondary', t('account.other.paste'), paste),
-          button(page, 'primary', t('card.account.action.new'), signup, { external: true }),
+          busyButton('secondary', t('account.other.paste'), paste),
+          busyButton('primary', t('card.account.action.new'), signup, { external: true }),
         ];
       case 'checking':
         return [];
@@ -217,8 +194,8 @@ export function accountScreen(page) {
             h(
               'div',
               { class: 'inline-links' },
-              status !== 'rejected' && button(page, 'secondary', page.t('account.other.paste'), paste),
-              status !== 'trial_ended' && button(page, 'secondary', page.t('account.other.signup'), signup, { external: true }),
+              status !== 'rejected' && busyButton('secondary', page.t('account.other.paste'), paste),
+              status !== 'trial_ended' && busyButton('secondary', page.t('account.other.signup'), signup, { external: true }),
             ),
           ]
         : [];
@@ -232,26 +209,10 @@ export function accountScreen(page) {
       h(
         'div',
         { class: 'account__remove-all' },
-        h(
-          'button',
-          { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => void confirmRemoveAll() },
-          page.t('account.removeAll'),
-        ),
+        busyButton('link', page.t('account.removeAll'), confirmRemoveAll),
         h('p', { class: 'pane__hint' }, page.t('account.removeAll.hint')),
       );
-    const links = [
-      account.masked &&
-        h(
-          'button',
-          {
-            type: 'button',
-            class: 'linkbtn',
-            disabled: page.state.busy,
-            onClick: () => switchTo({ name: 'sign_out_confirm' }),
-          },
-          page.t('account.signOut'),
-        ),
-    ];
+    const links = [account.masked && busyButton('link', page.t('account.signOut'), () => dispatch({ type: 'sign_out_asked' }))];
     const buttons = statusButtons(status);
     // The status's own buttons and the account's links stay in view; the rest scrolls.
     return {
@@ -273,6 +234,7 @@ export function accountScreen(page) {
   }
 
   function removeAllPane() {
+    const { removal } = state;
     const view = removalView(removal, ctx.brand.toolIds);
     const title = view.removing ? page.t('removeAll.title') : page.t('removeAll.summary', { ok: view.ok, n: view.n });
     const rows = view.ids.map((id) => {
@@ -283,19 +245,14 @@ export function accountScreen(page) {
         { class: `removal__row removal__row--${row}`, 'data-target': id },
         h('span', {}, `${page.toolName(id)}: ${page.t(`removeAll.row.${row}`)}`),
         failed && ' ',
-        failed &&
-          h(
-            'button',
-            { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => void remove([id]) },
-            page.t('removeAll.row.retry'),
-          ),
+        failed && busyButton('link', page.t('removeAll.row.retry'), () => remove([id], false)),
         failed && h('span', { class: 'removal__error' }, page.native(removal.errors[id] ?? '')),
       );
     });
     return {
       title,
       body: [h('ul', { class: 'removal__rows' }, ...rows), view.removing && progressIndicator(page, page.t('removeAll.title'))],
-      foot: view.removing ? null : paneFoot(button(page, 'primary', page.t('flow.back'), () => switchTo({ name: 'main' }))),
+      foot: view.removing ? null : paneFoot(busyButton('primary', page.t('flow.back'), () => dispatch({ type: 'back' }))),
     };
   }
 
@@ -310,9 +267,9 @@ export function accountScreen(page) {
         n > 0 && h('div', { class: 'notice' }, h('p', {}, n === 1 ? page.t('signOut.targets.one') : page.t('signOut.targets', { n }))),
       ],
       foot: paneFoot(
-        button(page, 'secondary', page.t('signOut.cancel'), () => switchTo({ name: 'main' })),
-        n > 0 && button(page, 'danger', page.t('signOut.confirmAndRemove'), () => void signOut(true)),
-        button(page, n > 0 ? 'primary' : 'danger', page.t('signOut.confirm'), () => void signOut(false)),
+        busyButton('secondary', page.t('signOut.cancel'), () => dispatch({ type: 'back' })),
+        n > 0 && busyButton('danger', page.t('signOut.confirmAndRemove'), () => void signOut(true)),
+        busyButton(n > 0 ? 'primary' : 'danger', page.t('signOut.confirm'), () => void signOut(false)),
       ),
     };
   }
@@ -323,17 +280,18 @@ export function accountScreen(page) {
       title: page.t('signOut.title'),
       body: [banner(page.t('signOut.error'))],
       foot: paneFoot(
-        button(page, 'secondary', page.t('flow.back'), () => switchTo({ name: 'main' })),
-        button(page, 'secondary', page.t('flow.error.copyDetails'), () => {
+        busyButton('secondary', page.t('flow.back'), () => dispatch({ type: 'back' })),
+        busyButton('secondary', page.t('flow.error.copyDetails'), () => {
           void copyDetails(page, { action: 'sign_out', message: error }).catch(() => {});
         }),
-        button(page, 'primary', page.t('action.retry'), () => void signOut(remove)),
+        busyButton('primary', page.t('action.retry'), () => void signOut(remove)),
       ),
     };
   }
 
   /** @returns {AccountPane} */
   function paneContent() {
+    const { mode } = state;
     switch (mode.name) {
       case 'main':
         return mainPane();
@@ -353,7 +311,7 @@ export function accountScreen(page) {
     const line = accountStatusLine(account.status);
     const pane = paneContent();
     const kept = captureView(element, element.getAttribute('data-mode') ?? '');
-    element.setAttribute('data-mode', mode.name);
+    element.setAttribute('data-mode', state.mode.name);
     element.replaceChildren(
       h(
         'div',
@@ -368,13 +326,10 @@ export function accountScreen(page) {
             account.status !== 'checking' &&
             h('p', { class: 'pane__hint' }, page.t('account.checkedAt', { time: checkedAtText(page.language, account.checkedAt) })),
         ),
-        scrollPane(
-          {},
-          { head: [announcer(pane.title)], body: [h('h2', { class: 'pane__title' }, pane.title), ...pane.body], foot: pane.foot },
-        ),
+        scrollPane({}, { head: [announcer(pane.title)], body: [h('h2', { class: 'pane__title' }, pane.title), ...pane.body], foot: pane.foot }),
       ),
     );
-    restoreView(element, kept, mode.name);
+    restoreView(element, kept, state.mode.name);
   }
 
   void checkStoredKeyIfDue(ctx);

@@ -1,7 +1,8 @@
 // The screen that confirms a stored key, showing it masked only, and moves tools on an older key.
-import { detectTarget } from '../home/detection.js';
+import { detectTarget } from '../model/detection.js';
 import { joinAfterFirstHyphen } from '../catalogue/catalogue.js';
 import { banner } from '../shell/blocks.js';
+import { button } from '../shell/button.js';
 import { restartConfirmation } from '../shell/dialog.js';
 import { h } from '../shell/dom.js';
 import { captureView, paneFoot, restoreView, scrollPane } from '../shell/pane.js';
@@ -21,8 +22,7 @@ const RESTARTABLE = new Set(['claude_app', 'codex_app']);
  * @returns {ScreenController}
  */
 export function keyReadyScreen(page, route) {
-  const { origin, masked, untested } =
-    route.name === 'key_ready' ? route : { origin: null, masked: '', untested: false };
+  const { origin, masked, untested } = route.name === 'key_ready' ? route : { origin: null, masked: '', untested: false };
   const plateText = joinAfterFirstHyphen(masked);
   const element = h('div', { class: 'detail-host' });
   const block = { rows: /** @type {Record<string, RekeyRow>} */ ({}), dismissed: false, running: false };
@@ -82,12 +82,7 @@ export function keyReadyScreen(page, route) {
         { class: 'rekey__row', 'data-target': id },
         `${page.toolName(id)}: ${state}`,
         row === 'failed' && ' ',
-        row === 'failed' &&
-          h(
-            'button',
-            { type: 'button', class: 'linkbtn', disabled: block.running, onClick: () => void update([id]) },
-            page.t('action.retry'),
-          ),
+        row === 'failed' && button('link', page.t('action.retry'), () => update([id]), { disabled: block.running }),
       );
     };
     return h(
@@ -99,28 +94,20 @@ export function keyReadyScreen(page, route) {
       h(
         'div',
         { class: 'actions' },
-        h(
-          'button',
-          {
-            type: 'button',
-            class: 'btn btn--secondary',
-            disabled: block.running,
-            onClick: () => {
-              block.dismissed = true;
-              repaint();
-            },
-          },
+        button(
+          'secondary',
           page.t('rekey.skip'),
-        ),
-        h(
-          'button',
-          {
-            type: 'button',
-            class: 'btn btn--primary',
-            disabled: block.running || view.pending.length === 0,
-            onClick: () => void update(view.targets.filter((id) => block.rows[id] !== 'done')),
+          () => {
+            block.dismissed = true;
+            repaint();
           },
+          { disabled: block.running },
+        ),
+        button(
+          'primary',
           view.notDone === 1 ? page.t('rekey.action.one') : page.t('rekey.action', { n: view.notDone }),
+          () => update(view.targets.filter((id) => block.rows[id] !== 'done')),
+          { disabled: block.running || view.pending.length === 0 },
         ),
       ),
     );
@@ -128,16 +115,8 @@ export function keyReadyScreen(page, route) {
 
   function repaint() {
     const next = origin
-      ? h(
-          'button',
-          { type: 'button', class: 'btn btn--primary', onClick: () => page.navigate({ name: 'tool', id: origin }) },
-          page.t('signup.key.continueTool', { tool: page.toolName(origin) }),
-        )
-      : h(
-          'button',
-          { type: 'button', class: 'btn btn--primary', onClick: () => page.ctx.store.goHome() },
-          page.t('signup.key.chooseTool'),
-        );
+      ? button('primary', page.t('paste.key.continueTool', { tool: page.toolName(origin) }), () => page.navigate({ name: 'tool', id: origin }))
+      : button('primary', page.t('paste.key.chooseTool'), () => page.ctx.store.goHome());
     // The screen repaints on every change of the page: the reader keeps their place.
     const kept = captureView(element, 'key_ready');
     element.replaceChildren(
@@ -145,15 +124,15 @@ export function keyReadyScreen(page, route) {
         { class: 'detail__pane--solo', 'aria-live': 'polite', 'aria-labelledby': TITLE_ID },
         {
           body: [
-            h('h1', { id: TITLE_ID, class: 'pane__title pane__title--big' }, page.t('signup.key.title')),
+            h('h1', { id: TITLE_ID, class: 'pane__title pane__title--big' }, page.t('paste.key.title')),
             h(
               'div',
-              { class: 'keyplate keyplate--issued', role: 'group', 'aria-label': page.t('signup.key.label') },
+              { class: 'keyplate keyplate--issued', role: 'group', 'aria-label': page.t('paste.key.label') },
               h('span', { class: 'keyplate__mask' }, plateText),
               h('span', { class: 'keyplate__ink', 'aria-hidden': 'true' }, plateText),
             ),
-            h('p', { class: 'pane__hint' }, page.t('signup.key.hidden')),
-            h('p', { class: 'pane__body' }, page.t('signup.key.savedNoEmail')),
+            h('p', { class: 'pane__hint' }, page.t('paste.key.hidden')),
+            h('p', { class: 'pane__body' }, page.t('paste.key.savedNoEmail')),
             untested && banner(page.t('paste.untested'), 'warn'),
             rekeyBlock(),
           ],

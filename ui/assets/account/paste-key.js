@@ -1,10 +1,10 @@
 // A pasted key: checked for shape before anything is called, probed before it is stored, and
 // never stored when the gateway refuses it or its trial ended.
-import { detectAll } from '../home/detection.js';
+import { detectAll } from '../model/detection.js';
 import { KEY_PREFIX } from '../shell/constants.js';
 import { errorWords, normalizeError } from '../shell/errors.js';
-import { diskVerdictFromStatus } from './account-state.js';
-import { sendAccountEvent } from './key-checks.js';
+import { diskVerdictFromStatus } from '../model/account-state.js';
+import { sendAccountEvent } from '../model/key-checks.js';
 
 /** @typedef {import('../shell/context.js').PageContext} PageContext */
 

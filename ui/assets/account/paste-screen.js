@@ -1,8 +1,8 @@
 // The screen where a user pastes a key they already have.
 import { banner } from '../shell/blocks.js';
+import { button } from '../shell/button.js';
 import { UiTimings } from '../shell/constants.js';
 import { h } from '../shell/dom.js';
-import { glyph } from '../shell/glyphs.js';
 import { paneFoot, scrollPane } from '../shell/pane.js';
 import { checkPastedKey, submitPastedKey } from './paste-key.js';
 
@@ -87,19 +87,14 @@ export function pasteScreen(page, route) {
     });
     // A property, not an attribute: the typed key never lands in the markup.
     input.value = value;
-    const toggle = h(
-      'button',
-      {
-        type: 'button',
-        class: 'linkbtn',
-        'aria-controls': INPUT_ID,
-        'aria-pressed': reveal ? 'true' : 'false',
-        onClick: () => {
-          reveal = !reveal;
-          repaint();
-        },
-      },
+    const toggle = button(
+      'link',
       page.t(reveal ? 'paste.hide' : 'paste.show'),
+      () => {
+        reveal = !reveal;
+        repaint();
+      },
+      { 'aria-controls': INPUT_ID, 'aria-pressed': reveal ? 'true' : 'false' },
     );
     const note = errorText
       ? h('p', { id: NOTE_ID, class: 'field__error' }, errorText)
@@ -122,27 +117,14 @@ export function pasteScreen(page, route) {
               h(
                 'div',
                 { class: 'inline-links paste__refused' },
-                h(
-                  'button',
-                  { type: 'button', class: 'btn btn--secondary', onClick: () => page.openExternal(page.ctx.brand.loginPageUrl) },
-                  page.t('flow.error.openPanel'),
-                  glyph('external'),
-                ),
-                h('button', { type: 'button', class: 'btn btn--secondary', onClick: pasteOther }, page.t('flow.error.pasteOther')),
+                button('secondary', page.t('flow.error.openPanel'), () => page.openExternal(page.ctx.brand.loginPageUrl), { external: true }),
+                button('secondary', page.t('flow.error.pasteOther'), pasteOther),
               ),
             testing && banner(page.t('paste.testing'), 'warn'),
           ],
           foot: paneFoot(
-            h(
-              'button',
-              { type: 'button', class: 'btn btn--secondary', disabled: testing, onClick: () => page.ctx.store.goHome() },
-              page.t('flow.back'),
-            ),
-            h(
-              'button',
-              { type: 'button', class: 'btn btn--primary', disabled: testing, onClick: () => void submit() },
-              page.t('paste.submit'),
-            ),
+            button('secondary', page.t('flow.back'), () => page.ctx.store.goHome(), { disabled: testing }),
+            button('primary', page.t('paste.submit'), submit, { disabled: testing }),
           ),
         },
       ),

@@ -14,9 +14,7 @@ const RESTARTABLE = new Set(['claude_app', 'codex_app']);
  * @returns {string[]}
  */
 export function appsToRestart(answer) {
-  return (answer?.targets ?? [])
-    .filter((entry) => entry.report?.restart_required && RESTARTABLE.has(entry.target))
-    .map((entry) => entry.target);
+  return (answer?.targets ?? []).filter((entry) => entry.report?.restart_required && RESTARTABLE.has(entry.target)).map((entry) => entry.target);
 }
 
 /**

@@ -153,9 +153,7 @@ export function formatMessage(text, params) {
     const value = values[name];
     if (typeof value === 'string') values[name] = joinAfterFirstHyphen(value);
   }
-  return text.replace(PLACEHOLDER, (whole, name) =>
-    Object.hasOwn(values, name) && values[name] !== undefined ? String(values[name]) : whole,
-  );
+  return text.replace(PLACEHOLDER, (whole, name) => (Object.hasOwn(values, name) && values[name] !== undefined ? String(values[name]) : whole));
 }
 
 /**

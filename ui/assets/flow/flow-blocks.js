@@ -1,9 +1,9 @@
 // Blocks several panes of the tool flow share: buttons, the write button, the manage links,
 // the consent and found-key notices, the next step, warnings and what was done.
 import { banner, codeBlock } from '../shell/blocks.js';
+import { button } from '../shell/button.js';
 import { OpenCommands } from '../shell/constants.js';
 import { h } from '../shell/dom.js';
-import { glyph } from '../shell/glyphs.js';
 import { copyDetails } from '../shell/dialog.js';
 import { paneFoot } from '../shell/pane.js';
 import { shortPath } from '../shell/paths.js';
@@ -26,22 +26,6 @@ import { leftoverKey } from './leftovers.js';
  * @property {() => void} askUninstall
  * @property {() => void} askCloseAndUninstall
  */
-
-/**
- * @param {'primary' | 'secondary'} tone
- * @param {string} text
- * @param {() => unknown} onClick
- * @param {{ disabled?: boolean, id?: string, external?: boolean }} [options] external: the button
- *   leaves for the browser, and says so with its glyph
- */
-export function button(tone, text, onClick, { disabled = false, id, external = false } = {}) {
-  return h(
-    'button',
-    { type: 'button', class: `btn btn--${tone}`, disabled, id, onClick: () => void onClick() },
-    text,
-    external && glyph('external'),
-  );
-}
 
 /** @param {PaneContext} p */
 export function backButton(p) {
@@ -94,12 +78,8 @@ export function writeButtons(p, label, action) {
 export function manageLinks(p, { remove }) {
   const disabled = p.page.state.busy;
   return [
-    remove && h('button', { type: 'button', class: 'linkbtn actions__link', disabled, onClick: p.askRemove }, p.t('flow.manage.remove')),
-    h(
-      'button',
-      { type: 'button', class: `linkbtn${remove ? '' : ' actions__link'}`, disabled, onClick: p.askUninstall },
-      p.t('flow.manage.uninstall'),
-    ),
+    remove && button('link', p.t('flow.manage.remove'), p.askRemove, { class: 'actions__link', disabled }),
+    button('link', p.t('flow.manage.uninstall'), p.askUninstall, { class: remove ? undefined : 'actions__link', disabled }),
   ];
 }
 
@@ -244,9 +224,7 @@ export function pathList(p, lines, className) {
         h(
           'div',
           { class: 'inline-links' },
-          button('secondary', p.t('flow.error.copyDetails'), () =>
-            copyDetails(p.page, { target: p.flow.id, paths: whole }).catch(() => {}),
-          ),
+          button('secondary', p.t('flow.error.copyDetails'), () => copyDetails(p.page, { target: p.flow.id, paths: whole }).catch(() => {})),
         ),
       ),
   ];
@@ -287,9 +265,7 @@ export function technicalDetails(p, lines) {
     h(
       'div',
       { class: 'inline-links' },
-      button('secondary', p.t('flow.error.copyDetails'), () =>
-        copyDetails(p.page, { target: p.flow.id, paths: whole.join('\n') }).catch(() => {}),
-      ),
+      button('secondary', p.t('flow.error.copyDetails'), () => copyDetails(p.page, { target: p.flow.id, paths: whole.join('\n') }).catch(() => {})),
     ),
   );
 }

@@ -1,9 +1,10 @@
 // The error pane: which step failed, what the user can do about it, and the details to copy.
 import { banner, signupNotice } from '../shell/blocks.js';
+import { button } from '../shell/button.js';
 import { copyDetails } from '../shell/dialog.js';
 import { WINDOWS_APPS_SETTINGS } from '../shell/constants.js';
 import { h } from '../shell/dom.js';
-import { actions, backButton, button, keylessButtons, leftoverList } from './flow-blocks.js';
+import { actions, backButton, keylessButtons, leftoverList } from './flow-blocks.js';
 import { supportCopyButton } from './working-blocks.js';
 
 /** @typedef {import('./flow-blocks.js').PaneContext} PaneContext */
@@ -46,8 +47,7 @@ export function errorBannerText(p, error) {
  */
 function stepActions(p, error) {
   const { page, flow } = p;
-  const retry = (/** @type {'primary' | 'secondary'} */ tone) =>
-    button(tone, p.t('action.retry'), () => flow.retry(), { disabled: page.state.busy });
+  const retry = (/** @type {'primary' | 'secondary'} */ tone) => button(tone, p.t('action.retry'), () => flow.retry(), { disabled: page.state.busy });
   const windows = (/** @type {'primary' | 'secondary'} */ tone) =>
     button(tone, p.t('uninstall.action.windows'), () => page.openExternal(WINDOWS_APPS_SETTINGS));
   if (error.step === 'uninstall') {

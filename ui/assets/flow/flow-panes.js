@@ -2,6 +2,7 @@
 import { checkedAtText } from '../account/account-screen.js';
 import { banner, codeBlock, progressIndicator, signupNotice, statusLine } from '../shell/blocks.js';
 import { copyDetails } from '../shell/dialog.js';
+import { button } from '../shell/button.js';
 import { OpenCommands } from '../shell/constants.js';
 import { h } from '../shell/dom.js';
 import { errorPane } from './flow-error-pane.js';
@@ -9,7 +10,6 @@ import { elapsedParts } from './flow-derived.js';
 import {
   actions,
   backButton,
-  button,
   consentNotice,
   foundKeyNotice,
   homeButton,
@@ -22,7 +22,7 @@ import {
   writeButtons,
 } from './flow-blocks.js';
 import { workingBlocks } from './working-blocks.js';
-import { restartNow, workingState } from './working.js';
+import { restartNow, workingState } from '../model/working.js';
 
 /** @typedef {import('./flow-blocks.js').PaneContext} PaneContext */
 /** @typedef {import('../shell/dom.js').Child} Child */
@@ -66,7 +66,10 @@ function missingPane(p) {
     return {
       title: p.t('flow.openedPage.title'),
       content: [h('p', { class: 'pane__body' }, p.t('flow.openedPage.body'))],
-      buttons: actions(backButton(p), button('primary', p.t('flow.openedPage.action'), () => flow.check())),
+      buttons: actions(
+        backButton(p),
+        button('primary', p.t('flow.openedPage.action'), () => flow.check()),
+      ),
     };
   }
   const label = flow.id === 'codex_app' ? p.t('codex_app.consent.action') : p.t('action.installAndConfigure');
@@ -169,12 +172,7 @@ function manageRow(p, reconfigure) {
     h(
       'div',
       { class: 'flow__manage' },
-      reconfigure &&
-      h(
-        'button',
-        { type: 'button', class: 'linkbtn', disabled: page.state.busy, onClick: () => void flow.configure() },
-        p.t('flow.reconfigure'),
-      ),
+      reconfigure && button('link', p.t('flow.reconfigure'), () => flow.configure(), { disabled: page.state.busy }),
       ...manageLinks(p, { remove: true }).map((link) => {
         if (link instanceof Element) link.classList.remove('actions__link');
         return link;
@@ -224,7 +222,10 @@ function configuredPane(p) {
       openButton(p),
     );
   } else if (view.access === 'blocked') {
-    buttons = actions(backButton(p), button('primary', p.t('action.fixKey'), () => page.navigate({ name: 'account' })));
+    buttons = actions(
+      backButton(p),
+      button('primary', p.t('action.fixKey'), () => page.navigate({ name: 'account' })),
+    );
   } else {
     buttons = actions(lastActionStatus(p), backButton(p), openButton(p));
   }
@@ -313,9 +314,7 @@ function openErrorPane(p) {
     content: [
       banner(p.t('flow.open.error.banner')),
       h('details', { class: 'details' }, h('summary', {}, p.t('flow.error.details')), h('pre', { class: 'details__pre' }, message)),
-      ...(view.app
-        ? [h('p', {}, p.t('flow.open.error.app'))]
-        : [h('p', {}, p.t('flow.open.error.cli')), codeBlock(page, command)]),
+      ...(view.app ? [h('p', {}, p.t('flow.open.error.app'))] : [h('p', {}, p.t('flow.open.error.cli')), codeBlock(page, command)]),
     ],
     buttons: actions(
       backButton(p),

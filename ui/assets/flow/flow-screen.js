@@ -8,7 +8,7 @@ import { flowView } from './flow-derived.js';
 import { elapsedText, paneFor } from './flow-panes.js';
 import { railModel } from './flow-rails.js';
 import { ToolFlow } from './tool-flow.js';
-import { loadWorking, refreshRestart, watchWorking } from './working.js';
+import { loadWorking, refreshRestart, watchWorking } from '../model/working.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
 /** @typedef {import('../shell/page.js').ScreenController} ScreenController */
@@ -24,12 +24,25 @@ function rewrite(el, text) {
 }
 
 /**
+ * Goes back home with the notice of a tool the page does not offer.
+ * @param {Page} page
+ * @returns {ScreenController}
+ */
+function refused(page) {
+  page.ctx.store.set({ homeNotice: { key: 'home.notice.unknownTool' } });
+  page.ctx.store.goHome();
+  return { element: h('div', { class: 'detail-host' }), repaint() {}, dispose() {}, reactive: false };
+}
+
+/**
  * @param {Page} page
  * @param {import('../shell/state.js').Route} route
  * @returns {ScreenController}
  */
 export function toolFlowScreen(page, route) {
-  const id = route.name === 'tool' ? route.id : 'claude_cli';
+  // A tool this brand does not show has no screen: nothing runs for it, and home says why.
+  if (route.name !== 'tool' || !page.ctx.brand.toolIds.includes(route.id)) return refused(page);
+  const id = route.id;
   const element = h('div', { class: 'detail-host' });
   /** @type {PaneContext['t']} */
   const t = (key, params) => page.t(key, { tool: page.toolName(id), ...params });
@@ -57,7 +70,8 @@ export function toolFlowScreen(page, route) {
 
   const askUninstall = async () => {
     // The desktop app keeps its conversations on this computer, where uninstalling may take them.
-    const appNote = id === 'claude_app' ? ` ${t('confirm.uninstall.appData')} ${t('confirm.uninstall.conversations')}` : ` ${t('confirm.uninstall.appData')}`;
+    const appNote =
+      id === 'claude_app' ? ` ${t('confirm.uninstall.appData')} ${t('confirm.uninstall.conversations')}` : ` ${t('confirm.uninstall.appData')}`;
     const body = t('confirm.uninstall.body') + (flowView(page.state, id).app ? appNote : '');
     const yes = await confirmDialog(page, {
       title: t('confirm.uninstall.title'),
@@ -112,10 +126,7 @@ export function toolFlowScreen(page, route) {
             model.steps.map((step) => ({ label: t(step.key), state: step.state })),
           ),
         ),
-        scrollPane(
-          {},
-          { head: [announcer(pane.title)], body: [h('h2', { class: 'pane__title' }, pane.title), ...pane.content], foot: pane.buttons },
-        ),
+        scrollPane({}, { head: [announcer(pane.title)], body: [h('h2', { class: 'pane__title' }, pane.title), ...pane.content], foot: pane.buttons }),
       ),
     );
     restoreView(element, kept, key);

@@ -19,7 +19,10 @@ const LEFTOVERS = [
  * @param {string} path a display path, with either separator
  */
 export function leftoverKey(path) {
-  const parts = path.toLowerCase().split(/[\\/]+/).filter(Boolean);
+  const parts = path
+    .toLowerCase()
+    .split(/[\\/]+/)
+    .filter(Boolean);
   for (const [ending, key] of LEFTOVERS) {
     if (ending.length <= parts.length && ending.every((name, i) => parts[parts.length - ending.length + i] === name)) return key;
   }

@@ -1,9 +1,9 @@
 // The `ToolFlow` controller: runs the commands of one target's screen in order, keeps the page
 // busy while they run, follows their progress and tells its view what to repaint. Once disposed
 // it stops its timer and progress subscription and ignores every late answer.
-import { adoptDiskKey, checkDiskKey, checkStoredKey, sendAccountEvent } from '../account/key-checks.js';
-import { diskKeyDue } from '../account/account-state.js';
-import { detectTargetOrFail, openTarget } from '../home/detection.js';
+import { adoptDiskKey, checkDiskKey, checkStoredKey, sendAccountEvent } from '../model/key-checks.js';
+import { diskKeyDue } from '../model/account-state.js';
+import { detectTargetOrFail, openTarget } from '../model/detection.js';
 import { PROGRESS_EVENT, UiTimings } from '../shell/constants.js';
 import { errorWords, failureText, normalizeError, progressWords } from '../shell/errors.js';
 import { diskKeyJudged, keyAccess } from '../shell/state.js';

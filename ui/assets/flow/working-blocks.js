@@ -2,9 +2,9 @@
 // opens in and what it asks the first time, the desktop app's restart that waits, Git for
 // Windows, and the support summary.
 import { banner } from '../shell/blocks.js';
+import { button } from '../shell/button.js';
 import { h } from '../shell/dom.js';
-import { button } from './flow-blocks.js';
-import { chooseFolder, copySupportSummary, folderInUse, installGit, workingState } from './working.js';
+import { chooseFolder, copySupportSummary, folderInUse, installGit, workingState } from '../model/working.js';
 
 /** @typedef {import('./flow-blocks.js').PaneContext} PaneContext */
 /** @typedef {import('../shell/dom.js').Child} Child */
@@ -128,10 +128,6 @@ export function supportCopyButton(page, lastFailure) {
   return h(
     'span',
     { class: 'working__support', 'aria-live': 'polite' },
-    h(
-      'button',
-      { type: 'button', class: 'btn btn--secondary btn--compact', onClick: () => void copySupportSummary(page, lastFailure) },
-      page.t(label),
-    ),
+    button('secondary', page.t(label), () => copySupportSummary(page, lastFailure), { class: 'btn--compact' }),
   );
 }

@@ -2,18 +2,19 @@
 import { accountCard } from '../account/account-card-view.js';
 import { signupNotice, statusLine } from '../shell/blocks.js';
 import { supportChatUrl } from '../shell/brand.js';
+import { button } from '../shell/button.js';
 import { h } from '../shell/dom.js';
 import { watchOverflow } from '../shell/pane.js';
-import { glyph, whatsappGlyph } from '../shell/glyphs.js';
+import { whatsappGlyph } from '../shell/glyphs.js';
 import { supportCopyButton } from '../flow/working-blocks.js';
-import { askRestartOnce, restartNow, supportSummary, workingState } from '../flow/working.js';
+import { askRestartOnce, restartNow, supportSummary, workingState } from '../model/working.js';
 import { keyAccess } from '../shell/state.js';
-import { topbar } from '../shell/topbar.js';
-import { toolCardModel } from './card-model.js';
-import { detectTarget, openTarget } from './detection.js';
+import { toolCardModel } from '../model/card-model.js';
+import { detectAll, detectTarget, openTarget } from '../model/detection.js';
 
 /** @typedef {import('../shell/page.js').Page} Page */
-/** @typedef {import('./card-model.js').CardIntent} CardIntent */
+/** @typedef {import('../shell/page.js').ScreenController} ScreenController */
+/** @typedef {import('../model/card-model.js').CardIntent} CardIntent */
 
 /**
  * @param {Page} page
@@ -58,8 +59,8 @@ function act(page, id, intent) {
  * it instead of bringing the old configuration to the front.
  * @param {Page} page
  * @param {string} id
- * @param {import('./card-model.js').CardModel} model
- * @returns {import('./card-model.js').CardModel & { restart?: boolean }}
+ * @param {import('../model/card-model.js').CardModel} model
+ * @returns {import('../model/card-model.js').CardModel & { restart?: boolean }}
  */
 function waitingRestart(page, id, model) {
   if (model.intent !== 'open' || id !== 'claude_app') return model;
@@ -98,28 +99,12 @@ export function toolCard(page, id) {
     h(
       'div',
       { class: 'card__foot' },
-      h(
-        'button',
-        {
-          type: 'button',
-          class: 'btn btn--primary',
-          disabled: model.disabled,
-          'aria-label': model.intent === 'open' && !model.restart ? page.t('action.open.aria', { tool }) : null,
-          onClick: () => (model.restart ? void restartNow(page.ctx, id) : act(page, id, model.intent)),
-        },
-        page.t(model.actionKey),
-        LEAVES_FOR_BROWSER.has(model.intent) && glyph('external'),
-      ),
-      model.link &&
-        h(
-          'button',
-          {
-            type: 'button',
-            class: 'linkbtn card__link',
-            onClick: () => model.link && act(page, id, model.link.intent),
-          },
-          page.t(model.link.key),
-        ),
+      button('primary', page.t(model.actionKey), () => (model.restart ? void restartNow(page.ctx, id) : act(page, id, model.intent)), {
+        disabled: model.disabled,
+        'aria-label': model.intent === 'open' && !model.restart ? page.t('action.open.aria', { tool }) : null,
+        external: LEAVES_FOR_BROWSER.has(model.intent),
+      }),
+      model.link && button('link', page.t(model.link.key), () => model.link && act(page, id, model.link.intent), { class: 'card__link' }),
     ),
   );
 }
@@ -135,12 +120,7 @@ function othersCard(page) {
     h(
       'div',
       { class: 'card__foot card__foot--end' },
-      h(
-        'button',
-        { type: 'button', class: 'btn btn--secondary', onClick: () => page.openSetupPage() },
-        page.t('card.others.action'),
-        glyph('external'),
-      ),
+      button('secondary', page.t('card.others.action'), () => page.openSetupPage(), { external: true }),
     ),
   );
 }
@@ -167,50 +147,49 @@ function contactStrip(page) {
     'aside',
     { class: 'contact', 'aria-label': page.t('contact.title') },
     h('span', { class: 'contact__logo', 'aria-hidden': 'true' }, whatsappGlyph()),
-    h(
-      'p',
-      { class: 'contact__text' },
-      h('strong', { class: 'contact__title' }, page.t('contact.title')),
-      ` ${page.t('contact.desc')}`,
-    ),
-    h(
-      'button',
-      {
-        type: 'button',
-        class: 'btn btn--secondary btn--compact',
-        onClick: () => void openSupportChat(page),
-      },
-      page.t('contact.action'),
-      glyph('external'),
-    ),
+    h('p', { class: 'contact__text' }, h('strong', { class: 'contact__title' }, page.t('contact.title')), ` ${page.t('contact.desc')}`),
+    button('secondary', page.t('contact.action'), () => openSupportChat(page), { class: 'btn--compact', external: true }),
     supportCopyButton(page, null),
   );
 }
 
 /** @param {Page} page */
-export function homeScreen(page) {
+function homeContent(page) {
   const notice = page.state.homeNotice;
-  return h(
-    'div',
-    { class: 'screen screen--home' },
-    topbar(page, { back: false }),
-    watchOverflow(
-      h(
-        'div',
-        { class: 'home' },
-        h('h1', { class: 'home__heading' }, page.t('home.heading')),
-        notice
-          ? h('div', { class: 'notice home__notice', role: 'alert' }, h('p', {}, page.t(notice.key, notice.params)))
-          : (signupNotice(page) ?? h('p', { class: 'home__sub' }, page.t('home.subheading'))),
-        h(
-          'div',
-          { class: 'grid' },
-          accountCard(page),
-          ...page.ctx.brand.toolIds.map((id) => toolCard(page, id)),
-          othersCard(page),
-        ),
-        contactStrip(page),
-      ),
+  return watchOverflow(
+    h(
+      'div',
+      { class: 'home' },
+      h('h1', { class: 'home__heading' }, page.t('home.heading')),
+      notice
+        ? h('div', { class: 'notice home__notice', role: 'alert' }, h('p', {}, page.t(notice.key, notice.params)))
+        : (signupNotice(page) ?? h('p', { class: 'home__sub' }, page.t('home.subheading'))),
+      h('div', { class: 'grid' }, accountCard(page), ...page.ctx.brand.toolIds.map((id) => toolCard(page, id)), othersCard(page)),
+      contactStrip(page),
     ),
   );
+}
+
+/**
+ * Home detects every tool again each time it is shown, and is built again on every change, at the
+ * place it was scrolled to.
+ * @param {Page} page
+ * @returns {ScreenController}
+ */
+export function homeScreen(page) {
+  void detectAll(page.ctx, { silent: true });
+  const controller = {
+    element: homeContent(page),
+    repaint() {
+      const shown = controller.element;
+      controller.element = homeContent(page);
+      if (!shown.parentNode) return;
+      const scroll = shown.scrollTop;
+      shown.replaceWith(controller.element);
+      if (scroll) controller.element.scrollTop = scroll;
+    },
+    dispose() {},
+    reactive: true,
+  };
+  return controller;
 }

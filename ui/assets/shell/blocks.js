@@ -1,5 +1,6 @@
 // Building blocks every screen shares: banners, progress, rails, code blocks, status lines and
 // the live announcer.
+import { button } from './button.js';
 import { UiTimings } from './constants.js';
 import { h } from './dom.js';
 import { glyph } from './glyphs.js';
@@ -42,8 +43,7 @@ export function rail(page, title, steps) {
     { class: 'rail', 'aria-label': title },
     ...steps.map((step, index) => {
       const marked = step.state === 'done' || step.state === 'skipped';
-      const hint =
-        step.state === 'done' ? page.t('flow.step.done') : step.state === 'skipped' ? page.t('flow.step.skipped') : null;
+      const hint = step.state === 'done' ? page.t('flow.step.done') : step.state === 'skipped' ? page.t('flow.step.skipped') : null;
       return h(
         'li',
         { class: `rail__item rail__item--${step.state}`, 'aria-current': step.state === 'current' ? 'step' : null },
@@ -60,16 +60,19 @@ export function rail(page, title, steps) {
  * @param {string} command
  */
 export function codeBlock(page, command) {
-  const button = h('button', { type: 'button', class: 'btn btn--secondary btn--compact' }, page.t('flow.done.copy'));
-  button.addEventListener('click', () => {
-    void page.copyText(command).then(() => {
-      button.textContent = page.t('flow.done.copied');
-      page.ctx.setTimer(() => {
-        button.textContent = page.t('flow.done.copy');
-      }, UiTimings.copiedFeedbackMs);
-    });
-  });
-  return h('div', { class: 'codeblock' }, h('code', { class: 'codeblock__code' }, command), button);
+  const copy = button(
+    'secondary',
+    page.t('flow.done.copy'),
+    () =>
+      page.copyText(command).then(() => {
+        copy.textContent = page.t('flow.done.copied');
+        page.ctx.setTimer(() => {
+          copy.textContent = page.t('flow.done.copy');
+        }, UiTimings.copiedFeedbackMs);
+      }),
+    { class: 'btn--compact' },
+  );
+  return h('div', { class: 'codeblock' }, h('code', { class: 'codeblock__code' }, command), copy);
 }
 
 /**

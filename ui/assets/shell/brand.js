@@ -47,8 +47,7 @@ export function makePageBrand(deployment) {
       'pt-BR': Object.freeze({
         'home.heading': 'Use o Claude com a sua chave Quorvane',
         'card.account.desc.new': 'O cadastro é no site do Quorvane. Depois, cole a chave aqui.',
-        'account.trial_ended.body':
-          'Para continuar usando o Claude pelo Quorvane, assine um plano. Depois de assinar, volte aqui e confira.',
+        'account.trial_ended.body': 'Para continuar usando o Claude pelo Quorvane, assine um plano. Depois de assinar, volte aqui e confira.',
         // The article rules see only the word right after the name; these two put the
         // participle a word further on, so the brand states them whole.
         'confirm.uninstall.body':
@@ -58,8 +57,7 @@ export function makePageBrand(deployment) {
       en: Object.freeze({
         'home.heading': 'Use Claude with your Quorvane key',
         'card.account.desc.new': 'Sign up on the Quorvane website, then paste your key here.',
-        'account.trial_ended.body':
-          'To keep using Claude through Quorvane, subscribe to a plan. After subscribing, come back here and check.',
+        'account.trial_ended.body': 'To keep using Claude through Quorvane, subscribe to a plan. After subscribing, come back here and check.',
         'confirm.uninstall.body':
           '{tool} leaves this computer. First, Quorvane is removed from it. Your projects and files are not deleted. To use it again, you will need to install it again.',
         'signOut.notice.removed': 'You signed out and Quorvane was removed from the tools.',
@@ -67,8 +65,7 @@ export function makePageBrand(deployment) {
       es: Object.freeze({
         'home.heading': 'Usa Claude con tu clave Quorvane',
         'card.account.desc.new': 'El registro se hace en el sitio de Quorvane. Después, pega tu clave aquí.',
-        'account.trial_ended.body':
-          'Para seguir usando Claude con Quorvane, suscríbete a un plan. Después de suscribirte, vuelve aquí y revisa.',
+        'account.trial_ended.body': 'Para seguir usando Claude con Quorvane, suscríbete a un plan. Después de suscribirte, vuelve aquí y revisa.',
         'confirm.uninstall.body':
           '{tool} sale de esta computadora. Antes se le quita Quorvane. Tus proyectos y archivos no se borran. Para usarlo de nuevo, habrá que instalarlo otra vez.',
         'signOut.notice.removed': 'Saliste de la cuenta y Quorvane se quitó de las herramientas.',

@@ -1,4 +1,5 @@
 // The confirmation dialog (a real modal) and the restart question built on it.
+import { button } from './button.js';
 import { h } from './dom.js';
 import { failureText, warningWords } from './errors.js';
 
@@ -14,8 +15,8 @@ export function confirmDialog(page, texts) {
   return new Promise((resolve) => {
     const returnTo = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const titleId = `dialog-title-${++dialogCount}`;
-    const cancel = h('button', { type: 'button', class: 'btn btn--secondary' }, texts.cancel);
-    const confirm = h('button', { type: 'button', class: 'btn btn--danger' }, texts.confirm);
+    const cancel = button('secondary', texts.cancel, () => close(false));
+    const confirm = button('danger', texts.confirm, () => close(true));
     const dialog = h(
       'dialog',
       { class: 'dialog', 'aria-labelledby': titleId, 'aria-modal': 'true' },
@@ -28,8 +29,6 @@ export function confirmDialog(page, texts) {
       answer = value;
       dialog.close();
     };
-    cancel.addEventListener('click', () => close(false));
-    confirm.addEventListener('click', () => close(true));
     dialog.addEventListener('cancel', (event) => {
       event.preventDefault();
       close(false);

@@ -67,5 +67,4 @@ export function s(tag, props = {}, ...children) {
 }
 
 /** Clickable, focusable things whose keyboard position a render keeps. */
-export const FOCUSABLE =
-  'button, a[href], input, select, textarea, summary, [tabindex]';
+export const FOCUSABLE = 'button, a[href], input, select, textarea, summary, [tabindex]';

@@ -1,7 +1,8 @@
 // Line drawings for status lines and buttons, and the brand logo.
 import { s } from './dom.js';
 
-/** @typedef {import('../home/card-model.js').Glyph | 'external' | 'back' | 'tick'} GlyphName */
+/** @typedef {'dotted' | 'empty' | 'half' | 'check' | 'lock' | 'warn'} Glyph the status glyphs */
+/** @typedef {Glyph | 'external' | 'back' | 'tick'} GlyphName */
 
 /** @type {Record<GlyphName, () => SVGElement[]>} */
 const DRAWINGS = {
@@ -9,10 +10,7 @@ const DRAWINGS = {
   empty: () => [s('circle', { cx: 8, cy: 8, r: 6 })],
   half: () => [s('circle', { cx: 8, cy: 8, r: 6 }), s('path', { d: 'M8 2a6 6 0 0 1 0 12z', fill: 'currentColor' })],
   check: () => [s('circle', { cx: 8, cy: 8, r: 6 }), s('path', { d: 'M5.4 8.2l1.8 1.8 3.4-3.7' })],
-  lock: () => [
-    s('rect', { x: 3.5, y: 7, width: 9, height: 6.5, rx: 1.6 }),
-    s('path', { d: 'M5.5 7V5.2a2.5 2.5 0 0 1 5 0V7' }),
-  ],
+  lock: () => [s('rect', { x: 3.5, y: 7, width: 9, height: 6.5, rx: 1.6 }), s('path', { d: 'M5.5 7V5.2a2.5 2.5 0 0 1 5 0V7' })],
   warn: () => [s('path', { d: 'M8 2.4l6 10.4H2z' }), s('path', { d: 'M8 6.6v2.8M8 11.3v.1' })],
   // The page's text face has neither the arrow nor the tick character, so both are drawn.
   back: () => [s('path', { d: 'M13 8H3.5M7.5 3.8L3.3 8l4.2 4.2' })],

@@ -1,8 +1,5 @@
 // The page: language, render cycle, routes and their controllers, Escape and window focus.
-import { checkStoredKey, checkStoredKeyIfDue } from '../account/key-checks.js';
 import { BASE_TABLES, buildTable, translate, wordNativeText } from '../catalogue/catalogue.js';
-import { detectAll } from '../home/detection.js';
-import { homeScreen } from '../home/home-screen.js';
 import { languagePreferenceKey } from './brand.js';
 import { h, FOCUSABLE } from './dom.js';
 import { failureText } from './errors.js';
@@ -17,24 +14,36 @@ import { topbar } from './topbar.js';
 /**
  * A screen that keeps its own element while its route signature stays the same.
  * @typedef {object} ScreenController
- * @property {HTMLElement} element
+ * @property {HTMLElement} element what the screen shows under the top bar; a repaint may put a new
+ *   element in its place in the document
  * @property {() => void} repaint
  * @property {() => void} dispose
- * @property {boolean} reactive
+ * @property {boolean} reactive repainted on every change of the page state
  */
 
 /** @typedef {(page: Page, route: Route) => ScreenController} ScreenFactory */
+
+/**
+ * What the page itself starts: the detection of every shown tool and the check of the stored key,
+ * with the check due again when the window comes back to the front.
+ * @typedef {object} PageChecks
+ * @property {(ctx: PageContext, variant: { silent: boolean }) => Promise<unknown>} detectAll
+ * @property {(ctx: PageContext, options: { silent: boolean }) => Promise<unknown>} checkStoredKey
+ * @property {(ctx: PageContext) => Promise<unknown> | void} checkStoredKeyIfDue
+ */
 
 export class Page {
   /**
    * @param {PageContext} ctx
    * @param {HTMLElement} root the `app` element
-   * @param {Partial<Record<Route['name'], ScreenFactory>>} screens controllers of the non-home routes
+   * @param {Partial<Record<Route['name'], ScreenFactory>>} screens the controller of each route
+   * @param {PageChecks} checks
    */
-  constructor(ctx, root, screens = {}) {
+  constructor(ctx, root, screens, checks) {
     this.ctx = ctx;
     this.root = root;
     this.screens = screens;
+    this.checks = checks;
     // Each language's table is built when it is first shown; start-up builds only one.
     /** @type {Map<Language, import('../catalogue/catalogue.js').MessageTable>} */
     this.tables = new Map();
@@ -70,7 +79,7 @@ export class Page {
     window.addEventListener('blur', () => this.endPress());
     window.addEventListener('focus', () => this.onWindowFocus());
     this.render();
-    return checkStoredKey(this.ctx, { silent: false });
+    return this.checks.checkStoredKey(this.ctx, { silent: false });
   }
 
   get state() {
@@ -192,42 +201,31 @@ export class Page {
     const routeChanged = signature !== this.signature;
     if (routeChanged) {
       this.controller?.dispose();
-      this.controller = route.name === 'home' ? null : this.createController(route);
+      this.controller = this.createController(route);
       this.signature = signature;
     }
-    if (routeChanged && route.name === 'home') void detectAll(this.ctx, { silent: true });
+    const controller = /** @type {ScreenController} */ (this.controller);
 
     const languageChanged = this.renderedLanguage !== null && this.renderedLanguage !== this.language;
     this.renderedLanguage = this.language;
-    let screen;
-    if (this.controller) {
-      if (languageChanged || this.controller.reactive) this.controller.repaint();
-      // Built beside the controller's element, which joins the screen only when it is new.
-      screen = h('div', { class: 'screen' }, topbar(this, { back: true }));
-      if (routeChanged || !this.root.firstElementChild) screen.append(this.controller.element);
-    } else {
-      screen = homeScreen(this);
-    }
+    if (languageChanged || controller.reactive) controller.repaint();
+    // Built beside the controller's element, which joins the screen only when it is new. Home has
+    // no way back: it is where back leads.
+    const home = route.name === 'home';
+    const screen = h('div', { class: home ? 'screen screen--home' : 'screen' }, topbar(this, { back: !home }));
+    if (routeChanged || !this.root.firstElementChild) screen.append(controller.element);
     screen.classList.add('screen--enter');
     const shown = this.root.firstElementChild;
     if (routeChanged || !shown) {
       this.root.replaceChildren(screen);
     } else {
       // The screen element stays for the whole route, so that later renders (the first one often
-      // follows in the same task) never cut or drop its entry slide. A controller's element stays
-      // in the document too (taken out, it would lose where its pane was scrolled to); home is
-      // rebuilt, at the place it was scrolled to.
+      // follows in the same task) never cut or drop its entry slide. The controller's element
+      // stays in the document too (taken out, it would lose where its pane was scrolled to).
       shown.className = screen.className;
-      const homeScroll = shown.querySelector('.home')?.scrollTop ?? 0;
-      if (this.controller) {
-        for (const node of [...shown.childNodes]) if (node !== this.controller.element) node.remove();
-        shown.prepend(...[...screen.childNodes].filter((node) => node !== this.controller?.element));
-        if (this.controller.element.parentNode !== shown) shown.append(this.controller.element);
-      } else {
-        shown.replaceChildren(...screen.childNodes);
-        const home = shown.querySelector('.home');
-        if (home && homeScroll) home.scrollTop = homeScroll;
-      }
+      for (const node of [...shown.childNodes]) if (node !== controller.element) node.remove();
+      shown.prepend(...[...screen.childNodes].filter((node) => node !== controller.element));
+      if (controller.element.parentNode !== shown) shown.append(controller.element);
     }
     if (!routeChanged && focused) restoreFocus(this.root, focused);
   }
@@ -266,8 +264,8 @@ export class Page {
   }
 
   onWindowFocus() {
-    void checkStoredKeyIfDue(this.ctx);
-    if (!this.state.busy) void detectAll(this.ctx, { silent: true });
+    void this.checks.checkStoredKeyIfDue(this.ctx);
+    if (!this.state.busy) void this.checks.detectAll(this.ctx, { silent: true });
   }
 }
 

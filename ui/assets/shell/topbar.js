@@ -1,5 +1,6 @@
 // The bar at the top of every screen: back, logo, key strip, language and help.
-import { keyStrip } from '../account/key-strip.js';
+import { keyStrip } from './key-strip.js';
+import { button } from './button.js';
 import { LANGUAGES } from './constants.js';
 import { h } from './dom.js';
 import { glyph, logo } from './glyphs.js';
@@ -16,17 +17,10 @@ export function topbar(page, { back }) {
     'div',
     { class: 'topbar__group' },
     back &&
-      h(
-        'button',
-        {
-          type: 'button',
-          class: 'linkbtn linkbtn--back',
-          disabled: page.state.busy,
-          onClick: () => page.ctx.store.goHome(),
-        },
-        glyph('back'),
-        page.t('nav.home'),
-      ),
+      button('link', [glyph('back'), page.t('nav.home')], () => page.ctx.store.goHome(), {
+        class: 'linkbtn--back',
+        disabled: page.state.busy,
+      }),
     logo(page.ctx.brand.name),
   );
   const select = h(
@@ -35,16 +29,6 @@ export function topbar(page, { back }) {
     ...LANGUAGES.map((code) => h('option', { value: code, selected: code === page.language }, MENU_LABELS[code])),
   );
   select.addEventListener('change', () => page.setLanguage(/** @type {import('./constants.js').Language} */ (select.value)));
-  const help = h(
-    'button',
-    { type: 'button', class: 'linkbtn linkbtn--external', onClick: () => page.openSetupPage() },
-    page.t('header.help'),
-    glyph('external'),
-  );
-  return h(
-    'header',
-    { class: 'topbar' },
-    left,
-    h('div', { class: 'topbar__group' }, keyStrip(page), select, help),
-  );
+  const help = button('link', page.t('header.help'), () => page.openSetupPage(), { class: 'linkbtn--external', external: true });
+  return h('header', { class: 'topbar' }, left, h('div', { class: 'topbar__group' }, keyStrip(page), select, help));
 }

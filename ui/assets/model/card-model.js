@@ -2,7 +2,7 @@
 // applies to the tool's status, the stored key's access, the opening state and the written key.
 import { diskKeyJudged, isConfiguredByUs } from '../shell/state.js';
 
-/** @typedef {'dotted' | 'empty' | 'half' | 'check' | 'lock' | 'warn'} Glyph */
+/** @typedef {import('../shell/glyphs.js').Glyph} Glyph */
 /** @typedef {'plain' | 'ok' | 'error'} Tone */
 /** @typedef {'wait' | 'retry' | 'get_key' | 'paste' | 'fix_key' | 'subscribe' | 'open_detail' | 'manage' | 'open' | 'open_error'} CardIntent */
 

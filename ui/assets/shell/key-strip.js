@@ -1,11 +1,12 @@
 // The stored key at a glance, in the top bar.
-import { h } from '../shell/dom.js';
+import { button } from './button.js';
+import { h } from './dom.js';
 import { joinAfterFirstHyphen } from '../catalogue/catalogue.js';
 
 const WITH_STATE = new Set(['trial_ended', 'rejected', 'offline']);
 const SLOT = '\u0000';
 
-/** @param {import('../shell/page.js').Page} page */
+/** @param {import('./page.js').Page} page */
 export function keyStrip(page) {
   const { status, masked } = page.state.account;
   if (!masked) {
@@ -21,15 +22,6 @@ export function keyStrip(page) {
     'div',
     { class: 'keystrip' },
     h('span', {}, before, h('span', { class: 'keystrip__value' }, joinAfterFirstHyphen(masked)), after),
-    h(
-      'button',
-      {
-        type: 'button',
-        class: 'linkbtn',
-        disabled: page.state.busy,
-        onClick: () => page.navigate({ name: 'account' }),
-      },
-      page.t('header.key.account'),
-    ),
+    button('link', page.t('header.key.account'), () => page.navigate({ name: 'account' }), { disabled: page.state.busy }),
   );
 }

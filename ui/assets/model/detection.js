@@ -2,8 +2,8 @@
 import { UiTimings } from '../shell/constants.js';
 import { failureText, normalizeError } from '../shell/errors.js';
 import { toolStatusFromReport } from '../shell/state.js';
-import { checkDueDiskKeys } from '../account/key-checks.js';
-import { openArguments, opened } from '../flow/working.js';
+import { checkDueDiskKeys } from './key-checks.js';
+import { openArguments, opened } from './working.js';
 
 /** @typedef {import('../shell/context.js').PageContext} PageContext */
 /** @typedef {import('../shell/state.js').ToolStatus} ToolStatus */

@@ -57,10 +57,7 @@ export function storedKeyDue(account, now) {
  */
 export function diskKeyDue(check, recordedMasked, now) {
   return (
-    check.verdict === 'unknown' ||
-    check.masked !== recordedMasked ||
-    check.checkedAt === null ||
-    now - check.checkedAt >= UiTimings.diskKeyRecheckMs
+    check.verdict === 'unknown' || check.masked !== recordedMasked || check.checkedAt === null || now - check.checkedAt >= UiTimings.diskKeyRecheckMs
   );
 }
 
