@@ -63,16 +63,4 @@ class CommandTable {
 // Rejection used when a body throws or otherwise ends without a result.
 Rejection interrupted_work_rejection();
 
-// Wraps a body that answers a `Result<T>` where T converts to JSON.
-template <typename Body>
-CommandOutcome answer(Body&& body) {
-  auto result = body();
-  if (!result) return std::unexpected(Rejection::from(result.error()));
-  if constexpr (std::is_void_v<typename decltype(result)::value_type>) {
-    return Json(nullptr);
-  } else {
-    return Json(*result);
-  }
-}
-
 }  // namespace qv
