@@ -171,12 +171,6 @@ Result<SignOutReport> sign_out(bool remove_from_targets, KeyStore& keys,
 
 namespace {
 
-template <typename T, typename ToJson>
-CommandOutcome answer_with(const Result<T>& result, ToJson to_json) {
-  if (!result) return std::unexpected(Rejection::from(result.error()));
-  return to_json(*result);
-}
-
 Json probe_report_json(const ProbeResult& result) {
   Json out;
   out["verdict"] = std::string(to_string(result.verdict));

@@ -150,12 +150,6 @@ Command target_command(std::string name, const TargetRegistry& targets, TargetBo
   return command;
 }
 
-template <typename T, typename ToJson>
-CommandOutcome answer_with(const Result<T>& result, ToJson to_json) {
-  if (!result) return std::unexpected(Rejection::from(result.error()));
-  return to_json(*result);
-}
-
 // Closing and restarting answer their warnings the way reports carry them.
 Json warnings_json(const std::vector<NativeText>& warnings) {
   Json texts = Json::array();

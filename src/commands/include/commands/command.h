@@ -63,4 +63,11 @@ class CommandTable {
 // Rejection used when a body throws or otherwise ends without a result.
 Rejection interrupted_work_rejection();
 
+// What a body answers for its work's result: the value in its JSON form, or the SetupError record.
+template <typename T, typename ToJson>
+CommandOutcome answer_with(const Result<T>& result, ToJson to_json) {
+  if (!result) return std::unexpected(Rejection::from(result.error()));
+  return to_json(*result);
+}
+
 }  // namespace qv
