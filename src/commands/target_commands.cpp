@@ -126,9 +126,8 @@ std::expected<ToolTarget*, Rejection> target_argument(std::string_view command, 
   ToolTarget* target = targets.find(*id);
   // An enabled id whose target is not built in reads like any other unknown id.
   if (target == nullptr) {
-    return std::unexpected(Rejection::plain("invalid args `id` for command `" +
-                                            std::string(command) +
-                                            "`: unknown target: " + std::string(to_string(*id))));
+    return std::unexpected(
+        Rejection::plain(reader.rejection("id", "unknown target: " + std::string(to_string(*id)))));
   }
   return target;
 }

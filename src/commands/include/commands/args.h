@@ -28,8 +28,10 @@ class ArgReader {
   std::expected<std::optional<std::string>, std::string> optional_text(std::string_view name) const;
   std::expected<bool, std::string> boolean(std::string_view name) const;
 
- private:
+  // The rejection of argument `name` for `reason`, for a check made beyond the reader's own.
   std::string rejection(std::string_view name, std::string_view reason) const;
+
+ private:
   // The member, or the "missing" rejection.
   std::expected<const Json*, std::string> member(std::string_view name) const;
   std::string wrong_type(std::string_view name, const Json& value, std::string_view want) const;
