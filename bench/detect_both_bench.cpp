@@ -55,7 +55,7 @@ struct Machine {
   void add(const std::string& name, ToolTarget& target) {
     table.add({.name = name,
                .mode = Command::Mode::blocking,
-               .run = [this, &target](const Json&, CommandContext&) -> CommandOutcome {
+               .run = [this, &target](const ArgReader&, CommandContext&) -> CommandOutcome {
                  auto report = detect_target(target, keys);
                  if (!report) return std::unexpected(Rejection::plain(report.error().message()));
                  return report->to_json();

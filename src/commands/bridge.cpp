@@ -11,7 +11,7 @@ Bridge::Bridge(const CommandTable& table, BlockingPool& pool, MainThread& main,
 CommandOutcome Bridge::run_guarded(const Command& command, const Json& args) {
   try {
     CommandContext context{brand_, sink_, urls_};
-    return command.run(args, context);
+    return command.run(ArgReader(command.name, args), context);
   } catch (...) {
   }
   // The body ended without a result.

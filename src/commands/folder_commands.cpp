@@ -44,7 +44,7 @@ void register_folder_commands(CommandTable& table, FolderChooser chooser) {
   table.add({
       .name = "project_folders",
       .mode = Command::Mode::blocking,
-      .run = [](const Json&, CommandContext&) -> CommandOutcome {
+      .run = [](const ArgReader&, CommandContext&) -> CommandOutcome {
         auto dirs = resolve_user_dirs();
         if (!dirs) return rejection_of(dirs.error());
         auto folders = remembered_project_folders(*dirs, platform::system_file_system());
@@ -56,8 +56,8 @@ void register_folder_commands(CommandTable& table, FolderChooser chooser) {
   table.add({
       .name = "make_project_folder",
       .mode = Command::Mode::blocking,
-      .run = [](const Json& args, CommandContext&) -> CommandOutcome {
-        auto name = ArgReader("make_project_folder", args).text("name");
+      .run = [](const ArgReader& args, CommandContext&) -> CommandOutcome {
+        auto name = args.text("name");
         if (!name) return std::unexpected(Rejection::plain(name.error()));
         auto dirs = resolve_user_dirs();
         if (!dirs) return rejection_of(dirs.error());
@@ -71,11 +71,10 @@ void register_folder_commands(CommandTable& table, FolderChooser chooser) {
       .name = "choose_project_folder",
       // The chooser belongs to the window's thread, which keeps painting while it waits.
       .mode = Command::Mode::synchronous,
-      .run = [chooser](const Json& args, CommandContext&) -> CommandOutcome {
-        const ArgReader reader("choose_project_folder", args);
-        auto title = reader.text("title");
+      .run = [chooser](const ArgReader& args, CommandContext&) -> CommandOutcome {
+        auto title = args.text("title");
         if (!title) return std::unexpected(Rejection::plain(title.error()));
-        auto start = reader.optional_text("start");
+        auto start = args.optional_text("start");
         if (!start) return std::unexpected(Rejection::plain(start.error()));
         auto dirs = resolve_user_dirs();
         if (!dirs) return rejection_of(dirs.error());

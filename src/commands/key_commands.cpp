@@ -178,14 +178,13 @@ Json probe_report_json(const ProbeResult& result) {
   return out;
 }
 
+// Every key command runs on the blocking pool: the key store and the gateway may keep it waiting.
 Command key_command(std::string name,
                     std::function<CommandOutcome(const ArgReader&, CommandContext&)> body) {
-  Command command;
-  command.name = name;
-  command.run = [name, body = std::move(body)](const Json& args, CommandContext& context) {
-    return body(ArgReader(name, args), context);
-  };
-  return command;
+  return {.name = std::move(name),
+          .mode = Command::Mode::blocking,
+          .run = std::move(body),
+          .interrupted = {}};
 }
 
 }  // namespace
@@ -220,13 +219,13 @@ void register_key_commands(CommandTable& table, const TargetRegistry& targets) {
   }));
   table.add(
       key_command("probe_disk_key", [=, &targets](const ArgReader& args, CommandContext& context) {
-        auto target = target_argument(args.command(), args.raw(), context.brand, targets);
+        auto target = target_argument(args, context.brand, targets);
         if (!target) return CommandOutcome(std::unexpected(target.error()));
         return answer_with(probe_disk_key(**target, gateway_prober(context.brand)), report_json);
       }));
   table.add(
       key_command("adopt_disk_key", [=, &targets](const ArgReader& args, CommandContext& context) {
-        auto target = target_argument(args.command(), args.raw(), context.brand, targets);
+        auto target = target_argument(args, context.brand, targets);
         if (!target) return CommandOutcome(std::unexpected(target.error()));
         return answer_with(
             adopt_disk_key(**target, system_key_store(), gateway_prober(context.brand)), text_json);

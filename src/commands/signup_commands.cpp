@@ -169,11 +169,10 @@ void register_signup_commands(CommandTable& table) {
   table.add({
       .name = "signup_request",
       .mode = Command::Mode::blocking,
-      .run = [](const Json& args, CommandContext& context) -> CommandOutcome {
-        const ArgReader reader("signup_request", args);
-        auto name = reader.text("name");
+      .run = [](const ArgReader& args, CommandContext& context) -> CommandOutcome {
+        auto name = args.text("name");
         if (!name) return std::unexpected(Rejection::plain(name.error()));
-        auto email = reader.text("email");
+        auto email = args.text("email");
         if (!email) return std::unexpected(Rejection::plain(email.error()));
         SignupServices services{
             platform::system_registry(), system_key_store(), net::system_clock(), {}};
@@ -184,11 +183,10 @@ void register_signup_commands(CommandTable& table) {
   table.add({
       .name = "signup_verify",
       .mode = Command::Mode::blocking,
-      .run = [](const Json& args, CommandContext& context) -> CommandOutcome {
-        const ArgReader reader("signup_verify", args);
-        auto request_id = reader.text("requestId");
+      .run = [](const ArgReader& args, CommandContext& context) -> CommandOutcome {
+        auto request_id = args.text("requestId");
         if (!request_id) return std::unexpected(Rejection::plain(request_id.error()));
-        auto code = reader.text("code");
+        auto code = args.text("code");
         if (!code) return std::unexpected(Rejection::plain(code.error()));
         SignupServices services{
             platform::system_registry(), system_key_store(), net::system_clock(), {}};

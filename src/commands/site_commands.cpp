@@ -6,7 +6,7 @@ void register_site_commands(CommandTable& table) {
   table.add({
       .name = "get_urls",
       .mode = Command::Mode::synchronous,
-      .run = [](const Json&, CommandContext& context) -> CommandOutcome {
+      .run = [](const ArgReader&, CommandContext& context) -> CommandOutcome {
         Json urls;
         urls["site"] = context.brand.site_url;
         urls["setup"] = context.brand.tools_page_url;
@@ -20,7 +20,7 @@ void register_site_commands(CommandTable& table) {
       // The desktop's handler may take seconds to answer (the Linux opener waits for it): the
       // window's thread never waits with it.
       .mode = Command::Mode::blocking,
-      .run = [](const Json&, CommandContext& context) -> CommandOutcome {
+      .run = [](const ArgReader&, CommandContext& context) -> CommandOutcome {
         auto opened = context.urls.open_url(context.brand.tools_page_url);
         if (!opened) return std::unexpected(Rejection::plain(opened.error()));
         return Json(nullptr);

@@ -207,8 +207,8 @@ void register_support_commands(CommandTable& table, const TargetRegistry& target
   table.add({
       .name = "support_summary",
       .mode = Command::Mode::blocking,
-      .run = [&targets](const Json& args, CommandContext& context) -> CommandOutcome {
-        auto failure = ArgReader("support_summary", args).optional_text("lastFailure");
+      .run = [&targets](const ArgReader& args, CommandContext& context) -> CommandOutcome {
+        auto failure = args.optional_text("lastFailure");
         if (!failure) return std::unexpected(Rejection::plain(failure.error()));
         auto summary = support_summary(context.brand, targets, system_key_store(), *failure);
         if (!summary) return std::unexpected(Rejection::from(summary.error()));

@@ -117,32 +117,31 @@ Result<UninstallReport> uninstall_target(ToolTarget& target, ProgressSink& progr
   return report;
 }
 
-std::expected<ToolTarget*, Rejection> target_argument(std::string_view command, const Json& args,
+std::expected<ToolTarget*, Rejection> target_argument(const ArgReader& args,
                                                       const BrandProfile& brand,
                                                       const TargetRegistry& targets) {
-  const ArgReader reader(command, args);
-  auto id = reader.target("id", brand);
+  auto id = args.target("id", brand);
   if (!id) return std::unexpected(Rejection::plain(id.error()));
   ToolTarget* target = targets.find(*id);
   // An enabled id whose target is not built in reads like any other unknown id.
   if (target == nullptr) {
     return std::unexpected(
-        Rejection::plain(reader.rejection("id", "unknown target: " + std::string(to_string(*id)))));
+        Rejection::plain(args.rejection("id", "unknown target: " + std::string(to_string(*id)))));
   }
   return target;
 }
 
 namespace {
 
-using TargetBody = std::function<CommandOutcome(ToolTarget&, const Json&, CommandContext&)>;
+using TargetBody = std::function<CommandOutcome(ToolTarget&, const ArgReader&, CommandContext&)>;
 
 // A blocking command on the target named by `id`.
 Command target_command(std::string name, const TargetRegistry& targets, TargetBody body) {
   Command command;
-  command.name = name;
-  command.run = [name, &targets, body = std::move(body)](
-                    const Json& args, CommandContext& context) -> CommandOutcome {
-    auto target = target_argument(name, args, context.brand, targets);
+  command.name = std::move(name);
+  command.run = [&targets, body = std::move(body)](const ArgReader& args,
+                                                   CommandContext& context) -> CommandOutcome {
+    auto target = target_argument(args, context.brand, targets);
     if (!target) return std::unexpected(target.error());
     return body(**target, args, context);
   };
@@ -160,12 +159,12 @@ Json warnings_json(const std::vector<NativeText>& warnings) {
 
 void register_target_commands(CommandTable& table, const TargetRegistry& targets) {
   table.add(target_command("detect_target", targets,
-                           [](ToolTarget& target, const Json&, CommandContext&) {
+                           [](ToolTarget& target, const ArgReader&, CommandContext&) {
                              return answer_with(detect_target(target, system_key_store()),
                                                 [](const DetectReport& r) { return r.to_json(); });
                            }));
   table.add(target_command("install_target", targets,
-                           [](ToolTarget& target, const Json&, CommandContext& context) {
+                           [](ToolTarget& target, const ArgReader&, CommandContext& context) {
                              context.progress.emit(target.id(), ProgressStep::detecting,
                                                    NativeText(TextCode::progress_detecting));
                              return answer_with(install_target(target, context.progress),
@@ -173,42 +172,44 @@ void register_target_commands(CommandTable& table, const TargetRegistry& targets
                            }));
   table.add(target_command(
       "configure_target", targets,
-      [](ToolTarget& target, const Json& args, CommandContext& context) -> CommandOutcome {
-        auto api_key = ArgReader("configure_target", args).optional_text("apiKey");
+      [](ToolTarget& target, const ArgReader& args, CommandContext& context) -> CommandOutcome {
+        auto api_key = args.optional_text("apiKey");
         if (!api_key) return std::unexpected(Rejection::plain(api_key.error()));
         auto report = configure_target(target, system_key_store(), *api_key, context.progress);
         if (report) note_restart_after_change(target.id(), report->restart_required);
         return answer_with(report, [](const ConfigureReport& r) { return r.to_configure_json(); });
       }));
+  table.add(target_command("unconfigure_target", targets,
+                           [](ToolTarget& target, const ArgReader&, CommandContext& context) {
+                             auto report = unconfigure_target(target, context.progress);
+                             if (report && report->changed) {
+                               note_restart_after_change(target.id(), report->restart_required);
+                             }
+                             return answer_with(
+                                 report, [](const ConfigureReport& r) { return r.to_json(); });
+                           }));
+  table.add(target_command("uninstall_target", targets,
+                           [](ToolTarget& target, const ArgReader&, CommandContext& context) {
+                             context.progress.emit(target.id(), ProgressStep::uninstalling,
+                                                   NativeText(TextCode::progress_uninstalling));
+                             return answer_with(
+                                 uninstall_target(target, context.progress),
+                                 [](const UninstallReport& r) { return r.to_json(); });
+                           }));
   table.add(target_command(
-      "unconfigure_target", targets, [](ToolTarget& target, const Json&, CommandContext& context) {
-        auto report = unconfigure_target(target, context.progress);
-        if (report && report->changed) {
-          note_restart_after_change(target.id(), report->restart_required);
-        }
-        return answer_with(report, [](const ConfigureReport& r) { return r.to_json(); });
+      "open_target", targets,
+      [](ToolTarget& target, const ArgReader& args, CommandContext&) -> CommandOutcome {
+        auto folder = args.optional_text("folder");
+        if (!folder) return std::unexpected(Rejection::plain(folder.error()));
+        return answer_with(open_target_in(target, *folder),
+                           [](const OpenReport& r) { return r.to_json(); });
       }));
-  table.add(target_command(
-      "uninstall_target", targets, [](ToolTarget& target, const Json&, CommandContext& context) {
-        context.progress.emit(target.id(), ProgressStep::uninstalling,
-                              NativeText(TextCode::progress_uninstalling));
-        return answer_with(uninstall_target(target, context.progress),
-                           [](const UninstallReport& r) { return r.to_json(); });
-      }));
-  table.add(
-      target_command("open_target", targets,
-                     [](ToolTarget& target, const Json& args, CommandContext&) -> CommandOutcome {
-                       auto folder = ArgReader("open_target", args).optional_text("folder");
-                       if (!folder) return std::unexpected(Rejection::plain(folder.error()));
-                       return answer_with(open_target_in(target, *folder),
-                                          [](const OpenReport& r) { return r.to_json(); });
-                     }));
-  table.add(
-      target_command("close_target", targets, [](ToolTarget& target, const Json&, CommandContext&) {
-        return answer_with(target.close(), warnings_json);
-      }));
+  table.add(target_command("close_target", targets,
+                           [](ToolTarget& target, const ArgReader&, CommandContext&) {
+                             return answer_with(target.close(), warnings_json);
+                           }));
   table.add(target_command("restart_target", targets,
-                           [](ToolTarget& target, const Json&, CommandContext&) {
+                           [](ToolTarget& target, const ArgReader&, CommandContext&) {
                              auto warnings = target.restart();
                              if (warnings) note_restarted(target.id(), warnings->empty());
                              return answer_with(warnings, warnings_json);

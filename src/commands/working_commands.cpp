@@ -45,8 +45,8 @@ void register_working_commands(CommandTable& table, const TargetRegistry& target
   table.add({
       .name = "restart_status",
       .mode = Command::Mode::blocking,
-      .run = [&targets](const Json& args, CommandContext& context) -> CommandOutcome {
-        auto target = target_argument("restart_status", args, context.brand, targets);
+      .run = [&targets](const ArgReader& args, CommandContext& context) -> CommandOutcome {
+        auto target = target_argument(args, context.brand, targets);
         if (!target) return std::unexpected(target.error());
         auto waits = change_waits_for_restart(**target);
         if (!waits) return std::unexpected(Rejection::from(waits.error()));
@@ -57,7 +57,7 @@ void register_working_commands(CommandTable& table, const TargetRegistry& target
   table.add({
       .name = "detect_git",
       .mode = Command::Mode::blocking,
-      .run = [](const Json&, CommandContext&) -> CommandOutcome {
+      .run = [](const ArgReader&, CommandContext&) -> CommandOutcome {
         auto dirs = resolve_user_dirs();
         if (!dirs) return std::unexpected(Rejection::from(dirs.error()));
         return detect_git_for_windows(*dirs, platform::system_registry()).to_json();
@@ -68,8 +68,8 @@ void register_working_commands(CommandTable& table, const TargetRegistry& target
       .name = "install_git",
       .mode = Command::Mode::blocking,
       // `id` names the tool whose pane offers Git: its progress is shown there.
-      .run = [&targets](const Json& args, CommandContext& context) -> CommandOutcome {
-        auto target = target_argument("install_git", args, context.brand, targets);
+      .run = [&targets](const ArgReader& args, CommandContext& context) -> CommandOutcome {
+        auto target = target_argument(args, context.brand, targets);
         if (!target) return std::unexpected(target.error());
         const TargetId id = (*target)->id();
         auto dirs = resolve_user_dirs();

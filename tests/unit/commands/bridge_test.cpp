@@ -122,7 +122,7 @@ TEST(Bridge, OpeningTheSetupPageNeverHoldsTheMainThread) {
   CommandTable table = site_table();
   table.add({.name = "quick",
              .mode = Command::Mode::blocking,
-             .run = [](const Json&, CommandContext&) -> CommandOutcome { return Json("ok"); },
+             .run = [](const ArgReader&, CommandContext&) -> CommandOutcome { return Json("ok"); },
              .interrupted = {}});
   HeldBrowser browser(std::this_thread::get_id());
   QueueMainThread main_thread;
@@ -162,7 +162,7 @@ TEST(Bridge, ABodyThatThrowsRejectsAsInterruptedWork) {
   Harness h;
   h.table.add({.name = "explodes",
                .mode = Command::Mode::blocking,
-               .run = [](const Json&, CommandContext&) -> CommandOutcome {
+               .run = [](const ArgReader&, CommandContext&) -> CommandOutcome {
                  throw std::runtime_error("boom");
                },
                .interrupted = {}});
@@ -179,7 +179,7 @@ TEST(Bridge, UndeliverableProgressGoesToStderrAndWorkGoesOn) {
   h.events.refuse = true;
   h.table.add({.name = "reports",
                .mode = Command::Mode::blocking,
-               .run = [](const Json&, CommandContext& context) -> CommandOutcome {
+               .run = [](const ArgReader&, CommandContext& context) -> CommandOutcome {
                  context.progress.emit(TargetId::claude_cli, ProgressStep::installing,
                                        NativeText(TextCode::progress_installing), 5);
                  return Json("done");
@@ -211,15 +211,16 @@ TEST(Bridge, ABlockedBodyNeverStarvesOthers) {
   auto released = release.get_future().share();
   h.table.add({.name = "long_install",
                .mode = Command::Mode::blocking,
-               .run = [released](const Json&, CommandContext&) -> CommandOutcome {
+               .run = [released](const ArgReader&, CommandContext&) -> CommandOutcome {
                  released.wait();
                  return Json("installed");
                },
                .interrupted = {}});
-  h.table.add({.name = "quick",
-               .mode = Command::Mode::blocking,
-               .run = [](const Json&, CommandContext&) -> CommandOutcome { return Json("ok"); },
-               .interrupted = {}});
+  h.table.add(
+      {.name = "quick",
+       .mode = Command::Mode::blocking,
+       .run = [](const ArgReader&, CommandContext&) -> CommandOutcome { return Json("ok"); },
+       .interrupted = {}});
   int slow_answers = 0;
   for (int i = 0; i < 4; ++i) {
     h.bridge.call("long_install", Json::object(), [&](CommandOutcome o) {

@@ -106,7 +106,7 @@ TEST(PageRequests, SetupErrorsTravelAsTheirRecord) {
   Harness h;
   h.table.add({.name = "needs_key",
                .mode = Command::Mode::blocking,
-               .run = [](const Json&, CommandContext&) -> CommandOutcome {
+               .run = [](const ArgReader&, CommandContext&) -> CommandOutcome {
                  return std::unexpected(Rejection::from(SetupError::of(ErrorKind::no_key)));
                },
                .interrupted = {}});

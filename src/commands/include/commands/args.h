@@ -17,9 +17,6 @@ class ArgReader {
  public:
   ArgReader(std::string_view command, const Json& args) : command_(command), args_(args) {}
 
-  const std::string& command() const { return command_; }
-  const Json& raw() const { return args_; }
-
   // `id`: must name one of the profile's enabled targets exactly.
   std::expected<TargetId, std::string> target(std::string_view name,
                                               const BrandProfile& brand) const;

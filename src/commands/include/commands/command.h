@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "brand/brand_profile.h"
+#include "commands/args.h"
 #include "core/json.h"
 #include "core/progress.h"
 #include "core/setup_error.h"
@@ -41,9 +42,10 @@ struct Command {
 
   std::string name;
   Mode mode = Mode::blocking;
-  // Decodes the arguments and does the work. Synchronous commands run on the main thread;
-  // the others on the blocking pool.
-  std::function<CommandOutcome(const Json& args, CommandContext& context)> run;
+  // Decodes the arguments and does the work. The reader carries this command's name, so its
+  // rejections name it. Synchronous commands run on the main thread; the others on the blocking
+  // pool.
+  std::function<CommandOutcome(const ArgReader& args, CommandContext& context)> run;
   // The rejection for work that ended without a result. Defaults to the interrupted-task
   // `install_failed` error.
   std::function<Rejection()> interrupted;

@@ -23,7 +23,7 @@ Result<ConfigureReport> unconfigure_target(ToolTarget& target, ProgressSink& pro
 Result<UninstallReport> uninstall_target(ToolTarget& target, ProgressSink& progress);
 
 // The target named by the call's `id`, or the plain-text argument rejection.
-std::expected<ToolTarget*, Rejection> target_argument(std::string_view command, const Json& args,
+std::expected<ToolTarget*, Rejection> target_argument(const ArgReader& args,
                                                       const BrandProfile& brand,
                                                       const TargetRegistry& targets);
 
