@@ -174,6 +174,54 @@ TEST(Bridge, ABodyThatThrowsRejectsAsInterruptedWork) {
       R"("code":"native.error.install_failed.detail","params":{"detail":{"code":"native.detail.interrupted","params":{}}}})");
 }
 
+// What a thrown exception said reaches standard error, one line naming the command; the call's
+// arguments never do, and a key in the exception's words shows as its mask. The answer is the
+// interrupted rejection whatever was thrown.
+TEST(Bridge, AnEscapedExceptionIsOneStderrLineWithoutTheArguments) {
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    std::function<Rejection()> interrupted;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"a standard exception",
+       [] { throw std::runtime_error("disco cheio"); },
+       {},
+       "comando fails interrompido: disco cheio\n"},
+      {"the library's own words",
+       [] { (void)Json(5).get<std::string>(); },
+       {},
+       "comando fails interrompido: [json.exception.type_error.302] type must be string, but is "
+       "number\n"},
+      {"a key in the words",
+       [] { throw std::runtime_error("recusada: sk-abcdefghijklmnop (HTTP 401)"); },
+       {},
+       "comando fails interrompido: recusada: sk-****mnop (HTTP 401)\n"},
+      {"not a standard exception", [] { throw 42; }, {}, ""},
+      {"its rejection throws too", [] { throw std::runtime_error("primeiro"); },
+       []() -> Rejection { throw std::logic_error("segundo"); },
+       "comando fails interrompido: primeiro\ncomando fails interrompido: segundo\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    h.table.add({.name = "fails",
+                 .mode = Command::Mode::blocking,
+                 .run = [&c](const ArgReader&, CommandContext&) -> CommandOutcome {
+                   c.body();
+                   return Json("done");
+                 },
+                 .interrupted = c.interrupted});
+    ::testing::internal::CaptureStderr();
+    auto outcome = h.call("fails", Json{{"apiKey", "sk-page-sent-this-key"}, {"name", "Ana"}});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, c.err);
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error().value, interrupted_work_rejection().value);
+  }
+}
+
 TEST(Bridge, UndeliverableProgressGoesToStderrAndWorkGoesOn) {
   Harness h;
   h.events.refuse = true;

@@ -30,7 +30,8 @@ class Bridge {
   const BrandProfile& brand() const { return brand_; }
 
  private:
-  // Runs a body, turning an escaping exception into the command's interrupted rejection.
+  // Runs a body, turning an escaping exception into the command's interrupted rejection; the
+  // words of a standard exception go to standard error.
   CommandOutcome run_guarded(const Command& command, const Json& args);
 
   const CommandTable& table_;
