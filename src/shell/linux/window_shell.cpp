@@ -44,8 +44,7 @@ class WebViewEvents final : public EventChannel {
   void attach(WebKitWebView* view) { view_ = view; }
   void detach() { closed_ = true; }
 
-  std::expected<void, std::string> send_event(std::string_view name,
-                                              const nlohmann::ordered_json& payload) override {
+  std::expected<void, std::string> send_event(std::string_view name, const Json& payload) override {
     if (closed_) return std::unexpected("a janela foi fechada");
     std::string script = "globalThis.__quorvaneEvent?.(" + to_wire(Json(std::string(name))) + ", " +
                          to_wire(payload) + ");";
