@@ -25,7 +25,7 @@ constexpr const char* kFirstPage = "quorvane://app/index.html";
 constexpr const char* kHandlerName = "quorvane";
 
 int report_failure(const std::string& reason) {
-  std::fprintf(stderr, "error while running Quorvane Setup: %s\n", reason.c_str());
+  std::fprintf(stderr, "error while running %s: %s\n", kAppName, reason.c_str());
   return 1;
 }
 
@@ -176,7 +176,7 @@ WebKitWebView* hand_view_to_automation(WebKitAutomationSession*, gpointer data) 
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, "Quorvane Setup");
+  webkit_application_info_set_name(info, kAppName);
   webkit_application_info_set_version(info, kAppVersionMajor, kAppVersionMinor, kAppVersionPatch);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
@@ -193,7 +193,7 @@ int run_window(const WindowOptions& options) {
         (display ? std::string(" ") + display : std::string(" (DISPLAY is not set)")));
   }
   g_set_prgname("quorvane-setup");
-  g_set_application_name("Quorvane Setup");
+  g_set_application_name(kAppName);
 
   auto shell = std::make_unique<Shell>();
   shell->options = options;
