@@ -49,12 +49,12 @@ Result<DetectReport> detect_target(ToolTarget& target, KeyStore& keys) {
   if (!key_state) return std::unexpected(key_state.error());
   if (key_state->key) report.disk_key_masked = mask_key(*key_state->key);
   if (key_state->incomplete) {
-    report.configuration = ConfigurationState::vantrel_incomplete;
+    report.configuration = ConfigurationState::ours_incomplete;
     report.incomplete_reason = key_state->incomplete;
   } else if (stored && key_state->key && !same_key(*stored, *key_state->key)) {
-    report.configuration = ConfigurationState::vantrel_other_key;
+    report.configuration = ConfigurationState::ours_other_key;
   } else {
-    report.configuration = ConfigurationState::vantrel;
+    report.configuration = ConfigurationState::ours;
   }
   return report;
 }

@@ -19,12 +19,12 @@ ProgressEvent ProgressEvent::of(TargetId target, ProgressStep step, NativeText t
   return ProgressEvent{target, step, std::move(message), elapsed_secs, std::move(text)};
 }
 
-nlohmann::ordered_json ProgressEvent::to_json() const {
-  nlohmann::ordered_json out;
+Json ProgressEvent::to_json() const {
+  Json out;
   out["target"] = std::string(to_string(target));
   out["step"] = std::string(to_string(step));
   out["message"] = message;
-  out["elapsed_secs"] = elapsed_secs ? nlohmann::ordered_json(*elapsed_secs) : nullptr;
+  out["elapsed_secs"] = elapsed_secs ? Json(*elapsed_secs) : nullptr;
   const Json words = text ? text->to_json() : Json{{"code", nullptr}, {"params", Json::object()}};
   out["code"] = words.at("code");
   out["params"] = words.at("params");

@@ -123,10 +123,10 @@ std::string SetupError::message() const {
   return text().portuguese();
 }
 
-nlohmann::ordered_json SetupError::to_json() const {
+Json SetupError::to_json() const {
   const NativeText wording = text();
   const Json words = wording.to_json();
-  nlohmann::ordered_json out;
+  Json out;
   out["kind"] = std::string(to_string(kind_));
   out["message"] = wording.portuguese();
   if (carries_leftovers(kind_)) out["leftovers"] = leftovers_;

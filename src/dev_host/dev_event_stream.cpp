@@ -25,7 +25,7 @@ void EventStream::unsubscribe(const std::shared_ptr<Subscriber>& subscriber) {
 }
 
 std::expected<void, std::string> EventStream::send_event(std::string_view name,
-                                                         const nlohmann::ordered_json& payload) {
+                                                         const Json& payload) {
   const std::string block = "event: " + std::string(name) + "\ndata: " + to_wire(payload) + "\n\n";
   std::lock_guard lock(mutex_);
   if (subscribers_.empty()) return std::unexpected("nenhuma página conectada");

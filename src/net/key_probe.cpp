@@ -20,7 +20,7 @@ ProbeTarget target_for(ProbeMode mode, const BrandProfile& brand, const ProbeTim
     message["role"] = "user";
     message["content"] = "ok";
     Json body;
-    body["model"] = "Opus 5.5";
+    body["model"] = kGatewayOpusModel;
     body["max_tokens"] = 8;
     body["messages"] = Json::array({message});
     return {without_trailing_slashes(brand.gateway_base_url) + "/v1/messages", to_wire(body), true};

@@ -180,10 +180,10 @@ ClaudeRemoteConfig built_in_claude_config(const BrandProfile& brand) {
   config.env = Json::object();
   // ANTHROPIC_SMALL_FAST_MODEL is deprecated in favour of ANTHROPIC_DEFAULT_HAIKU_MODEL: it is no
   // longer written (removal still takes it away).
-  config.env["ANTHROPIC_MODEL"] = "Opus 5.5";
-  config.env["ANTHROPIC_DEFAULT_OPUS_MODEL"] = "Opus 5.5";
-  config.env["ANTHROPIC_DEFAULT_SONNET_MODEL"] = "Sonnet 5.5";
-  config.env["ANTHROPIC_DEFAULT_HAIKU_MODEL"] = "Haiku";
+  config.env["ANTHROPIC_MODEL"] = kGatewayOpusModel;
+  config.env["ANTHROPIC_DEFAULT_OPUS_MODEL"] = kGatewayOpusModel;
+  config.env["ANTHROPIC_DEFAULT_SONNET_MODEL"] = kGatewaySonnetModel;
+  config.env["ANTHROPIC_DEFAULT_HAIKU_MODEL"] = kGatewayHaikuModel;
   config.model_overrides = built_in_model_overrides(brand);
   return config;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "brand/app_version.h"
+
 namespace qv {
 namespace {
 
@@ -10,11 +12,12 @@ struct CodeInfo {
   SignupErrorCode code;
   std::string_view name;
   std::string_view message;
+  // The message ends with the app's name, which only the brand spells.
+  bool names_app = false;
 };
 
 constexpr std::string_view kClosed = "O cadastro está temporariamente fechado";
-constexpr std::string_view kUpdate =
-    "O servidor recusou este aplicativo. Atualize o Quorvane Setup";
+constexpr std::string_view kUpdate = "O servidor recusou este aplicativo. Atualize o ";
 
 constexpr std::array<CodeInfo, 19> kCodes{{
     {SignupErrorCode::invalid_email, "invalid_email", "E-mail inválido"},
@@ -24,9 +27,9 @@ constexpr std::array<CodeInfo, 19> kCodes{{
      "Aguarde um instante antes de reenviar o código"},
     {SignupErrorCode::funnel_closed, "funnel_closed", kClosed},
     {SignupErrorCode::cli_disabled, "cli_disabled", kClosed},
-    {SignupErrorCode::client_required, "client_required", kUpdate},
-    {SignupErrorCode::invalid_body, "invalid_body", kUpdate},
-    {SignupErrorCode::unknown_source, "unknown_source", kUpdate},
+    {SignupErrorCode::client_required, "client_required", kUpdate, true},
+    {SignupErrorCode::invalid_body, "invalid_body", kUpdate, true},
+    {SignupErrorCode::unknown_source, "unknown_source", kUpdate, true},
     {SignupErrorCode::code_send_unavailable, "code_send_unavailable",
      "Não foi possível enviar o código por e-mail. Tente novamente em instantes"},
     {SignupErrorCode::rate_limited, "rate_limited",
@@ -45,6 +48,13 @@ constexpr std::array<CodeInfo, 19> kCodes{{
 
 const CodeInfo& info(SignupErrorCode code) {
   return kCodes.at(static_cast<std::size_t>(code));
+}
+
+std::string message_of(SignupErrorCode code) {
+  const CodeInfo& known = info(code);
+  std::string message(known.message);
+  if (known.names_app) message += kAppName;
+  return message;
 }
 
 Json optional_number(const std::optional<std::uint64_t>& value) {
@@ -69,7 +79,7 @@ std::optional<std::uint64_t> whole_number_member(const Json& body, std::string_v
 }
 
 SignupError SignupError::local(SignupErrorCode code) {
-  return local(code, std::string(info(code).message));
+  return local(code, message_of(code));
 }
 
 SignupError SignupError::local(SignupErrorCode code, std::string message) {
@@ -92,7 +102,7 @@ SignupError SignupError::from_reply(const SignupReply& reply) {
   } else {
     error.code = reply.status == 0 ? SignupErrorCode::network : SignupErrorCode::unexpected;
   }
-  error.message = std::string(info(error.code).message);
+  error.message = message_of(error.code);
   error.http_status = reply.status;
   if (auto retry = whole_number_member(reply.body, "retry_after")) {
     error.retry_after = std::min(*retry, kMaxReportedRetryAfter);

@@ -9,7 +9,23 @@ namespace {
 
 std::atomic<FileSystem*> g_override{nullptr};
 
+// The standard library's error as a file failure: refused access and busy files are told apart,
+// as each system's own failures are.
+FileFailure failure_of(const std::error_code& ec) {
+  const bool denied = ec == std::errc::permission_denied ||
+                      ec == std::errc::operation_not_permitted ||
+                      ec == std::errc::device_or_resource_busy || ec == std::errc::text_file_busy;
+  return FileFailure{ec.message(), denied};
+}
+
 }  // namespace
+
+FileResult<void> FileSystem::create_directories(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) return std::unexpected(failure_of(ec));
+  return {};
+}
 
 FileResult<std::filesystem::file_time_type> FileSystem::modified_time(
     const std::filesystem::path& path) {

@@ -17,6 +17,7 @@
 #include "dev_host/dev_page_deployment.h"
 #include "dev_host/dev_serve_access.h"
 #include "platform/url_launcher.h"
+#include "shell/page_headers.h"
 #include "shell/page_requests.h"
 
 namespace qv::dev {
@@ -85,8 +86,9 @@ void refuse(httplib::Response& res, int status, const std::string& reason) {
 }
 
 void set_page_headers(httplib::Response& res) {
-  res.set_header("Content-Security-Policy", std::string(kPageContentSecurityPolicy));
-  res.set_header("X-Content-Type-Options", "nosniff");
+  for (const HeaderField& field : kPageSecurityHeaders) {
+    res.set_header(std::string(field.name), std::string(field.value));
+  }
   res.set_header("Cache-Control", "no-store");
   res.set_header("Referrer-Policy", "no-referrer");
 }

@@ -10,14 +10,12 @@
 #include <functional>
 #include <mutex>
 
-#include <nlohmann/json.hpp>
-
+#include "core/json.h"
 #include "platform/linux/file_replace.h"
 
 namespace qv::platform {
 namespace {
 
-using Json = nlohmann::ordered_json;
 template <typename T>
 using Outcome = std::expected<T, std::string>;
 
@@ -170,7 +168,7 @@ Outcome<void> store(const std::filesystem::path& file, const std::string& text) 
 Outcome<std::string> serialise(const Json& root) {
   try {
     return root.dump(2) + "\n";
-  } catch (const nlohmann::json::exception&) {
+  } catch (const Json::exception&) {
     return std::unexpected(std::string("o texto não é UTF-8 válido"));
   }
 }

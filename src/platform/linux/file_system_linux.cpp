@@ -65,13 +65,6 @@ class LinuxFileSystem final : public FileSystem {
     return linux_files::replace_file(path, bytes, mode_for(access));
   }
 
-  FileResult<void> create_directories(const std::filesystem::path& path) override {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (ec) return std::unexpected(failure_of(ec));
-    return {};
-  }
-
   FileResult<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
                              FileAccess access) override {
     auto content = read_file(from);

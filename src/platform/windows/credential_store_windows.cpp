@@ -5,6 +5,7 @@
 // After windows.h, which declares the types it uses.
 #include <wincred.h>
 
+#include "brand/app_version.h"
 #include "platform/credential_store.h"
 #include "platform/windows/credential_format.h"
 #include "platform/windows/wide_text.h"
@@ -39,7 +40,7 @@ class CredentialManagerStore final : public CredentialStore {
                                              std::string_view secret) override {
     std::wstring target = to_wide(entry.target_name());
     std::wstring user = to_wide(entry.account);
-    std::wstring comment = L"Quorvane Setup";
+    std::wstring comment = to_wide(kAppName);
     std::string blob = windows::to_utf16le(secret);
     CREDENTIALW record{};
     record.Type = CRED_TYPE_GENERIC;

@@ -24,13 +24,6 @@ FileFailure failure_of(DWORD code) {
                      code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION};
 }
 
-FileFailure failure_of(const std::error_code& ec) {
-  const bool denied = ec == std::errc::permission_denied ||
-                      ec == std::errc::operation_not_permitted ||
-                      ec == std::errc::device_or_resource_busy;
-  return FileFailure{ec.message(), denied};
-}
-
 bool means_missing(DWORD code) {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME;
 }
@@ -326,13 +319,6 @@ class WindowsFileSystem final : public FileSystem {
                               FileAccess) override {
     return replace_file(path,
                         [&](const std::wstring& temp) { return write_new_file(temp, bytes); });
-  }
-
-  FileResult<void> create_directories(const std::filesystem::path& path) override {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (ec) return std::unexpected(failure_of(ec));
-    return {};
   }
 
   FileResult<void> copy_file(const std::filesystem::path& from, const std::filesystem::path& to,

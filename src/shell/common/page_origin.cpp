@@ -1,6 +1,6 @@
 #include "shell/page_origin.h"
 
-#include "app/page_assets.h"
+#include "shell/page_headers.h"
 
 namespace qv {
 
@@ -16,9 +16,13 @@ std::string_view app_address_path(std::string_view address) {
 std::string page_response_headers(std::string_view mime_type) {
   std::string headers = "Content-Type: ";
   headers += mime_type;
-  headers += "\r\nContent-Security-Policy: ";
-  headers += kPageContentSecurityPolicy;
-  headers += "\r\nX-Content-Type-Options: nosniff\r\nCache-Control: no-store";
+  for (const HeaderField& field : kPageSecurityHeaders) {
+    headers += "\r\n";
+    headers += field.name;
+    headers += ": ";
+    headers += field.value;
+  }
+  headers += "\r\nCache-Control: no-store";
   return headers;
 }
 

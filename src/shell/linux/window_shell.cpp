@@ -12,7 +12,9 @@
 #include "brand/app_version.h"
 #include "shell/linux/window_glib.h"
 #include "shell/linux/window_icon.h"
+#include "shell/page_headers.h"
 #include "shell/page_host.h"
+#include "shell/window_sizes.h"
 
 namespace qv::shell {
 namespace {
@@ -21,13 +23,9 @@ constexpr const char* kScheme = "quorvane";
 constexpr const char* kPageOrigin = "quorvane://app";
 constexpr const char* kFirstPage = "quorvane://app/index.html";
 constexpr const char* kHandlerName = "quorvane";
-constexpr int kInitialWidth = 960;
-constexpr int kInitialHeight = 600;
-constexpr int kMinimumWidth = 800;
-constexpr int kMinimumHeight = 520;
 
 int report_failure(const std::string& reason) {
-  std::fprintf(stderr, "error while running Quorvane Setup: %s\n", reason.c_str());
+  std::fprintf(stderr, "error while running %s: %s\n", kAppName, reason.c_str());
   return 1;
 }
 
@@ -44,8 +42,7 @@ class WebViewEvents final : public EventChannel {
   void attach(WebKitWebView* view) { view_ = view; }
   void detach() { closed_ = true; }
 
-  std::expected<void, std::string> send_event(std::string_view name,
-                                              const nlohmann::ordered_json& payload) override {
+  std::expected<void, std::string> send_event(std::string_view name, const Json& payload) override {
     if (closed_) return std::unexpected("a janela foi fechada");
     std::string script = "globalThis.__quorvaneEvent?.(" + to_wire(Json(std::string(name))) + ", " +
                          to_wire(payload) + ");";
@@ -91,10 +88,11 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy",
-                              std::string(kPageContentSecurityPolicy).c_str());
   soup_message_headers_append(headers, "Content-Type", std::string(asset->mime_type).c_str());
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  for (const HeaderField& field : kPageSecurityHeaders) {
+    soup_message_headers_append(headers, std::string(field.name).c_str(),
+                                std::string(field.value).c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -178,7 +176,7 @@ WebKitWebView* hand_view_to_automation(WebKitAutomationSession*, gpointer data) 
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, "Quorvane Setup");
+  webkit_application_info_set_name(info, kAppName);
   webkit_application_info_set_version(info, kAppVersionMajor, kAppVersionMinor, kAppVersionPatch);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
@@ -195,7 +193,7 @@ int run_window(const WindowOptions& options) {
         (display ? std::string(" ") + display : std::string(" (DISPLAY is not set)")));
   }
   g_set_prgname("quorvane-setup");
-  g_set_application_name("Quorvane Setup");
+  g_set_application_name(kAppName);
 
   auto shell = std::make_unique<Shell>();
   shell->options = options;
@@ -233,10 +231,10 @@ int run_window(const WindowOptions& options) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), shell->brand.app_name.c_str());
   set_window_icon(GTK_WINDOW(window));
-  gtk_window_set_default_size(GTK_WINDOW(window), kInitialWidth, kInitialHeight);
+  gtk_window_set_default_size(GTK_WINDOW(window), kInitialClientWidth, kInitialClientHeight);
   GdkGeometry minimum{};
-  minimum.min_width = kMinimumWidth;
-  minimum.min_height = kMinimumHeight;
+  minimum.min_width = kMinimumClientWidth;
+  minimum.min_height = kMinimumClientHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -10,7 +10,7 @@ void WebView2Events::detach() {
 }
 
 std::expected<void, std::string> WebView2Events::send_event(std::string_view name,
-                                                            const nlohmann::ordered_json& payload) {
+                                                            const Json& payload) {
   if (closed_) return std::unexpected("a janela foi fechada");
   std::wstring message = platform::windows::to_wide(event_web_message(name, payload));
   main_.post([this, message = std::move(message)] {

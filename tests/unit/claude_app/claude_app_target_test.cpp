@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_profile.h"
+#include "core/json.h"
 #include "platform/file_system.h"
 #include "support/process_race.h"
 #include "support/recording_sink.h"
@@ -222,7 +223,7 @@ TEST_F(ClaudeAppTargetTest, ConfigureTwiceKeepsTheFirstPreviousEntry) {
             nlohmann::json::array({profile_.entry("id-1").string()}));
   EXPECT_FALSE(fs::exists(profile_.entry("id-1")));
   EXPECT_EQ(read_file(profile_.entry("id-2")), entry_text("sk-two"));
-  auto index = nlohmann::ordered_json::parse(read_file(profile_.index()));
+  auto index = Json::parse(read_file(profile_.index()));
   EXPECT_EQ(index["appliedId"], "id-2");
   EXPECT_EQ(index["entries"].size(), 3u);
   EXPECT_EQ(index["entries"][2]["id"], "id-2");
@@ -240,7 +241,7 @@ TEST_F(ClaudeAppTargetTest, PreviousEntryDeletedInBetween) {
   ASSERT_TRUE(target.configure("sk-one", sink_).has_value());
 
   // The user removes the entry that was applied before us.
-  auto index = nlohmann::ordered_json::parse(read_file(profile_.index()));
+  auto index = Json::parse(read_file(profile_.index()));
   index["entries"].erase(1);
   AppProfile::put(profile_.index(), index.dump());
   fs::remove(profile_.entry("user-2"));

@@ -52,20 +52,20 @@ TEST(DetectTarget, DecidesTheConfigurationFromGatewayToolKeyAndStoredKey) {
       {"pointed elsewhere hides the tool's key", GatewayState::other, "sk-tool-1111", std::nullopt,
        "sk-a", ConfigurationState::other, std::nullopt, std::nullopt},
       {"same key", GatewayState::ours, "sk-same-2222", std::nullopt, "sk-same-2222",
-       ConfigurationState::vantrel, "sk-****2222", std::nullopt},
+       ConfigurationState::ours, "sk-****2222", std::nullopt},
       {"different key", GatewayState::ours, "sk-tool-3333", std::nullopt, "sk-stored-4444",
-       ConfigurationState::vantrel_other_key, "sk-****3333", std::nullopt},
+       ConfigurationState::ours_other_key, "sk-****3333", std::nullopt},
       {"a prefix is not the same key", GatewayState::ours, "sk-abc", std::nullopt, "sk-abcd",
-       ConfigurationState::vantrel_other_key, "sk-****-abc", std::nullopt},
+       ConfigurationState::ours_other_key, "sk-****-abc", std::nullopt},
       {"no stored key", GatewayState::ours, "sk-tool-5555", std::nullopt, std::nullopt,
-       ConfigurationState::vantrel, "sk-****5555", std::nullopt},
+       ConfigurationState::ours, "sk-****5555", std::nullopt},
       {"no key in the tool", GatewayState::ours, std::nullopt, std::nullopt, "sk-a",
-       ConfigurationState::vantrel, std::nullopt, std::nullopt},
+       ConfigurationState::ours, std::nullopt, std::nullopt},
       {"incomplete without a key", GatewayState::ours, std::nullopt,
-       IncompleteReason::missing_api_key, "sk-a", ConfigurationState::vantrel_incomplete,
-       std::nullopt, IncompleteReason::missing_api_key},
+       IncompleteReason::missing_api_key, "sk-a", ConfigurationState::ours_incomplete, std::nullopt,
+       IncompleteReason::missing_api_key},
       {"incomplete still shows the tool's key", GatewayState::ours, "sk-tool-6666",
-       IncompleteReason::codex_too_old, "sk-other", ConfigurationState::vantrel_incomplete,
+       IncompleteReason::codex_too_old, "sk-other", ConfigurationState::ours_incomplete,
        "sk-****6666", IncompleteReason::codex_too_old},
   };
   for (const auto& c : cases) {
@@ -94,7 +94,7 @@ TEST(DetectTarget, AnUnreadableKeyStoreCountsAsNoKeyAndIsReportedOnStderr) {
   auto report = detect_target(f.target, f.keys);
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(report.has_value());
-  EXPECT_EQ(report->configuration, ConfigurationState::vantrel);
+  EXPECT_EQ(report->configuration, ConfigurationState::ours);
   EXPECT_EQ(err,
             "Falha ao acessar o Gerenciador de Credenciais do Windows: Couldn't access platform "
             "secure storage: no bus\n");
@@ -213,7 +213,7 @@ TEST(Reports, BridgeFormsKeepMemberOrder) {
   EXPECT_EQ(
       to_wire(configure.to_configure_json()),
       R"({"files":["/h/.claude/settings.json"],"backups":["/h/.claude/settings.json.bak-20261214-101010"],"warnings":[],"warning_details":[],"restart_required":false})");
-  DetectReport detect{InstallState::not_installed, ConfigurationState::vantrel_incomplete,
+  DetectReport detect{InstallState::not_installed, ConfigurationState::ours_incomplete,
                       std::nullopt, IncompleteReason::missing_api_key};
   EXPECT_EQ(
       to_wire(detect.to_json()),

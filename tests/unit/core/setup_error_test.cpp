@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json.h"
+
 namespace qv {
 namespace {
 
@@ -68,13 +70,14 @@ TEST(SetupError, ComposesTheMessageOfEveryKind) {
 
 TEST(SetupError, RecordKeepsMemberOrderAndCarriesLeftoversEvenWhenEmpty) {
   auto in_use = SetupError::of(ErrorKind::in_use);
-  EXPECT_EQ(in_use.to_json().dump(),
-            R"({"kind":"in_use","message":"A ferramenta está em uso. Feche-a por completo e tente de novo","leftovers":[],)"
-            R"("code":"native.error.in_use","params":{}})");
+  EXPECT_EQ(
+      in_use.to_json().dump(),
+      R"({"kind":"in_use","message":"A ferramenta está em uso. Feche-a por completo e tente de novo","leftovers":[],)"
+      R"("code":"native.error.in_use","params":{}})");
 
   auto failed = SetupError::of(ErrorKind::failed, "x");
   failed.set_leftovers({"C:\\Users\\ana\\.claude"});
-  EXPECT_EQ(failed.to_json().at("leftovers"), nlohmann::ordered_json::array({"C:\\Users\\ana\\.claude"}));
+  EXPECT_EQ(failed.to_json().at("leftovers"), Json::array({"C:\\Users\\ana\\.claude"}));
 
   // Leftovers attached to a kind that does not carry them never reach the bridge.
   auto io = SetupError::io("p", "e");

@@ -28,6 +28,9 @@ TEST(DevPageDeployment, CarriesTheHostsOwnAddresses) {
       {"https://127.0.0.1:47803", "127.0.0.1"},
       {"https://gateway.example.test/anthropic", "gateway.example.test"},
       {"http://localhost", "localhost"},
+      // As a page's URL names its host: lower case, an IPv6 address in its brackets.
+      {"https://Gateway.Example.TEST:8443/v1", "gateway.example.test"},
+      {"http://[::1]:47803", "[::1]"},
   };
   for (const auto& [gateway, host] : gateways) {
     values.gateway_url = gateway;

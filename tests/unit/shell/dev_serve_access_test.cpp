@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "core/json.h"
 #include "dev_host/dev_event_stream.h"
 
 namespace qv::dev {
@@ -65,7 +66,7 @@ TEST(ServeAccess, EachRunHasItsOwnUnguessableSecret) {
 
 TEST(EventStream, EventsReachEveryConnectedPageAndFailWithNone) {
   EventStream stream;
-  const nlohmann::ordered_json payload = {{"target", "claude_cli"}, {"step", "installing"}};
+  const Json payload = {{"target", "claude_cli"}, {"step", "installing"}};
   auto nobody = stream.send_event("setup-progress", payload);
   ASSERT_FALSE(nobody);
   EXPECT_EQ(nobody.error(), "nenhuma página conectada");

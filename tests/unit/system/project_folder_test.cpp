@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json.h"
 #include "support/sandbox_profile.h"
 
 namespace qv {
@@ -115,8 +116,8 @@ TEST(ProjectFolder, RemembersTheLastFewFoldersBesideTheTargetsRecords) {
   EXPECT_TRUE(remembered->opened);
   EXPECT_EQ(remembered->recent, (std::vector<std::string>{shown(folders[3]), shown(folders[6]),
                                                           shown(folders[4]), shown(folders[2])}));
-  auto state = nlohmann::ordered_json::parse(*SandboxProfile::read(profile.state()));
-  EXPECT_EQ(state["claude_cli"], nlohmann::ordered_json::parse(R"({"written": []})"));
+  auto state = Json::parse(*SandboxProfile::read(profile.state()));
+  EXPECT_EQ(state["claude_cli"], Json::parse(R"({"written": []})"));
   EXPECT_EQ(state[std::string(kProjectFoldersRecord)]["recent"].size(), kRecentFolderCount);
 }
 

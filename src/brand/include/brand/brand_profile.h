@@ -2,6 +2,7 @@
 // The compiled-in brand constants. Every brand word and address comes from here.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "brand/app_version.h"
@@ -32,6 +33,12 @@ struct DeploymentValues {
   // The values this executable was built with.
   static DeploymentValues compiled_in();
 };
+
+// The names the gateway serves its Claude models under. Opus is the one Claude Code starts with and
+// the one a key is tested against.
+inline constexpr std::string_view kGatewayOpusModel = "Opus 5.5";
+inline constexpr std::string_view kGatewaySonnetModel = "Sonnet 5.5";
+inline constexpr std::string_view kGatewayHaikuModel = "Haiku";
 
 // One of the gateway's Claude models: the Anthropic model id Claude Code knows it by behind a
 // gateway, and the name the gateway serves it under.

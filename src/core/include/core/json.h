@@ -11,7 +11,7 @@ using Json = nlohmann::ordered_json;
 
 // Compact one-line text; invalid UTF-8 in strings is replaced rather than thrown on.
 inline std::string to_wire(const Json& value) {
-  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace qv

@@ -7,9 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "brand/target_id.h"
+#include "core/json.h"
 #include "core/native_text.h"
 
 namespace qv {
@@ -43,7 +42,7 @@ struct ProgressEvent {
                           std::optional<std::uint64_t> elapsed_secs = std::nullopt);
 
   // {"target", "step", "message", "elapsed_secs", "code", "params"}; code null without a text.
-  nlohmann::ordered_json to_json() const;
+  Json to_json() const;
   friend bool operator==(const ProgressEvent&, const ProgressEvent&) = default;
 };
 
@@ -53,7 +52,7 @@ class EventChannel {
   virtual ~EventChannel() = default;
   // Error text when the shell refuses the event.
   virtual std::expected<void, std::string> send_event(std::string_view name,
-                                                      const nlohmann::ordered_json& payload) = 0;
+                                                      const Json& payload) = 0;
 };
 
 // Opens an address in the user's default browser; implemented by each shell.

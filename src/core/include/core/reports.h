@@ -12,7 +12,9 @@ namespace qv {
 
 enum class InstallState { installed, not_installed };
 enum class GatewayState { ours, other, none };
-enum class ConfigurationState { none, other, vantrel, vantrel_other_key, vantrel_incomplete };
+// A tool's configuration: none, someone else's, or ours (with the stored key, another key, or
+// incomplete). On the bridge they keep the texts "vantrel*" the page reads.
+enum class ConfigurationState { none, other, ours, ours_other_key, ours_incomplete };
 enum class IncompleteReason {
   missing_api_key,
   missing_api_key_variable,

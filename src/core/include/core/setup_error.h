@@ -9,8 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "core/json.h"
 #include "core/native_text.h"
 
 namespace qv {
@@ -65,7 +64,7 @@ class SetupError {
   // The composed, ready-to-show Portuguese sentence.
   std::string message() const;
   // {"kind", "message", "leftovers"?, "code", "params"} in that order.
-  nlohmann::ordered_json to_json() const;
+  Json to_json() const;
 
   friend bool operator==(const SetupError&, const SetupError&) = default;
 

@@ -33,8 +33,7 @@ class EventStream final : public EventChannel {
   void unsubscribe(const std::shared_ptr<Subscriber>& subscriber);
 
   // Fails when no page is connected: the event reached nobody.
-  std::expected<void, std::string> send_event(std::string_view name,
-                                              const nlohmann::ordered_json& payload) override;
+  std::expected<void, std::string> send_event(std::string_view name, const Json& payload) override;
 
  private:
   std::mutex mutex_;

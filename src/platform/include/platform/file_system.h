@@ -60,8 +60,8 @@ class FileSystem {
   // write.
   virtual FileResult<void> write_file(const std::filesystem::path& path, std::string_view bytes,
                                       FileAccess access) = 0;
-  // Creates the folder and every missing parent.
-  virtual FileResult<void> create_directories(const std::filesystem::path& path) = 0;
+  // Creates the folder and every missing parent. The same on every system: the standard library's.
+  virtual FileResult<void> create_directories(const std::filesystem::path& path);
   // Copies a file's content to `to`, replacing whatever file is there the way write_file does: a
   // copy that fails leaves no file, and an earlier file at `to` whole. With FileAccess::keep the
   // copy has the mode of `from`.

@@ -1,15 +1,12 @@
 #pragma once
-// The window's sizes in logical pixels and what they are at a window's DPI: the client area it
-// opens with and the smallest client area it can be made.
+// The window's sizes (shell/window_sizes.h) at a window's DPI: the client area it opens with and
+// the smallest client area it can be made.
 
 #include <windows.h>
 
-namespace qv::shell {
+#include "shell/window_sizes.h"
 
-inline constexpr int kInitialClientWidth = 960;
-inline constexpr int kInitialClientHeight = 600;
-inline constexpr int kMinimumClientWidth = 800;
-inline constexpr int kMinimumClientHeight = 520;
+namespace qv::shell {
 
 inline constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
 inline constexpr DWORD kWindowExStyle = 0;

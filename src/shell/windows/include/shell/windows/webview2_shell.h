@@ -26,8 +26,7 @@ class WebView2Events final : public EventChannel {
   }
   void detach();
 
-  std::expected<void, std::string> send_event(std::string_view name,
-                                              const nlohmann::ordered_json& payload) override;
+  std::expected<void, std::string> send_event(std::string_view name, const Json& payload) override;
 
  private:
   MainThread& main_;
