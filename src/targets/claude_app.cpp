@@ -274,7 +274,7 @@ Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, Progr
     return claude_app_gateway_state(change.library.index) != GatewayState::ours;
   });
   if (new_to_some) {
-    auto earlier = state.take_state_record(kTarget);
+    auto earlier = state.read_state_record(kTarget);
     if (!earlier) return undo(std::move(earlier.error()));
     Json record = *earlier && (*earlier)->is_object() ? **earlier : Json::object();
     for (const Change& change : changes) {

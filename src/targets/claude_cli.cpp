@@ -159,7 +159,7 @@ Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, Progr
 
   const std::vector<std::string> managed = claude_managed_keys(remote.env);
   const SetupState state(*dirs);
-  auto record = state.take_state_record(kTarget);
+  auto record = state.read_state_record(kTarget);
   if (!record) return std::unexpected(record.error());
   const bool already_ours = claude_env_gateway_state(env, brand_) == GatewayState::ours;
   // The record is saved before the tool's file is touched: if it cannot be, nothing changes.

@@ -218,7 +218,7 @@ Result<ConfigureReport> CodexAppTarget::configure(const std::string& key, Progre
   const SetupState state(*dirs);
   std::optional<std::optional<Json>> replaced_record;  // set once a record was saved
   if (on_disk->document && codex_app_gateway_state(on_disk->values, brand_) != GatewayState::ours) {
-    auto earlier = state.take_state_record(kTarget);
+    auto earlier = state.read_state_record(kTarget);
     if (!earlier) return std::unexpected(std::move(earlier.error()));
     if (auto put = state.put_state_record(kTarget, previous_selection_record(on_disk->values));
         !put) {

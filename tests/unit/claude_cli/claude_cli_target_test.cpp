@@ -661,7 +661,7 @@ TEST_F(ClaudeCliTargetTest, OnAFullDiskAFailedConfigureStillTakesItsRecordBack) 
             SetupError::io(display(profile_.settings()), "No space left on device"));
   EXPECT_EQ(SandboxProfile::read(profile_.settings()), settings);
   EXPECT_EQ(SetupState(UserDirs{profile_.home(), profile_.local()})
-                .take_state_record(TargetId::claude_cli)
+                .read_state_record(TargetId::claude_cli)
                 .value(),
             std::nullopt);
   for (const auto& entry : std::filesystem::directory_iterator(profile_.settings().parent_path())) {
