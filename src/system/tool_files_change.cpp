@@ -22,16 +22,29 @@ ToolFilesChange::ToolFilesChange(TargetId target, const UserDirs& dirs, platform
     : target_(target), dirs_(dirs), fs_(&fs), lock_(std::move(lock)), state_(dirs, fs) {}
 
 void ToolFilesChange::remove_own_temporaries(const fs::path& folder) {
-  auto removed = qv::remove_own_temporaries(folder, *fs_);
+  removed_leftovers(qv::remove_own_temporaries(folder, *fs_));
+}
+
+void ToolFilesChange::removed_leftovers(const std::vector<std::string>& removed) {
   temporaries_.insert(temporaries_.end(), removed.begin(), removed.end());
 }
 
+Result<std::optional<Json>> ToolFilesChange::read_record() {
+  if (!found_record_) {
+    auto found = state_.read_state_record(target_);
+    if (!found) return std::unexpected(undone(std::move(found.error())));
+    found_record_ = std::move(*found);
+  }
+  return *found_record_;
+}
+
 Result<ToolFilesChange::Step> ToolFilesChange::record(std::optional<Json> record) {
-  auto earlier = state_.read_state_record(target_);
-  if (!earlier) return std::unexpected(undone(std::move(earlier.error())));
-  Status saved = record ? state_.put_state_record(target_, std::move(*record))
-                        : state_.remove_state_record(target_);
+  auto earlier = read_record();
+  if (!earlier) return std::unexpected(std::move(earlier.error()));
+  Status saved =
+      record ? state_.put_state_record(target_, *record) : state_.remove_state_record(target_);
   if (!saved) return std::unexpected(undone(std::move(saved.error())));
+  found_record_ = std::move(record);
   return push_undo([state = state_, target = target_, earlier = std::move(*earlier)] {
     return state.restore_state_record(target, earlier);
   });
@@ -107,6 +120,7 @@ void ToolFilesChange::keep(Step step) {
 
 ConfigureReport ToolFilesChange::commit() && {
   undo_.clear();
+  lock_.reset();
   report_removed_leftovers(report_, temporaries_);
   temporaries_.clear();
   return std::move(report_);

@@ -58,7 +58,12 @@ class ToolFilesChange {
 
   // Removes what a killed run of ours left in the folder; reported after the files of the change.
   void remove_own_temporaries(const std::filesystem::path& folder);
+  // What a tool's own clean-up of such leftovers removed (display paths), reported with them.
+  void removed_leftovers(const std::vector<std::string>& removed);
 
+  // The target's record as the change found it (read once), or nullopt. Failure: undoes the steps
+  // before.
+  Result<std::optional<Json>> read_record();
   // Saves the target's record (nullopt: none), before the files it describes are touched; undone
   // by putting back the record found before. Failure (reading or saving): undoes the steps before
   // and answers the save's own error.
@@ -85,8 +90,11 @@ class ToolFilesChange {
 
   // What the step did stays, whatever fails later.
   void keep(Step step);
+  // Whether a step changed a file or the record.
+  bool wrote() const { return !undo_.empty(); }
 
-  // Everything done stays; the report, with the temporaries removed listed last.
+  // Everything done stays and the lock goes; the report, with the temporaries removed listed
+  // last.
   ConfigureReport commit() &&;
 
  private:
@@ -114,6 +122,7 @@ class ToolFilesChange {
   std::vector<Undo> undo_;  // by step; an empty one is kept or done
   ConfigureReport report_;
   std::vector<std::string> temporaries_;
+  std::optional<std::optional<Json>> found_record_;  // set once read
 };
 
 }  // namespace qv
