@@ -28,6 +28,11 @@ namespace fs = std::filesystem;
 
 constexpr TargetId kTarget = TargetId::claude_app;
 
+// The app's own data (sign-in, settings), left by uninstall.
+fs::path app_data_folder(const UserDirs& dirs) {
+  return dirs.home / "AppData" / "Roaming" / "Claude";
+}
+
 // The state record's member that keeps, for each library, the entry applied before ours.
 constexpr std::string_view kPreviousMember = "previous_applied_id";
 constexpr std::string_view kPackagedPreviousMember = "packaged_previous_applied_id";
@@ -366,6 +371,10 @@ Status ClaudeAppTarget::edit_for_removal(ToolFilesChange& change) {
 
 void ClaudeAppTarget::after_change(const UserDirs& dirs, ConfigureReport& report) {
   report.restart_required = claude_app_running(dirs, timing_);
+}
+
+std::vector<fs::path> ClaudeAppTarget::leftover_paths(const UserDirs& dirs) const {
+  return {app_data_folder(dirs), claude_app_library_folder(dirs)};
 }
 
 Result<InstallReport> ClaudeAppTarget::install(ProgressSink& progress) {

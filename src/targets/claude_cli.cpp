@@ -37,6 +37,10 @@ fs::path settings_path(const UserDirs& dirs) {
 fs::path native_data_folder(const UserDirs& dirs) {
   return dirs.home / ".local" / "share" / "claude";
 }
+// What Claude Code keeps of its own beside its folder (sign-in, projects), left by uninstall.
+fs::path user_state_file(const UserDirs& dirs) {
+  return dirs.home / ".claude.json";
+}
 
 struct SettingsDocument {
   fs::path path;
@@ -234,6 +238,11 @@ Status ClaudeCliTarget::edit_for_removal(ToolFilesChange& change) {
         backup_to_restore_from(settings->path, not_ours(brand_))));
   }
   return {};
+}
+
+std::vector<fs::path> ClaudeCliTarget::leftover_paths(const UserDirs& dirs) const {
+  return {claude_native_executable(dirs), native_data_folder(dirs),
+          settings_path(dirs).parent_path(), user_state_file(dirs)};
 }
 
 Result<InstallReport> ClaudeCliTarget::install(ProgressSink& progress) {

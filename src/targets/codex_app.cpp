@@ -283,6 +283,10 @@ Status CodexAppTarget::edit_for_removal(ToolFilesChange& change) {
   return {};
 }
 
+std::vector<fs::path> CodexAppTarget::leftover_paths(const UserDirs& dirs) const {
+  return {codex_folder(dirs)};
+}
+
 Result<InstallReport> CodexAppTarget::install(ProgressSink& progress) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));

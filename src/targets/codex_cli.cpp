@@ -183,6 +183,10 @@ Status CodexCliTarget::edit_for_removal(ToolFilesChange& change) {
   return {};
 }
 
+std::vector<fs::path> CodexCliTarget::leftover_paths(const UserDirs& dirs) const {
+  return {install_folder(dirs), codex_folder(dirs)};
+}
+
 Result<InstallReport> CodexCliTarget::install(ProgressSink& progress) {
   auto dirs = resolve_user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));

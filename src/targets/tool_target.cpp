@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/file_system.h"
 #include "system/tool_files_change.h"
 #include "system/user_dirs.h"
 
@@ -19,6 +20,18 @@ Result<ConfigureReport> ToolTarget::unconfigure(ProgressSink&) {
   auto dirs = user_dirs();
   if (!dirs) return std::unexpected(std::move(dirs.error()));
   return change_files(*dirs, [this](ToolFilesChange& change) { return edit_for_removal(change); });
+}
+
+std::vector<std::string> ToolTarget::list_leftovers(const UserDirs& dirs) const {
+  std::vector<std::string> found;
+  auto& files = platform::system_file_system();
+  for (const auto& path : leftover_paths(dirs)) {
+    auto kind = files.entry_kind(path, /*follow_links=*/true);
+    if (kind && *kind != platform::EntryKind::missing) {
+      found.push_back(platform::display_path(path));
+    }
+  }
+  return found;
 }
 
 Result<UserDirs> ToolTarget::user_dirs() const {

@@ -72,6 +72,7 @@ class FakeTarget final : public ToolTarget {
   std::function<void()> on_change;   // runs inside configure and unconfigure
   std::vector<NativeText> key_kept;  // what key_kept_elsewhere answers
   std::optional<std::string> asked_about_key;
+  std::vector<std::filesystem::path> leftover_paths(const UserDirs&) const override { return {}; }
   std::vector<NativeText> key_kept_elsewhere(const std::string& key) override {
     asked_about_key = key;
     return key_kept;

@@ -45,6 +45,8 @@ class ClaudeAppTarget final : public ToolTarget {
   bool running() override;
   std::vector<NativeText> key_kept_elsewhere(const std::string& key) override;
 
+  std::vector<std::filesystem::path> leftover_paths(const UserDirs& dirs) const override;
+
  protected:
   Result<FilesEdit> prepare_configure(const UserDirs& dirs, const std::string& key,
                                       ProgressSink& progress) override;

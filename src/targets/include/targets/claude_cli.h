@@ -37,6 +37,8 @@ class ClaudeCliTarget final : public ToolTarget {
   Result<OpenReport> open_in(const std::filesystem::path& folder) override;
   Result<InstallReport> install(ProgressSink& progress) override;
 
+  std::vector<std::filesystem::path> leftover_paths(const UserDirs& dirs) const override;
+
  protected:
   Result<FilesEdit> prepare_configure(const UserDirs& dirs, const std::string& key,
                                       ProgressSink& progress) override;

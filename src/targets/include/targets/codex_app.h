@@ -45,6 +45,8 @@ class CodexAppTarget final : public ToolTarget {
   Result<OpenReport> open() override;
   Result<InstallReport> install(ProgressSink& progress) override;
 
+  std::vector<std::filesystem::path> leftover_paths(const UserDirs& dirs) const override;
+
  protected:
   Result<FilesEdit> prepare_configure(const UserDirs& dirs, const std::string& key,
                                       ProgressSink& progress) override;

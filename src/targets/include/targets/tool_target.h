@@ -51,6 +51,11 @@ class ToolTarget {
   // Where the tool still holds `key` outside what removal takes out (an entry of ours the user
   // renamed, say): told to the user after signing out, never changed.
   virtual std::vector<NativeText> key_kept_elsewhere(const std::string&) { return {}; }
+  // The fixed places the tool keeps its data, in the order they are reported after uninstall.
+  virtual std::vector<std::filesystem::path> leftover_paths(const UserDirs& dirs) const = 0;
+  // The display paths of those places that exist (a link counts when its target exists). Never
+  // fails: a place that cannot be examined is not listed.
+  std::vector<std::string> list_leftovers(const UserDirs& dirs) const;
 
  protected:
   // A tool's edits of its files, made within the change.
