@@ -52,13 +52,13 @@ Status run_every_step(const ToolFolder& tool, platform::FileSystem& files,
                       bool keep_the_record = false) {
   auto change = ToolFilesChange::begin(kTarget, tool.dirs, files);
   if (!change) return std::unexpected(change.error());
-  auto recorded = change->record(Json::parse(R"({"previous":{"mine":1}})"));
-  if (!recorded) return std::unexpected(recorded.error());
-  if (keep_the_record) change->keep(*recorded);
   if (auto created = change->create_file(tool.entry, "{}\n", platform::FileAccess::user_only);
       !created) {
     return std::unexpected(created.error());
   }
+  auto recorded = change->record(Json::parse(R"({"previous":{"mine":1}})"));
+  if (!recorded) return std::unexpected(recorded.error());
+  if (keep_the_record) change->keep(*recorded);
   if (auto replaced = change->replace_file(tool.settings, Json::parse(R"({"ours": 2})"),
                                            platform::FileAccess::user_only);
       !replaced) {
@@ -81,8 +81,9 @@ TEST(ToolFilesChange, AFailureAtAnyStepLeavesTheFilesAndTheRecordAsTheyWere) {
   };
   const std::vector<Case> cases = {
       {"the lock", FileOp::lock, nullptr},
-      {"saving the record", FileOp::write, &ToolFolder::state},
       {"creating a file", FileOp::write, &ToolFolder::entry},
+      {"reading the record", FileOp::read, &ToolFolder::state},
+      {"saving the record", FileOp::write, &ToolFolder::state},
       {"backing up a JSON file", FileOp::copy, &ToolFolder::settings},
       {"writing a JSON file", FileOp::write, &ToolFolder::settings},
       {"backing up a text file", FileOp::copy, &ToolFolder::config},
@@ -112,7 +113,7 @@ TEST(ToolFilesChange, OnAFullDiskTheBackupJustMadeMakesRoomForTheUndo) {
   const auto before = tool.snapshot();
   FaultFileSystem faulty;
   faulty.fail(FileOp::write, tool.settings, "No space left on device");
-  // Writes: the record and the copy kept of it, the created file, the JSON file, then the first
+  // Writes: the created file, the record and the copy kept of it, the JSON file, then the first
   // try at putting the record back.
   faulty.fail_nth(FileOp::write, 5, "No space left on device");
   const Status ran = run_every_step(tool, faulty);
@@ -145,6 +146,8 @@ TEST(ToolFilesChange, CommitReportsEveryFileItsBackupAndTheTemporariesLast) {
   auto change = ToolFilesChange::begin(kTarget, tool.dirs);
   ASSERT_TRUE(change);
   change->remove_own_temporaries(tool.folder);
+  change->removed_leftovers({"stale-entry.json"});
+  EXPECT_FALSE(change->wrote()) << "clearing leftovers changes none of the user's files";
   ASSERT_TRUE(change->record(Json::parse(R"({"previous":{"mine":1}})")));
   ASSERT_TRUE(change->create_file(tool.entry, "{}\n", platform::FileAccess::user_only));
   auto settings = change->replace_file(tool.settings, Json::parse(R"({"ours": 2})"));
@@ -159,20 +162,25 @@ TEST(ToolFilesChange, CommitReportsEveryFileItsBackupAndTheTemporariesLast) {
   ASSERT_TRUE(absent);
   EXPECT_FALSE(*absent);
 
+  EXPECT_TRUE(change->wrote());
   // Another change waits for this one: try it with no wait at all.
   EXPECT_FALSE(
       lock_target_files(tool.dirs, platform::system_file_system(), std::chrono::milliseconds(0)));
   const ConfigureReport report = std::move(*change).commit();
   EXPECT_TRUE(report.changed);
   const std::string left = platform::display_path(tool.folder / ".settings.json.tmp-Ab12cd");
-  EXPECT_EQ(report.files, (std::vector<std::string>{platform::display_path(tool.settings),
-                                                    platform::display_path(tool.config),
-                                                    platform::display_path(tool.profile), left}));
+  EXPECT_EQ(report.files,
+            (std::vector<std::string>{
+                platform::display_path(tool.settings), platform::display_path(tool.config),
+                platform::display_path(tool.profile), left, "stale-entry.json"}));
   EXPECT_EQ(report.backups,
             (std::vector<std::string>{platform::display_path(*settings->backup),
                                       platform::display_path(*config->backup),
                                       platform::display_path(*(*profile)->backup)}));
-  EXPECT_EQ(report.deleted, std::vector<std::string>{left});
+  EXPECT_EQ(report.deleted, (std::vector<std::string>{left, "stale-entry.json"}));
+  EXPECT_TRUE(
+      lock_target_files(tool.dirs, platform::system_file_system(), std::chrono::milliseconds(0)))
+      << "the lock went with the commit";
   EXPECT_EQ(testing::read_file(tool.settings), "{\n  \"ours\": 2\n}\n");
   EXPECT_EQ(testing::read_file(*(*profile)->backup), "profile = 1\n");
   EXPECT_FALSE(fs::exists(tool.profile));
