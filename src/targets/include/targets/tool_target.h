@@ -1,5 +1,5 @@
 #pragma once
-// The ten operations every managed tool offers the command layer.
+// The operations every managed tool offers the command layer.
 
 #include <filesystem>
 #include <functional>
@@ -64,7 +64,8 @@ class ToolTarget {
   // The user's folders a change works in.
   virtual Result<UserDirs> user_dirs() const;
   // What configure needs before the files are locked (the gateway's values fetched, an old tool
-  // upgraded), answered as the edits to make under the lock.
+  // upgraded), answered as the edits to make under the lock. An edit that fails after the
+  // change's own steps succeeded (a variable of the user's environment, say) keeps them.
   virtual Result<FilesEdit> prepare_configure(const UserDirs& dirs, const std::string& key,
                                               ProgressSink& progress) = 0;
   // The edits removal makes.
