@@ -863,10 +863,10 @@ TEST_F(ClaudeCliTargetTest, ConfiguringThroughALinkedSettingsFileSaysWhereTheKey
   EXPECT_TRUE(std::filesystem::is_symlink(profile_.settings()));
   EXPECT_NE(SandboxProfile::read(real)->find("sk-live-1234"), std::string::npos);
   EXPECT_EQ(report->warning_details,
-            std::vector<NativeText>{NativeText(
-                TextCode::warning_settings_link,
-                {{"file", Json(display(profile_.settings()))},
-                 {"target", Json(display(std::filesystem::weakly_canonical(real)))}})});
+            std::vector<NativeText>{
+                NativeText(TextCode::warning_settings_link,
+                           {{"file", Json(display(profile_.settings()))},
+                            {"target", Json(display(std::filesystem::weakly_canonical(real)))}})});
 }
 
 }  // namespace
