@@ -6,7 +6,6 @@
 #include "core/diagnostics.h"
 #include "keys/key_store.h"
 #include "keys/key_text.h"
-#include "system/leftovers.h"
 #include "system/notices.h"
 #include "system/user_dirs.h"
 
@@ -109,10 +108,10 @@ Result<UninstallReport> uninstall_target(ToolTarget& target, ProgressSink& progr
   if (!report) {
     SetupError error = report.error();
     // Whatever the target said, the leftovers describe what is on disk after the attempt.
-    if (carries_leftovers(error.kind())) error.set_leftovers(list_leftovers(target.id(), *dirs));
+    if (carries_leftovers(error.kind())) error.set_leftovers(target.list_leftovers(*dirs));
     return std::unexpected(std::move(error));
   }
-  report->leftovers = list_leftovers(target.id(), *dirs);
+  report->leftovers = target.list_leftovers(*dirs);
   progress.emit(target.id(), ProgressStep::uninstalled, NativeText(TextCode::progress_uninstalled));
   return report;
 }

@@ -49,6 +49,12 @@ Result<Json> load_settings_object(const std::filesystem::path& path, platform::F
 Result<std::optional<std::filesystem::path>> save_settings_object(
     const std::filesystem::path& path, const Json& object, platform::FileSystem& fs,
     platform::FileAccess access, const std::function<Status()>& undo) {
+  return save_settings_text(path, render_settings_json(object), fs, access, undo);
+}
+
+Result<std::optional<std::filesystem::path>> save_settings_text(
+    const std::filesystem::path& path, std::string_view text, platform::FileSystem& fs,
+    platform::FileAccess access, const std::function<Status()>& undo) {
   auto backup = backup_file(path, fs, access);
   if (!backup) {
     if (undo) {
@@ -56,7 +62,7 @@ Result<std::optional<std::filesystem::path>> save_settings_object(
     }
     return backup;
   }
-  auto written = write_settings_file(path, render_settings_json(object), fs, access);
+  auto written = write_settings_file(path, text, fs, access);
   if (!written) {
     if (undo && !undo() && *backup) {
       [[maybe_unused]] const auto removed = fs.remove_entry(**backup);

@@ -95,7 +95,7 @@ Result<std::unique_ptr<platform::FileLock>> SetupState::lock() const {
   return take_lock_file(lock_path_, path_, fs_, lock_wait_);
 }
 
-Result<std::optional<Json>> SetupState::take_state_record(TargetId id) const {
+Result<std::optional<Json>> SetupState::read_state_record(TargetId id) const {
   auto lookup = look_up_state_record(id);
   if (!lookup) return std::unexpected(std::move(lookup.error()));
   return std::move(lookup->record);

@@ -10,11 +10,10 @@
 #include "system/backup.h"
 #include "system/backup_search.h"
 #include "system/ordered_object.h"
-#include "system/own_leftovers.h"
 #include "system/random_uuid.h"
 #include "system/settings_file.h"
 #include "system/state_file.h"
-#include "system/target_lock.h"
+#include "system/tool_files_change.h"
 #include "system/user_dirs.h"
 #include "targets/claude_app_desktop.h"
 #include "targets/claude_app_leftovers.h"
@@ -28,6 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr TargetId kTarget = TargetId::claude_app;
+
+// The app's own data (sign-in, settings), left by uninstall.
+fs::path app_data_folder(const UserDirs& dirs) {
+  return dirs.home / "AppData" / "Roaming" / "Claude";
+}
 
 // The state record's member that keeps, for each library, the entry applied before ours.
 constexpr std::string_view kPreviousMember = "previous_applied_id";
@@ -205,158 +209,126 @@ Result<KeyState> ClaudeAppTarget::key_state() {
   return claude_app_key_state(folder, library->index);
 }
 
-Result<ConfigureReport> ClaudeAppTarget::configure(const std::string& key, ProgressSink&) {
-  auto dirs = resolve_user_dirs();
-  if (!dirs) return std::unexpected(std::move(dirs.error()));
-  const ClaudeRemoteConfig remote = remote_config_();
-  const std::string new_id = new_entry_id_();
-
-  auto held = lock_target_files(*dirs);
-  if (!held) return std::unexpected(std::move(held.error()));
-  auto libraries = read_libraries(*dirs, registry_, /*for_removal=*/false);
-  if (!libraries) return std::unexpected(std::move(libraries.error()));
-  // Every library's "entries" of the wrong type is refused before anything is written, so a
-  // refused configure leaves no stray entry file and no changed state record behind.
-  struct Change {
-    Library& library;
-    Json index;
-    Json entries;
-    fs::path entry_file;
-  };
-  std::vector<Change> changes;
-  for (Library& library : *libraries) {
-    Json index = library.index.value_or(Json::object());
-    auto entries = claude_app_entries(index, library.index_path);
-    if (!entries) return std::unexpected(std::move(entries.error()));
-    const auto entry_file = claude_app_entry_file(library.folder, new_id);
-    if (!entry_file) return fail(ErrorKind::io, new_id);
-    changes.push_back({library, std::move(index), std::move(*entries), *entry_file});
-  }
-  std::vector<std::string> leftovers;
-  for (const Library& library : *libraries) {
-    const auto removed = remove_claude_app_leftovers(library.folder, library.index, brand_);
-    leftovers.insert(leftovers.end(), removed.begin(), removed.end());
-  }
-
-  // The entry files hold the key: the user's alone. Until an index names one, a failure takes it
-  // away again, with the record saved for it.
-  auto& files = platform::system_file_system();
-  const Json entry_document =
-      claude_app_entry_document(remote.base_url, key, remote.inference_models);
-  const SetupState state(*dirs);
-  std::optional<std::optional<Json>> replaced_record;  // set once the record was changed
-  std::size_t saved = 0;                               // libraries whose index names our entry
-  auto undo = [&](SetupError error) -> Result<ConfigureReport> {
-    // Should undoing fail as well, the first failure is the one to tell.
-    for (std::size_t i = saved; i < changes.size(); ++i) {
-      [[maybe_unused]] const auto removed = files.remove_entry(changes[i].entry_file);
+Result<ToolTarget::FilesEdit> ClaudeAppTarget::prepare_configure(const UserDirs&,
+                                                                 const std::string& key,
+                                                                 ProgressSink&) {
+  ClaudeRemoteConfig remote = remote_config_();
+  std::string new_id = new_entry_id_();
+  return [this, remote = std::move(remote), new_id = std::move(new_id),
+          key](ToolFilesChange& change) -> Status {
+    auto libraries = read_libraries(change.dirs(), registry_, /*for_removal=*/false);
+    if (!libraries) return std::unexpected(std::move(libraries.error()));
+    // Every library's "entries" of the wrong type is refused before anything is written, so a
+    // refused configure leaves no stray entry file and no changed state record behind.
+    struct Edit {
+      Library& library;
+      Json index;
+      Json entries;
+      fs::path entry_file;
+      ToolFilesChange::Step created = 0;
+    };
+    std::vector<Edit> edits;
+    for (Library& library : *libraries) {
+      Json index = library.index.value_or(Json::object());
+      auto entries = claude_app_entries(index, library.index_path);
+      if (!entries) return std::unexpected(std::move(entries.error()));
+      const auto entry_file = claude_app_entry_file(library.folder, new_id);
+      if (!entry_file) return fail(ErrorKind::io, new_id);
+      edits.push_back({library, std::move(index), std::move(*entries), *entry_file});
     }
-    if (replaced_record && saved == 0) {
-      [[maybe_unused]] const auto restored = state.restore_state_record(kTarget, *replaced_record);
+    for (const Library& library : *libraries) {
+      change.removed_leftovers(remove_claude_app_leftovers(library.folder, library.index, brand_));
     }
-    return std::unexpected(std::move(error));
-  };
-  for (std::size_t i = 0; i < changes.size(); ++i) {
-    if (auto written =
-            write_settings_file(changes[i].entry_file, render_settings_json(entry_document), files,
-                                platform::FileAccess::user_only);
-        !written) {
-      for (std::size_t j = 0; j < i; ++j) {
-        [[maybe_unused]] const auto removed = files.remove_entry(changes[j].entry_file);
+
+    // The entry files hold the key: the user's alone. Until an index names one, a failure takes
+    // it away again, with the record saved for it.
+    const std::string entry_text = render_settings_json(
+        claude_app_entry_document(remote.base_url, key, remote.inference_models));
+    for (Edit& edit : edits) {
+      auto created =
+          change.create_file(edit.entry_file, entry_text, platform::FileAccess::user_only);
+      if (!created) return std::unexpected(std::move(created.error()));
+      edit.created = *created;
+    }
+
+    // Remember what each library applied before us, but only when we are not applied there yet:
+    // later configures keep the id the first one saved.
+    const bool new_to_some = std::ranges::any_of(edits, [](const Edit& edit) {
+      return claude_app_gateway_state(edit.library.index) != GatewayState::ours;
+    });
+    std::optional<ToolFilesChange::Step> recorded;
+    if (new_to_some) {
+      auto earlier = change.read_record();
+      if (!earlier) return std::unexpected(std::move(earlier.error()));
+      Json record = *earlier && (*earlier)->is_object() ? **earlier : Json::object();
+      for (const Edit& edit : edits) {
+        if (claude_app_gateway_state(edit.library.index) == GatewayState::ours) continue;
+        const std::string member(edit.library.record_member);
+        if (auto applied = applied_entry_id(edit.index)) {
+          put_member(record, member, *applied);
+        } else {
+          remove_member(record, member);
+        }
       }
-      return std::unexpected(std::move(written.error()));
+      auto saved = change.record(record.empty() ? std::nullopt : std::optional(std::move(record)));
+      if (!saved) return std::unexpected(std::move(saved.error()));
+      recorded = *saved;
     }
-  }
 
-  // Remember what each library applied before us, but only when we are not applied there yet:
-  // later configures keep the id the first one saved.
-  const bool new_to_some = std::ranges::any_of(changes, [](const Change& change) {
-    return claude_app_gateway_state(change.library.index) != GatewayState::ours;
-  });
-  if (new_to_some) {
-    auto earlier = state.take_state_record(kTarget);
-    if (!earlier) return undo(std::move(earlier.error()));
-    Json record = *earlier && (*earlier)->is_object() ? **earlier : Json::object();
-    for (const Change& change : changes) {
-      if (claude_app_gateway_state(change.library.index) == GatewayState::ours) continue;
-      const std::string member(change.library.record_member);
-      if (auto applied = applied_entry_id(change.index)) {
-        put_member(record, member, *applied);
-      } else {
-        remove_member(record, member);
-      }
+    ConfigureReport& report = change.report();
+    for (Edit& edit : edits) {
+      const std::vector<std::string> dropped =
+          apply_claude_app_entry(edit.index, std::move(edit.entries), new_id);
+      report.files.push_back(platform::display_path(edit.entry_file));
+      auto saved = change.replace_file(edit.library.index_path, edit.index);
+      if (!saved) return std::unexpected(std::move(saved.error()));
+      // The index names our entry now: it, its file and the record stay whatever fails next.
+      change.keep(saved->step);
+      change.keep(edit.created);
+      if (recorded) change.keep(*recorded);
+      const auto deleted = delete_entry_files(edit.library.folder, dropped, new_id, report);
+      report.files.insert(report.files.end(), deleted.begin(), deleted.end());
+      report.deleted.insert(report.deleted.end(), deleted.begin(), deleted.end());
     }
-    Status recorded = record.empty() ? state.remove_state_record(kTarget)
-                                     : state.put_state_record(kTarget, std::move(record));
-    if (!recorded) return undo(std::move(recorded.error()));
-    replaced_record = std::move(*earlier);
-  }
-
-  ConfigureReport report;
-  for (Change& change : changes) {
-    const std::vector<std::string> dropped =
-        apply_claude_app_entry(change.index, std::move(change.entries), new_id);
-    auto backup = save_settings_object(change.library.index_path, change.index);
-    if (!backup) return undo(std::move(backup.error()));
-    ++saved;
-    const auto deleted = delete_entry_files(change.library.folder, dropped, new_id, report);
-    report.files.push_back(platform::display_path(change.entry_file));
-    report.files.push_back(platform::display_path(change.library.index_path));
-    report.files.insert(report.files.end(), deleted.begin(), deleted.end());
-    report.deleted.insert(report.deleted.end(), deleted.begin(), deleted.end());
-    const auto shown = backup_display_paths(*backup);
-    report.backups.insert(report.backups.end(), shown.begin(), shown.end());
-  }
-  held->reset();
-
-  report.changed = true;
-  report_removed_leftovers(report, leftovers);
-  if (remote.warning) report.warn(*remote.warning);
-  report.restart_required = claude_app_running(*dirs, timing_);
-  return report;
+    if (remote.warning) report.warn(*remote.warning);
+    return {};
+  };
 }
 
-Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
-  auto dirs = resolve_user_dirs();
-  if (!dirs) return std::unexpected(std::move(dirs.error()));
-  auto held = lock_target_files(*dirs);
-  if (!held) return std::unexpected(std::move(held.error()));
-  auto libraries = read_libraries(*dirs, registry_, /*for_removal=*/true);
+Status ClaudeAppTarget::edit_for_removal(ToolFilesChange& change) {
+  auto libraries = read_libraries(change.dirs(), registry_, /*for_removal=*/true);
   if (!libraries) return std::unexpected(std::move(libraries.error()));
   // The libraries that hold entries of ours, each checked before anything is written.
-  struct Change {
+  struct Edit {
     Library& library;
     Json entries;
     std::vector<std::string> own_ids;
   };
-  std::vector<Change> changes;
+  std::vector<Edit> edits;
   for (Library& library : *libraries) {
     if (!library.index) continue;
     auto entries = claude_app_entries(*library.index, library.index_path);
     if (!entries) return std::unexpected(std::move(entries.error()));
     std::vector<std::string> own_ids = claude_app_own_ids(*entries);
     if (own_ids.empty()) continue;
-    changes.push_back({library, std::move(*entries), std::move(own_ids)});
+    edits.push_back({library, std::move(*entries), std::move(own_ids)});
   }
-  ConfigureReport cleaned;
   for (const Library& library : *libraries) {
-    report_removed_leftovers(cleaned,
-                             remove_claude_app_leftovers(library.folder, library.index, brand_));
+    change.removed_leftovers(remove_claude_app_leftovers(library.folder, library.index, brand_));
   }
-  if (changes.empty()) return cleaned;
+  if (edits.empty()) return {};
 
-  const SetupState state(*dirs);
   std::optional<StateRecordLookup> lookup;  // asked once, when one of ours is applied
-  ConfigureReport report;
+  ConfigureReport& report = change.report();
   std::vector<NativeText> not_recovered;
-  for (Change& change : changes) {
-    Library& library = change.library;
+  for (Edit& edit : edits) {
+    Library& library = edit.library;
     Json& index = *library.index;
     std::optional<std::string> previous_applied_id;
     bool recovered = true;
     if (claude_app_gateway_state(index) == GatewayState::ours) {
       if (!lookup) {
-        auto found = state.look_up_state_record(kTarget);
+        auto found = change.state().look_up_state_record(kTarget);
         if (!found) return std::unexpected(std::move(found.error()));
         lookup = std::move(*found);
       }
@@ -377,30 +349,32 @@ Result<ConfigureReport> ClaudeAppTarget::unconfigure(ProgressSink&) {
       }
     }
 
-    remove_claude_app_entries(index, change.entries, previous_applied_id);
-    auto backup = save_settings_object(library.index_path, index);
-    if (!backup) return std::unexpected(std::move(backup.error()));
-    const auto deleted = delete_entry_files(library.folder, change.own_ids, {}, report);
+    remove_claude_app_entries(index, edit.entries, previous_applied_id);
+    auto saved = change.replace_file(library.index_path, index);
+    if (!saved) return std::unexpected(std::move(saved.error()));
+    // A library put back stays so when the next one fails.
+    change.keep(saved->step);
+    const auto deleted = delete_entry_files(library.folder, edit.own_ids, {}, report);
     if (!recovered) {
       not_recovered.push_back(not_recovered_warning(
-          *backup ? std::optional<std::string>(platform::display_path(**backup)) : std::nullopt,
+          saved->backup ? std::optional(platform::display_path(*saved->backup)) : std::nullopt,
           backup_to_restore_from(library.index_path, not_ours)));
     }
-    report.files.push_back(platform::display_path(library.index_path));
     report.files.insert(report.files.end(), deleted.begin(), deleted.end());
-    const auto shown = backup_display_paths(*backup);
-    report.backups.insert(report.backups.end(), shown.begin(), shown.end());
   }
-  if (auto removed = state.remove_state_record(kTarget); !removed) {
+  if (auto removed = change.forget_record(); !removed) {
     report.warn(state_not_updated_warning(removed.error()));
   }
-  held->reset();
   for (NativeText& warning : not_recovered) report.warn(std::move(warning));
+  return {};
+}
 
-  report.changed = true;
-  report_removed_leftovers(report, cleaned.files);
-  report.restart_required = claude_app_running(*dirs, timing_);
-  return report;
+void ClaudeAppTarget::after_change(const UserDirs& dirs, ConfigureReport& report) {
+  report.restart_required = claude_app_running(dirs, timing_);
+}
+
+std::vector<fs::path> ClaudeAppTarget::leftover_paths(const UserDirs& dirs) const {
+  return {app_data_folder(dirs), claude_app_library_folder(dirs)};
 }
 
 Result<InstallReport> ClaudeAppTarget::install(ProgressSink& progress) {

@@ -11,15 +11,13 @@
 #include "platform/registry.h"
 #include "system/backup.h"
 #include "system/backup_search.h"
-#include "system/own_leftovers.h"
 #include "system/package_channels.h"
 #include "system/process_runner.h"
 #include "system/remove_paths.h"
 #include "system/settings_file.h"
 #include "system/settings_link.h"
-#include "system/state_file.h"
-#include "system/target_lock.h"
 #include "system/terminal.h"
+#include "system/tool_files_change.h"
 #include "system/user_dirs.h"
 #include "targets/claude_cli_env.h"
 #include "targets/claude_cli_install.h"
@@ -38,6 +36,10 @@ fs::path settings_path(const UserDirs& dirs) {
 }
 fs::path native_data_folder(const UserDirs& dirs) {
   return dirs.home / ".local" / "share" / "claude";
+}
+// What Claude Code keeps of its own beside its folder (sign-in, projects), left by uninstall.
+fs::path user_state_file(const UserDirs& dirs) {
+  return dirs.home / ".claude.json";
 }
 
 struct SettingsDocument {
@@ -74,17 +76,6 @@ bool in_native_folder(const UserDirs& dirs, const ClaudeInstall& install) {
   return comparable_path_entry(
              platform::display_path(platform::path_from_utf8(install.executable).parent_path())) ==
          comparable_path_entry(platform::display_path(claude_native_bin_folder(dirs)));
-}
-
-// Backs the file up and rewrites it; answers the backup's display path, if one was made. The file
-// and its backups are the user's alone: they hold the gateway's key, or the user's own. When the
-// save fails, `undo` puts back what was changed before.
-Result<std::vector<std::string>> save_settings(const SettingsDocument& document,
-                                               const std::function<Status()>& undo = {}) {
-  auto backup = save_settings_object(document.path, document.object, platform::system_file_system(),
-                                     platform::FileAccess::user_only, undo);
-  if (!backup) return std::unexpected(backup.error());
-  return backup_display_paths(*backup);
 }
 
 // The user's "env" before any configuration: the newest backup of the settings file that does
@@ -134,90 +125,79 @@ Result<KeyState> ClaudeCliTarget::key_state() {
   return claude_env_key_state(env_of(settings->object));
 }
 
-Result<ConfigureReport> ClaudeCliTarget::configure(const std::string& key, ProgressSink&) {
-  const ClaudeRemoteConfig remote = remote_config_();
+Result<ToolTarget::FilesEdit> ClaudeCliTarget::prepare_configure(const UserDirs&,
+                                                                 const std::string& key,
+                                                                 ProgressSink&) {
+  return [this, remote = remote_config_(), key](ToolFilesChange& change) -> Status {
+    const UserDirs& dirs = change.dirs();
+    change.remove_own_temporaries(settings_path(dirs).parent_path());
+    auto settings = read_settings(dirs);
+    if (!settings) return std::unexpected(settings.error());
 
-  auto dirs = resolve_user_dirs();
-  if (!dirs) return std::unexpected(dirs.error());
-  auto held = lock_target_files(*dirs);
-  if (!held) return std::unexpected(held.error());
-  const auto leftovers = remove_own_temporaries(settings_path(*dirs).parent_path());
-  auto settings = read_settings(*dirs);
-  if (!settings) return std::unexpected(settings.error());
-
-  Json& object = settings->object;
-  if (!object.contains("env")) put_member(object, "env", Json::object());
-  Json& env = object["env"];
-  if (!env.is_object()) {
-    return fail(ErrorKind::invalid_existing, platform::display_path(settings->path));
-  }
-
-  const Json& overrides = member_of(object, kClaudeModelOverridesName);
-  if (!overrides.is_null() && !overrides.is_object()) {
-    return fail(ErrorKind::invalid_existing, platform::display_path(settings->path));
-  }
-
-  const std::vector<std::string> managed = claude_managed_keys(remote.env);
-  const SetupState state(*dirs);
-  auto record = state.take_state_record(kTarget);
-  if (!record) return std::unexpected(record.error());
-  const bool already_ours = claude_env_gateway_state(env, brand_) == GatewayState::ours;
-  // The record is saved before the tool's file is touched: if it cannot be, nothing changes.
-  Json updated =
-      claude_record_after_configure(env, already_ours, managed, record->value_or(Json::object()));
-  updated = claude_record_overrides_after_configure(overrides, already_ours, remote.model_overrides,
-                                                    updated);
-  if (auto saved = state.put_state_record(kTarget, std::move(updated)); !saved) {
-    return std::unexpected(saved.error());
-  }
-
-  write_claude_env(env, remote, key);
-  // After "env": adding the member may move the file's other members in memory.
-  write_claude_model_overrides(object, remote.model_overrides);
-  // If the settings file stays as it was, so must the record.
-  auto backups =
-      save_settings(*settings, [&] { return state.restore_state_record(kTarget, *record); });
-  if (!backups) return std::unexpected(backups.error());
-
-  ConfigureReport report;
-  report.changed = true;
-  report.files.push_back(platform::display_path(settings->path));
-  report.backups = std::move(*backups);
-  report_removed_leftovers(report, leftovers);
-  if (auto linked = written_through_link_warning(settings->path)) report.warn(*linked);
-  // Claude Code prefers this variable over the settings' key, so the user must know about it.
-  if (platform::environment_variable(kAnthropicApiKeyVariable).has_value()) {
-    report.warn(NativeText(TextCode::warning_api_key_conflict));
-  }
-  if (remote.warning) report.warn(*remote.warning);
-  // A terminal as old as this app cannot see a tool found only in the native folder.
-  if (auto install = locate_claude(*dirs); install && in_native_folder(*dirs, *install)) {
-    for (NativeText& warning : put_claude_folder_on_user_path(*dirs, platform::system_registry(),
-                                                              !install->on_process_path)) {
-      report.warn(std::move(warning));
+    Json& object = settings->object;
+    if (!object.contains("env")) put_member(object, "env", Json::object());
+    Json& env = object["env"];
+    if (!env.is_object()) {
+      return fail(ErrorKind::invalid_existing, platform::display_path(settings->path));
     }
-  }
-  return report;
+
+    const Json& overrides = member_of(object, kClaudeModelOverridesName);
+    if (!overrides.is_null() && !overrides.is_object()) {
+      return fail(ErrorKind::invalid_existing, platform::display_path(settings->path));
+    }
+
+    const std::vector<std::string> managed = claude_managed_keys(remote.env);
+    auto record = change.read_record();
+    if (!record) return std::unexpected(record.error());
+    const bool already_ours = claude_env_gateway_state(env, brand_) == GatewayState::ours;
+    Json updated =
+        claude_record_after_configure(env, already_ours, managed, record->value_or(Json::object()));
+    updated = claude_record_overrides_after_configure(overrides, already_ours,
+                                                      remote.model_overrides, updated);
+    if (auto saved = change.record(std::move(updated)); !saved) {
+      return std::unexpected(saved.error());
+    }
+
+    write_claude_env(env, remote, key);
+    // After "env": adding the member may move the file's other members in memory.
+    write_claude_model_overrides(object, remote.model_overrides);
+    // The file and its backups are the user's alone: they hold the gateway's key, or the user's
+    // own.
+    if (auto saved = change.replace_file(settings->path, object, platform::FileAccess::user_only);
+        !saved) {
+      return std::unexpected(saved.error());
+    }
+
+    ConfigureReport& report = change.report();
+    if (auto linked = written_through_link_warning(settings->path)) report.warn(*linked);
+    // Claude Code prefers this variable over the settings' key, so the user must know about it.
+    if (platform::environment_variable(kAnthropicApiKeyVariable).has_value()) {
+      report.warn(NativeText(TextCode::warning_api_key_conflict));
+    }
+    if (remote.warning) report.warn(*remote.warning);
+    // A terminal as old as this app cannot see a tool found only in the native folder.
+    if (auto install = locate_claude(dirs); install && in_native_folder(dirs, *install)) {
+      for (NativeText& warning : put_claude_folder_on_user_path(dirs, platform::system_registry(),
+                                                                !install->on_process_path)) {
+        report.warn(std::move(warning));
+      }
+    }
+    return {};
+  };
 }
 
-Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
-  auto dirs = resolve_user_dirs();
-  if (!dirs) return std::unexpected(dirs.error());
-  auto held = lock_target_files(*dirs);
-  if (!held) return std::unexpected(held.error());
-  ConfigureReport report;
-  report_removed_leftovers(report, remove_own_temporaries(settings_path(*dirs).parent_path()));
-  auto settings = read_settings(*dirs);
+Status ClaudeCliTarget::edit_for_removal(ToolFilesChange& change) {
+  const UserDirs& dirs = change.dirs();
+  change.remove_own_temporaries(settings_path(dirs).parent_path());
+  auto settings = read_settings(dirs);
   if (!settings) return std::unexpected(settings.error());
 
   const Json& env = env_of(settings->object);
   // Only a configuration that points at the gateway is ours to remove.
-  if (!env.is_object() || claude_env_gateway_state(env, brand_) != GatewayState::ours) {
-    return report;
-  }
+  if (!env.is_object() || claude_env_gateway_state(env, brand_) != GatewayState::ours) return {};
 
-  const SetupState state(*dirs);
-  auto lookup = state.look_up_state_record(kTarget);
+  ConfigureReport& report = change.report();
+  auto lookup = change.state().look_up_state_record(kTarget);
   if (!lookup) return std::unexpected(lookup.error());
   Json record = lookup->record && lookup->record->is_object() ? *lookup->record : Json::object();
   // Every configuration records "previous" before it touches the file: without it, the record was
@@ -246,21 +226,23 @@ Result<ConfigureReport> ClaudeCliTarget::unconfigure(ProgressSink&) {
     remove_claude_overrides_of_ours(settings->object, record, built_in.model_overrides);
   }
 
-  auto backups = save_settings(*settings);
-  if (!backups) return std::unexpected(backups.error());
-  if (auto removed = state.remove_state_record(kTarget); !removed) {
+  auto saved =
+      change.replace_file(settings->path, settings->object, platform::FileAccess::user_only);
+  if (!saved) return std::unexpected(saved.error());
+  if (auto removed = change.forget_record(); !removed) {
     report.warn(state_not_updated_warning(removed.error()));
   }
   if (recovering && !recovered) {
     report.warn(not_recovered_warning(
-        backups->empty() ? std::nullopt : std::optional<std::string>(backups->front()),
+        saved->backup ? std::optional(platform::display_path(*saved->backup)) : std::nullopt,
         backup_to_restore_from(settings->path, not_ours(brand_))));
   }
+  return {};
+}
 
-  report.changed = true;
-  report.files.insert(report.files.begin(), platform::display_path(settings->path));
-  report.backups = std::move(*backups);
-  return report;
+std::vector<fs::path> ClaudeCliTarget::leftover_paths(const UserDirs& dirs) const {
+  return {claude_native_executable(dirs), native_data_folder(dirs),
+          settings_path(dirs).parent_path(), user_state_file(dirs)};
 }
 
 Result<InstallReport> ClaudeCliTarget::install(ProgressSink& progress) {

@@ -8,11 +8,10 @@
 #include "system/app_scripts.h"
 #include "system/backup.h"
 #include "system/backup_search.h"
-#include "system/own_leftovers.h"
 #include "system/powershell.h"
 #include "system/settings_file.h"
 #include "system/state_file.h"
-#include "system/target_lock.h"
+#include "system/tool_files_change.h"
 #include "system/user_dirs.h"
 #include "targets/codex_config.h"
 #include "targets/codex_profile.h"
@@ -188,91 +187,63 @@ Result<KeyState> CodexAppTarget::key_state() {
   return KeyState{std::nullopt, IncompleteReason::missing_api_key_variable};
 }
 
-Result<ConfigureReport> CodexAppTarget::configure(const std::string& key, ProgressSink&) {
-  const CodexRemoteConfig remote = remote_config_();
-  auto dirs = resolve_user_dirs();
-  if (!dirs) return std::unexpected(std::move(dirs.error()));
-  auto held = lock_target_files(*dirs);
-  if (!held) return std::unexpected(std::move(held.error()));
-
-  auto config = read_codex_config(*dirs);
-  if (!config) return std::unexpected(std::move(config.error()));
-  const auto leftovers = remove_own_temporaries(codex_folder(*dirs));
-  const std::string shown = platform::display_path(config->path);
-  if (!config->document) {
-    auto empty = TomlDocument::parse("", shown);
-    if (!empty) return std::unexpected(std::move(empty.error()));
-    config->document = std::move(*empty);
-  }
-  TomlDocument& document = *config->document;
-  if (auto applied = apply_codex_app_provider(document, remote); !applied) {
-    return std::unexpected(std::move(applied.error()));
-  }
-  std::string text = document.render();
-  if (text.empty() || text.back() != '\n') text += '\n';
-
-  // Read again just before writing, so the record describes the file being replaced. Only a
-  // file that is not ours yet is remembered: configuring twice keeps the first values.
-  auto on_disk = read_codex_config(*dirs);
-  if (!on_disk) return std::unexpected(std::move(on_disk.error()));
-  const SetupState state(*dirs);
-  std::optional<std::optional<Json>> replaced_record;  // set once a record was saved
-  if (on_disk->document && codex_app_gateway_state(on_disk->values, brand_) != GatewayState::ours) {
-    auto earlier = state.take_state_record(kTarget);
-    if (!earlier) return std::unexpected(std::move(earlier.error()));
-    if (auto put = state.put_state_record(kTarget, previous_selection_record(on_disk->values));
-        !put) {
-      return std::unexpected(std::move(put.error()));
+Result<ToolTarget::FilesEdit> CodexAppTarget::prepare_configure(const UserDirs&,
+                                                                const std::string& key,
+                                                                ProgressSink&) {
+  return [this, remote = remote_config_(), key](ToolFilesChange& change) -> Status {
+    const UserDirs& dirs = change.dirs();
+    auto config = read_codex_config(dirs);
+    if (!config) return std::unexpected(std::move(config.error()));
+    change.remove_own_temporaries(codex_folder(dirs));
+    const std::string shown = platform::display_path(config->path);
+    if (!config->document) {
+      auto empty = TomlDocument::parse("", shown);
+      if (!empty) return std::unexpected(std::move(empty.error()));
+      config->document = std::move(*empty);
     }
-    replaced_record = std::move(*earlier);
-  }
-  // The file is left as it was: so is the record. Should that fail too, the first failure is told.
-  auto undo_record = [&] {
-    if (replaced_record) {
-      [[maybe_unused]] const auto restored = state.restore_state_record(kTarget, *replaced_record);
+    TomlDocument& document = *config->document;
+    if (auto applied = apply_codex_app_provider(document, remote); !applied) {
+      return std::unexpected(std::move(applied.error()));
     }
+    std::string text = document.render();
+    if (text.empty() || text.back() != '\n') text += '\n';
+
+    // Read again just before writing, so the record describes the file being replaced. Only a
+    // file that is not ours yet is remembered: configuring twice keeps the first values.
+    auto on_disk = read_codex_config(dirs);
+    if (!on_disk) return std::unexpected(std::move(on_disk.error()));
+    if (on_disk->document &&
+        codex_app_gateway_state(on_disk->values, brand_) != GatewayState::ours) {
+      if (auto saved = change.record(previous_selection_record(on_disk->values)); !saved) {
+        return std::unexpected(std::move(saved.error()));
+      }
+    }
+    if (auto replaced = change.replace_text(config->path, text); !replaced) {
+      return std::unexpected(std::move(replaced.error()));
+    }
+    // The file is written: a variable that cannot be set is told, and the file stays.
+    if (auto set = set_user_env(registry_, remote.env_key, key); !set) {
+      return std::unexpected(std::move(set.error()));
+    }
+    if (remote.warning) change.report().warn(*remote.warning);
+    return {};
   };
-
-  auto backup = backup_file(config->path);
-  if (!backup) {
-    undo_record();
-    return std::unexpected(std::move(backup.error()));
-  }
-  if (auto written = write_settings_file(config->path, text); !written) {
-    undo_record();
-    return std::unexpected(std::move(written.error()));
-  }
-  if (auto set = set_user_env(registry_, remote.env_key, key); !set) {
-    return std::unexpected(std::move(set.error()));
-  }
-
-  ConfigureReport report;
-  report.changed = true;
-  report.files.push_back(shown);
-  report_removed_leftovers(report, leftovers);
-  if (*backup) report.backups.push_back(platform::display_path(**backup));
-  if (remote.warning) report.warn(*remote.warning);
-  return report;
 }
 
-Result<ConfigureReport> CodexAppTarget::unconfigure(ProgressSink&) {
-  auto dirs = resolve_user_dirs();
-  if (!dirs) return std::unexpected(std::move(dirs.error()));
-  auto held = lock_target_files(*dirs);
-  if (!held) return std::unexpected(std::move(held.error()));
-  auto config = read_codex_config(*dirs);
+Status CodexAppTarget::edit_for_removal(ToolFilesChange& change) {
+  const UserDirs& dirs = change.dirs();
+  auto config = read_codex_config(dirs);
   if (!config) return std::unexpected(std::move(config.error()));
 
-  ConfigureReport report;
-  report_removed_leftovers(report, remove_own_temporaries(codex_folder(*dirs)));
+  ConfigureReport& report = change.report();
+  change.remove_own_temporaries(codex_folder(dirs));
   if (config->document) {
     TomlDocument& document = *config->document;
     bool rewrite = remove_codex_app_provider(document, config->values);
-    const SetupState state(*dirs);
     const auto provider = config->values["model_provider"].value<std::string_view>();
     std::optional<LostSelection> lost;  // set when the record was lost
     if (provider && *provider == kCodexAppProvider) {
-      auto lookup = state.look_up_state_record(kTarget);
+      auto lookup = change.state().look_up_state_record(kTarget);
       if (!lookup) return std::unexpected(std::move(lookup.error()));
       if (!lookup->record && lookup->lost) {
         lost = recover_selection(config->path, brand_);
@@ -287,34 +258,33 @@ Result<ConfigureReport> CodexAppTarget::unconfigure(ProgressSink&) {
       rewrite = true;
     }
     if (rewrite) {
-      auto backup = backup_file(config->path);
-      if (!backup) return std::unexpected(std::move(backup.error()));
-      if (auto written = write_settings_file(config->path, document.render()); !written) {
-        return std::unexpected(std::move(written.error()));
-      }
-      report.changed = true;
-      report.files.insert(report.files.begin(), platform::display_path(config->path));
-      if (*backup) report.backups.push_back(platform::display_path(**backup));
+      auto replaced = change.replace_text(config->path, document.render());
+      if (!replaced) return std::unexpected(std::move(replaced.error()));
       if (lost && lost->recovered_from) {
         report.warn(recovered_from_backup_warning(*lost->recovered_from));
       } else if (lost) {
         report.warn(not_recovered_warning(
-            *backup ? std::optional<std::string>(platform::display_path(**backup)) : std::nullopt,
+            replaced->backup ? std::optional(platform::display_path(*replaced->backup))
+                             : std::nullopt,
             lost->restore_from));
       }
       // The file is put back: a record that cannot be dropped now does not undo that.
-      if (auto removed = state.remove_state_record(kTarget); !removed) {
+      if (auto removed = change.forget_record(); !removed) {
         report.warn(state_not_updated_warning(removed.error()));
       }
     }
   }
 
   // The command-line tool's profile reads the same variable.
-  auto release = release_codex_key_variable(registry_, codex_cli_profile_exists(*dirs));
+  auto release = release_codex_key_variable(registry_, codex_cli_profile_exists(dirs));
   if (!release) return std::unexpected(std::move(release.error()));
   if (release->changed) report.changed = true;
   if (release->warning) report.warn(*release->warning);
-  return report;
+  return {};
+}
+
+std::vector<fs::path> CodexAppTarget::leftover_paths(const UserDirs& dirs) const {
+  return {codex_folder(dirs)};
 }
 
 Result<InstallReport> CodexAppTarget::install(ProgressSink& progress) {

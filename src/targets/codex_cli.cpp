@@ -7,14 +7,13 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "system/backup.h"
-#include "system/own_leftovers.h"
 #include "system/package_channels.h"
 #include "system/powershell.h"
 #include "system/remove_paths.h"
 #include "system/settings_file.h"
-#include "system/target_lock.h"
 #include "system/terminal.h"
 #include "system/toml_document.h"
+#include "system/tool_files_change.h"
 #include "system/user_dirs.h"
 #include "targets/codex_config.h"
 #include "targets/codex_profile.h"
@@ -133,11 +132,10 @@ Result<KeyState> CodexCliTarget::key_state() {
   return state;
 }
 
-Result<ConfigureReport> CodexCliTarget::configure(const std::string& key, ProgressSink& progress) {
-  auto dirs = resolve_user_dirs();
-  if (!dirs) return std::unexpected(std::move(dirs.error()));
-
-  if (codex_found(*dirs)) {
+Result<ToolTarget::FilesEdit> CodexCliTarget::prepare_configure(const UserDirs& dirs,
+                                                                const std::string& key,
+                                                                ProgressSink& progress) {
+  if (codex_found(dirs)) {
     progress.emit(kTarget, ProgressStep::installing,
                   NativeText(TextCode::progress_upgrading_codex));
     if (too_old(installed_version(timing_))) {
@@ -150,62 +148,43 @@ Result<ConfigureReport> CodexCliTarget::configure(const std::string& key, Progre
     }
   }
 
-  const CodexRemoteConfig remote = remote_config_();
-  auto held = lock_target_files(*dirs);
-  if (!held) return std::unexpected(std::move(held.error()));
-  const auto leftovers = remove_own_temporaries(codex_folder(*dirs));
-  const fs::path profile = codex_profile_path(*dirs, remote.provider);
-  auto backup = backup_file(profile);
-  if (!backup) return std::unexpected(std::move(backup.error()));
-  if (auto written = write_settings_file(profile, codex_profile_text(remote)); !written) {
-    return std::unexpected(std::move(written.error()));
-  }
-  if (auto set = set_user_env(registry_, remote.env_key, key); !set) {
-    return std::unexpected(std::move(set.error()));
-  }
-
-  ConfigureReport report;
-  report.changed = true;
-  report.files.push_back(platform::display_path(profile));
-  report_removed_leftovers(report, leftovers);
-  if (*backup) report.backups.push_back(platform::display_path(**backup));
-  if (remote.warning) report.warn(*remote.warning);
-  return report;
+  // The tool keeps no record: removal takes its profile out whole.
+  return [this, remote = remote_config_(), key](ToolFilesChange& change) -> Status {
+    change.remove_own_temporaries(codex_folder(change.dirs()));
+    const fs::path profile = codex_profile_path(change.dirs(), remote.provider);
+    if (auto replaced = change.replace_text(profile, codex_profile_text(remote)); !replaced) {
+      return std::unexpected(std::move(replaced.error()));
+    }
+    if (auto set = set_user_env(registry_, remote.env_key, key); !set) {
+      return std::unexpected(std::move(set.error()));
+    }
+    if (remote.warning) change.report().warn(*remote.warning);
+    return {};
+  };
 }
 
-Result<ConfigureReport> CodexCliTarget::unconfigure(ProgressSink&) {
-  auto dirs = resolve_user_dirs();
-  if (!dirs) return std::unexpected(std::move(dirs.error()));
-  auto held = lock_target_files(*dirs);
-  if (!held) return std::unexpected(std::move(held.error()));
-
+Status CodexCliTarget::edit_for_removal(ToolFilesChange& change) {
   // Everything is read before anything changes: a config.toml that cannot be read stops the
   // removal with the profile and the variable as they were, so "not changed" is true.
   // The desktop app reads the same variable while config.toml selects its gateway provider.
-  auto config = read_codex_config(*dirs);
+  auto config = read_codex_config(change.dirs());
   if (!config) return std::unexpected(std::move(config.error()));
   const bool app_uses_key = codex_app_gateway_state(config->values, brand_) == GatewayState::ours;
 
-  ConfigureReport report;
-  report_removed_leftovers(report, remove_own_temporaries(codex_folder(*dirs)));
-  const fs::path profile = codex_profile_path(*dirs, kCodexProfileName);
-  auto backup = backup_file(profile);
-  if (!backup) return std::unexpected(std::move(backup.error()));
-  if (*backup) {
-    const std::string shown = platform::display_path(profile);
-    if (auto removed = platform::system_file_system().remove_entry(profile); !removed) {
-      return std::unexpected(SetupError::io(shown, removed.error().text));
-    }
-    report.changed = true;
-    report.files.push_back(shown);
-    report.backups.push_back(platform::display_path(**backup));
-  }
+  change.remove_own_temporaries(codex_folder(change.dirs()));
+  auto removed = change.remove_file(codex_profile_path(change.dirs(), kCodexProfileName));
+  if (!removed) return std::unexpected(std::move(removed.error()));
 
+  ConfigureReport& report = change.report();
   auto release = release_codex_key_variable(registry_, app_uses_key);
   if (!release) return std::unexpected(std::move(release.error()));
   if (release->changed) report.changed = true;
   if (release->warning) report.warn(*release->warning);
-  return report;
+  return {};
+}
+
+std::vector<fs::path> CodexCliTarget::leftover_paths(const UserDirs& dirs) const {
+  return {install_folder(dirs), codex_folder(dirs)};
 }
 
 Result<InstallReport> CodexCliTarget::install(ProgressSink& progress) {

@@ -459,7 +459,7 @@ TEST_F(ClaudeAppTargetTest, AConfigureThatFailsAfterWritingTheEntryLeavesNothing
   auto target = make_target();
   ASSERT_FALSE(target.configure("sk-never-left", sink_).has_value());
   EXPECT_EQ(SetupState(UserDirs{profile_.home(), profile_.local()})
-                .take_state_record(TargetId::claude_app)
+                .read_state_record(TargetId::claude_app)
                 .value(),
             std::nullopt);
   EXPECT_EQ(profile_.library_files().count("id-" + std::to_string(ids_) + ".json"), 0u);
@@ -534,7 +534,7 @@ TEST_F(ClaudeAppTargetTest, AnEntryFileThatCannotBeDeletedIsAWarningNotAFailure)
   EXPECT_EQ(nlohmann::json::parse(read_file(profile_.index())), nlohmann::json::parse(kUserIndex))
       << "the user's entry is applied again";
   EXPECT_EQ(SetupState(UserDirs{profile_.home(), profile_.local()})
-                .take_state_record(TargetId::claude_app)
+                .read_state_record(TargetId::claude_app)
                 .value(),
             std::nullopt);
 }

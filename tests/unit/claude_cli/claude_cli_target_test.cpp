@@ -651,7 +651,7 @@ TEST_F(ClaudeCliTargetTest, OnAFullDiskAFailedConfigureStillTakesItsRecordBack) 
             SetupError::io(display(profile_.settings()), "No space left on device"));
   EXPECT_EQ(SandboxProfile::read(profile_.settings()), settings);
   EXPECT_EQ(SetupState(UserDirs{profile_.home(), profile_.local()})
-                .take_state_record(TargetId::claude_cli)
+                .read_state_record(TargetId::claude_cli)
                 .value(),
             std::nullopt);
   for (const auto& entry : std::filesystem::directory_iterator(profile_.settings().parent_path())) {
@@ -853,10 +853,10 @@ TEST_F(ClaudeCliTargetTest, ConfiguringThroughALinkedSettingsFileSaysWhereTheKey
   EXPECT_TRUE(std::filesystem::is_symlink(profile_.settings()));
   EXPECT_NE(SandboxProfile::read(real)->find("sk-live-1234"), std::string::npos);
   EXPECT_EQ(report->warning_details,
-            std::vector<NativeText>{NativeText(
-                TextCode::warning_settings_link,
-                {{"file", Json(display(profile_.settings()))},
-                 {"target", Json(display(std::filesystem::weakly_canonical(real)))}})});
+            std::vector<NativeText>{
+                NativeText(TextCode::warning_settings_link,
+                           {{"file", Json(display(profile_.settings()))},
+                            {"target", Json(display(std::filesystem::weakly_canonical(real)))}})});
 }
 
 }  // namespace

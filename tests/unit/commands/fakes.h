@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+#include "system/tool_files_change.h"
+#include "system/user_dirs.h"
 #include "targets/tool_target.h"
 
 namespace qv::testing_support {
@@ -20,10 +23,6 @@ class FakeTarget final : public ToolTarget {
   Result<InstallState> installation_state() override { return install_state; }
   Result<GatewayState> gateway_state() override { return gateway; }
   Result<KeyState> key_state() override { return keys; }
-  Result<ConfigureReport> unconfigure(ProgressSink&) override {
-    if (on_change) on_change();
-    return unconfigure_result;
-  }
   Result<UninstallReport> uninstall(ProgressSink&) override { return uninstall_result; }
   Result<OpenReport> open() override { return open_result; }
   bool opens_in_folder() const override { return works_in_folder; }
@@ -35,11 +34,6 @@ class FakeTarget final : public ToolTarget {
   Result<InstallReport> install(ProgressSink& progress) override {
     progress.emit(id_, ProgressStep::installing, NativeText(TextCode::progress_installing));
     return install_result;
-  }
-  Result<ConfigureReport> configure(const std::string& key, ProgressSink&) override {
-    configured_with = key;
-    if (on_change) on_change();
-    return configure_result;
   }
 
   Result<InstallState> install_state = InstallState::installed;
@@ -57,13 +51,36 @@ class FakeTarget final : public ToolTarget {
   std::function<void()> on_change;   // runs inside configure and unconfigure
   std::vector<NativeText> key_kept;  // what key_kept_elsewhere answers
   std::optional<std::string> asked_about_key;
+  std::vector<std::filesystem::path> leftover_paths(const UserDirs&) const override { return {}; }
   std::vector<NativeText> key_kept_elsewhere(const std::string& key) override {
     asked_about_key = key;
     return key_kept;
   }
 
+ protected:
+  // The change runs in folders of its own, never the user's.
+  Result<UserDirs> user_dirs() const override {
+    return UserDirs{folders_ / "home", folders_ / "local"};
+  }
+  Result<FilesEdit> prepare_configure(const UserDirs&, const std::string& key,
+                                      ProgressSink&) override {
+    configured_with = key;
+    return [this](ToolFilesChange& change) { return answer(change, configure_result); };
+  }
+  Status edit_for_removal(ToolFilesChange& change) override {
+    return answer(change, unconfigure_result);
+  }
+
  private:
+  Status answer(ToolFilesChange& change, const Result<ConfigureReport>& result) {
+    if (on_change) on_change();
+    if (!result) return std::unexpected(result.error());
+    change.report() = *result;
+    return {};
+  }
+
   TargetId id_;
+  testing::TempDir folders_;
 };
 
 }  // namespace qv::testing_support

@@ -34,7 +34,7 @@ TEST(SetupState, LivesInTheApplicationFolderOfLocalAppData) {
 TEST(SetupState, StoresRecordsPerTargetInTheFixedLayout) {
   TempDir dir;
   const SetupState state(dirs_in(dir));
-  EXPECT_EQ(state.take_state_record(TargetId::claude_cli).value(), std::nullopt);
+  EXPECT_EQ(state.read_state_record(TargetId::claude_cli).value(), std::nullopt);
   EXPECT_FALSE(fs::exists(dir / "local")) << "reading creates nothing";
 
   ASSERT_TRUE(state
@@ -56,9 +56,9 @@ TEST(SetupState, StoresRecordsPerTargetInTheFixedLayout) {
             "    \"previous_applied_id\": \"x\"\n"
             "  }\n"
             "}\n");
-  EXPECT_EQ(state.take_state_record(TargetId::claude_app).value(),
+  EXPECT_EQ(state.read_state_record(TargetId::claude_app).value(),
             Json::parse(R"({"previous_applied_id":"x"})"));
-  EXPECT_EQ(state.take_state_record(TargetId::codex_app).value(), std::nullopt);
+  EXPECT_EQ(state.read_state_record(TargetId::codex_app).value(), std::nullopt);
 }
 
 // Commands for different targets run on different workers; neither may lose the other's record.
@@ -81,7 +81,7 @@ TEST(SetupState, RecordsOfTargetsChangedAtTheSameTimeAreAllKept) {
   }
   workers.clear();
   for (TargetId id : targets) {
-    EXPECT_EQ(state.take_state_record(id).value(), Json({{"round", "last"}})) << to_string(id);
+    EXPECT_EQ(state.read_state_record(id).value(), Json({{"round", "last"}})) << to_string(id);
   }
 }
 
@@ -125,7 +125,7 @@ TEST(SetupState, UnreadableContentIsReportedAndTreatedAsEmpty) {
     put_file(state.path(), content);
 
     ::testing::internal::CaptureStderr();
-    const auto record = state.take_state_record(TargetId::claude_cli);
+    const auto record = state.read_state_record(TargetId::claude_cli);
     const std::string diagnostics = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(*record, std::nullopt);
@@ -228,7 +228,7 @@ TEST(SetupState, ReadsRecordsUpToTheNestingLimit) {
     put_file(state.path(), content);
 
     ::testing::internal::CaptureStderr();
-    const auto record = state.take_state_record(TargetId::claude_cli);
+    const auto record = state.read_state_record(TargetId::claude_cli);
     const std::string diagnostics = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(record.has_value());
     if (readable) {
@@ -251,7 +251,7 @@ TEST(SetupState, ReadFailuresAreIoAndWriteNothing) {
   faulty.fail(FileOp::read, state.path(), "Permission denied", true);
   const SetupError expected = SetupError::io(state.path().string(), "Permission denied");
 
-  EXPECT_EQ(state.take_state_record(TargetId::claude_cli).error(), expected);
+  EXPECT_EQ(state.read_state_record(TargetId::claude_cli).error(), expected);
   EXPECT_EQ(state.put_state_record(TargetId::claude_cli, Json::object()).error(), expected);
   EXPECT_EQ(state.remove_state_record(TargetId::claude_cli).error(), expected);
   EXPECT_TRUE(faulty.changes().empty());
@@ -278,7 +278,7 @@ TEST(SetupState, AChangeWaitsForAnotherHolderOfTheLockThenFailsAsIo) {
   }
   EXPECT_EQ(read_file(state.path()), before);
   // Reading needs no lock: the file is only ever replaced whole.
-  EXPECT_EQ(state.take_state_record(TargetId::claude_app).value(),
+  EXPECT_EQ(state.read_state_record(TargetId::claude_app).value(),
             Json::parse(R"({"previous_applied_id":"x"})"));
 
   held->reset();
@@ -305,10 +305,10 @@ TEST(SetupState, RestoringPutsBackTheEarlierRecordOrNone) {
   ASSERT_TRUE(state.put_state_record(TargetId::claude_cli, Json{{"written", "new"}}));
 
   ASSERT_TRUE(state.restore_state_record(TargetId::claude_cli, Json{{"written", "old"}}));
-  EXPECT_EQ(state.take_state_record(TargetId::claude_cli).value(), Json({{"written", "old"}}));
+  EXPECT_EQ(state.read_state_record(TargetId::claude_cli).value(), Json({{"written", "old"}}));
   ASSERT_TRUE(state.restore_state_record(TargetId::claude_cli, std::nullopt));
-  EXPECT_EQ(state.take_state_record(TargetId::claude_cli).value(), std::nullopt);
-  EXPECT_EQ(state.take_state_record(TargetId::claude_app).value(),
+  EXPECT_EQ(state.read_state_record(TargetId::claude_cli).value(), std::nullopt);
+  EXPECT_EQ(state.read_state_record(TargetId::claude_app).value(),
             Json({{"previous_applied_id", "a"}}));
 }
 
@@ -329,7 +329,7 @@ TEST(SetupState, TwoProcessesChangingTheFileAtOnceLoseNoRecord) {
     for (int round = 0; round < kRounds; ++round) {
       const Json record{{"round", round}, {"padding", std::string(round * 64, 'p')}};
       auto check = [&](const std::optional<Json>& expected) {
-        auto now = state.take_state_record(id);
+        auto now = state.read_state_record(id);
         if (!now || *now != expected) ++faults;
       };
       if (remove_first) {
@@ -352,8 +352,8 @@ TEST(SetupState, TwoProcessesChangingTheFileAtOnceLoseNoRecord) {
 
   const SetupState state(dirs);
   const Json last_round{{"round", kRounds - 1}, {"padding", std::string((kRounds - 1) * 64, 'p')}};
-  EXPECT_EQ(state.take_state_record(TargetId::claude_cli).value(), last_round);
-  EXPECT_EQ(state.take_state_record(TargetId::claude_app).value(), last_round);
+  EXPECT_EQ(state.read_state_record(TargetId::claude_cli).value(), last_round);
+  EXPECT_EQ(state.read_state_record(TargetId::claude_app).value(), last_round);
 }
 
 }  // namespace

@@ -49,4 +49,11 @@ Result<std::optional<std::filesystem::path>> save_settings_object(
     platform::FileAccess access = platform::FileAccess::keep,
     const std::function<Status()>& undo = {});
 
+// The same for a file written as text.
+Result<std::optional<std::filesystem::path>> save_settings_text(
+    const std::filesystem::path& path, std::string_view text,
+    platform::FileSystem& fs = platform::system_file_system(),
+    platform::FileAccess access = platform::FileAccess::keep,
+    const std::function<Status()>& undo = {});
+
 }  // namespace qv

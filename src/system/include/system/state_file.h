@@ -56,7 +56,7 @@ class SetupState {
   const std::filesystem::path& last_good_path() const { return last_good_path_; }
 
   // The record stored under the target's key, unchanged, or nullopt. Never writes.
-  Result<std::optional<Json>> take_state_record(TargetId id) const;
+  Result<std::optional<Json>> read_state_record(TargetId id) const;
   // The same, telling a record that is absent from one that may be lost. Never writes.
   Result<StateRecordLookup> look_up_state_record(TargetId id) const;
   // Stores the record under the target's key (in place when the key exists, else at the end).
@@ -64,7 +64,7 @@ class SetupState {
   // Removes the target's record; without one, the file is neither created nor rewritten. An
   // emptied state stays on disk as "{}".
   Status remove_state_record(TargetId id) const;
-  // Puts back what take_state_record answered before a change that is being undone: the record,
+  // Puts back what read_state_record answered before a change that is being undone: the record,
   // or no record at all.
   Status restore_state_record(TargetId id, const std::optional<Json>& earlier) const;
 

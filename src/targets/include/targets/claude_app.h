@@ -37,15 +37,23 @@ class ClaudeAppTarget final : public ToolTarget {
   Result<InstallState> installation_state() override;
   Result<GatewayState> gateway_state() override;
   Result<KeyState> key_state() override;
-  Result<ConfigureReport> unconfigure(ProgressSink& progress) override;
   Result<UninstallReport> uninstall(ProgressSink& progress) override;
   Result<OpenReport> open() override;
   Result<InstallReport> install(ProgressSink& progress) override;
-  Result<ConfigureReport> configure(const std::string& key, ProgressSink& progress) override;
   Result<std::vector<NativeText>> restart() override;
   Result<std::vector<NativeText>> close() override;
   bool running() override;
   std::vector<NativeText> key_kept_elsewhere(const std::string& key) override;
+
+  std::vector<std::filesystem::path> leftover_paths(const UserDirs& dirs) const override;
+
+ protected:
+  Result<FilesEdit> prepare_configure(const UserDirs& dirs, const std::string& key,
+                                      ProgressSink& progress) override;
+  Status edit_for_removal(ToolFilesChange& change) override;
+  // Whether the app runs, asked once the lock is given back: it reads its library only when it
+  // starts.
+  void after_change(const UserDirs& dirs, ConfigureReport& report) override;
 
  private:
   BrandProfile brand_;

@@ -31,13 +31,18 @@ class ClaudeCliTarget final : public ToolTarget {
   Result<InstallState> installation_state() override;
   Result<GatewayState> gateway_state() override;
   Result<KeyState> key_state() override;
-  Result<ConfigureReport> unconfigure(ProgressSink& progress) override;
   Result<UninstallReport> uninstall(ProgressSink& progress) override;
   Result<OpenReport> open() override;
   bool opens_in_folder() const override { return true; }
   Result<OpenReport> open_in(const std::filesystem::path& folder) override;
   Result<InstallReport> install(ProgressSink& progress) override;
-  Result<ConfigureReport> configure(const std::string& key, ProgressSink& progress) override;
+
+  std::vector<std::filesystem::path> leftover_paths(const UserDirs& dirs) const override;
+
+ protected:
+  Result<FilesEdit> prepare_configure(const UserDirs& dirs, const std::string& key,
+                                      ProgressSink& progress) override;
+  Status edit_for_removal(ToolFilesChange& change) override;
 
  private:
   Result<OpenReport> open_in_folder_or_home(const std::optional<std::filesystem::path>& folder);

@@ -41,11 +41,16 @@ class CodexAppTarget final : public ToolTarget {
   Result<InstallState> installation_state() override;
   Result<GatewayState> gateway_state() override;
   Result<KeyState> key_state() override;
-  Result<ConfigureReport> unconfigure(ProgressSink& progress) override;
   Result<UninstallReport> uninstall(ProgressSink& progress) override;
   Result<OpenReport> open() override;
   Result<InstallReport> install(ProgressSink& progress) override;
-  Result<ConfigureReport> configure(const std::string& key, ProgressSink& progress) override;
+
+  std::vector<std::filesystem::path> leftover_paths(const UserDirs& dirs) const override;
+
+ protected:
+  Result<FilesEdit> prepare_configure(const UserDirs& dirs, const std::string& key,
+                                      ProgressSink& progress) override;
+  Status edit_for_removal(ToolFilesChange& change) override;
 
  private:
   BrandProfile brand_;

@@ -1,15 +1,39 @@
-#include "system/leftovers.h"
-
 #include <gtest/gtest.h>
 
-#include "fault_file_system.h"
+#include "brand/brand_profile.h"
+#include "support/temp_dir.h"
+#include "system/user_dirs.h"
+#include "targets/claude_app.h"
+#include "targets/claude_cli.h"
+#include "targets/codex_app.h"
+#include "targets/codex_cli.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::put_file;
 using testing::TempDir;
+
+void put_file(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  testing::write_file(path, bytes);
+}
+
+// The tool's target, as the app makes it.
+std::unique_ptr<ToolTarget> target_of(TargetId id) {
+  const BrandProfile brand = BrandProfile::compiled_in();
+  switch (id) {
+    case TargetId::claude_cli:
+      return make_claude_cli_target(brand);
+    case TargetId::claude_app:
+      return make_claude_app_target(brand);
+    case TargetId::codex_app:
+      return make_codex_app_target(brand);
+    case TargetId::codex_cli:
+      return make_codex_cli_target(brand);
+  }
+  return nullptr;
+}
 
 struct LeftoverCase {
   TargetId id;
@@ -31,8 +55,8 @@ TEST(ListLeftovers, ReportsTheExistingPlacesInTableOrder) {
     const UserDirs dirs{dir / "home", dir / "local"};
     std::vector<std::string> all;
     for (const auto& relative : c.relative) all.push_back((dir / relative).string());
-    EXPECT_EQ(leftover_paths(c.id, dirs), std::vector<fs::path>(all.begin(), all.end()));
-    EXPECT_TRUE(list_leftovers(c.id, dirs).empty());
+    EXPECT_EQ(target_of(c.id)->leftover_paths(dirs), std::vector<fs::path>(all.begin(), all.end()));
+    EXPECT_TRUE(target_of(c.id)->list_leftovers(dirs).empty());
 
     // Every other place exists, as a file or a folder.
     std::vector<std::string> expected;
@@ -44,7 +68,7 @@ TEST(ListLeftovers, ReportsTheExistingPlacesInTableOrder) {
       }
       expected.push_back(all[i]);
     }
-    EXPECT_EQ(list_leftovers(c.id, dirs), expected);
+    EXPECT_EQ(target_of(c.id)->list_leftovers(dirs), expected);
   }
 }
 
@@ -54,10 +78,10 @@ TEST(ListLeftovers, CountsALinkOnlyWhenItsTargetExists) {
   fs::create_directories(dir / "home");
   fs::create_directories(dir / "elsewhere");
   fs::create_directory_symlink(dir / "elsewhere", dir / "home" / ".codex");
-  EXPECT_EQ(list_leftovers(TargetId::codex_app, dirs),
+  EXPECT_EQ(target_of(TargetId::codex_app)->list_leftovers(dirs),
             std::vector<std::string>{(dir / "home" / ".codex").string()});
   fs::remove(dir / "elsewhere");
-  EXPECT_TRUE(list_leftovers(TargetId::codex_app, dirs).empty());
+  EXPECT_TRUE(target_of(TargetId::codex_app)->list_leftovers(dirs).empty());
 }
 
 }  // namespace
