@@ -91,7 +91,7 @@ Result<fs::path> make_default_project_folder(std::string_view name, const UserDi
 
 Result<ProjectFolders> remembered_project_folders(const UserDirs& dirs,
                                                   platform::FileSystem& files) {
-  auto record = SetupState(dirs, files).take_named_record(kProjectFoldersRecord);
+  auto record = SetupState(dirs, files).read_named_record(kProjectFoldersRecord);
   if (!record) return std::unexpected(std::move(record.error()));
   ProjectFolders folders = *record ? read_record(**record) : ProjectFolders{};
   std::erase_if(folders.recent, [&](const std::string& folder) {
@@ -103,7 +103,7 @@ Result<ProjectFolders> remembered_project_folders(const UserDirs& dirs,
 Status remember_project_folder(const fs::path& folder, const UserDirs& dirs,
                                platform::FileSystem& files) {
   const SetupState state(dirs, files);
-  auto record = state.take_named_record(kProjectFoldersRecord);
+  auto record = state.read_named_record(kProjectFoldersRecord);
   if (!record) return std::unexpected(std::move(record.error()));
   ProjectFolders folders = *record ? read_record(**record) : ProjectFolders{};
   const std::string shown = platform::display_path(folder);

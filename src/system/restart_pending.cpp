@@ -25,7 +25,7 @@ bool holds(const std::vector<std::string>& ids, const std::string& id) {
 }  // namespace
 
 Result<bool> restart_pending(TargetId id, const UserDirs& dirs, platform::FileSystem& fs) {
-  auto record = SetupState(dirs, fs).take_named_record(kRestartPendingRecord);
+  auto record = SetupState(dirs, fs).read_named_record(kRestartPendingRecord);
   if (!record) return std::unexpected(std::move(record.error()));
   return holds(pending_ids(*record), std::string(to_string(id)));
 }
@@ -33,7 +33,7 @@ Result<bool> restart_pending(TargetId id, const UserDirs& dirs, platform::FileSy
 Status set_restart_pending(TargetId id, bool pending, const UserDirs& dirs,
                            platform::FileSystem& fs) {
   const SetupState state(dirs, fs);
-  auto record = state.take_named_record(kRestartPendingRecord);
+  auto record = state.read_named_record(kRestartPendingRecord);
   if (!record) return std::unexpected(std::move(record.error()));
   std::vector<std::string> ids = pending_ids(*record);
   const std::string name(to_string(id));

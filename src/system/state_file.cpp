@@ -132,7 +132,7 @@ Status SetupState::put_named_record(std::string_view key, Json record) const {
   return write(contents->state);
 }
 
-Result<std::optional<Json>> SetupState::take_named_record(std::string_view key) const {
+Result<std::optional<Json>> SetupState::read_named_record(std::string_view key) const {
   auto lookup = look_up_named_record(key);
   if (!lookup) return std::unexpected(std::move(lookup.error()));
   return std::move(lookup->record);

@@ -72,7 +72,7 @@ class SetupState {
   // beyond a target's files (a folder it put on the user's Path, the recent project folders, a
   // restart that waits), under keys no target id takes.
   Result<StateRecordLookup> look_up_named_record(std::string_view key) const;
-  Result<std::optional<Json>> take_named_record(std::string_view key) const;
+  Result<std::optional<Json>> read_named_record(std::string_view key) const;
   Status put_named_record(std::string_view key, Json record) const;
   Status remove_named_record(std::string_view key) const;
 
