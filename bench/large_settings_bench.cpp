@@ -8,8 +8,8 @@
 
 #include "net/remote_config.h"
 #include "support/sandbox_profile.h"
-#include "system/ordered_object.h"
-#include "system/settings_json.h"
+#include "system/formats/ordered_object.h"
+#include "system/formats/settings_json.h"
 #include "targets/claude_cli.h"
 
 namespace qv {

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "system/backup.h"
-#include "system/settings_file.h"
+#include "system/files/backup.h"
+#include "system/files/settings_file.h"
 
 namespace {
 

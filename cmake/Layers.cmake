@@ -12,13 +12,19 @@ else()
   set(QV_SYSTEM_FOLDER linux)
 endif()
 
-# qv_layer(<library> [BELOW <layer libraries>...] [EXCLUDE <files>...] [EXTRA <sources>...])
-# The .cpp files of the calling folder and of its linux/ or windows/ subfolder, less EXCLUDE (paths
-# relative to the folder), plus EXTRA; the headers in its include/ folder.
+# qv_layer(<library> [BELOW <layer libraries>...] [FOLDERS <subfolders>...] [EXCLUDE <files>...]
+#          [EXTRA <sources>...])
+# The .cpp files of the calling folder, of its FOLDERS (a large layer split by concern) and of its
+# linux/ or windows/ subfolder, less EXCLUDE (paths relative to the folder), plus EXTRA; the
+# headers in its include/ folder.
 function(qv_layer name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "BELOW;EXCLUDE;EXTRA")
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "BELOW;FOLDERS;EXCLUDE;EXTRA")
+  set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/${QV_SYSTEM_FOLDER}/*.cpp")
+  foreach(folder ${arg_FOLDERS})
+    list(APPEND patterns "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   foreach(excluded ${arg_EXCLUDE})
     list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
   endforeach()

@@ -2,8 +2,8 @@
 
 #include "commands/args.h"
 #include "core/diagnostics.h"
-#include "system/project_folder.h"
-#include "system/user_dirs.h"
+#include "system/files/project_folder.h"
+#include "system/files/user_dirs.h"
 
 namespace qv {
 namespace {

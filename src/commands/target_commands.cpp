@@ -6,8 +6,8 @@
 #include "core/diagnostics.h"
 #include "keys/key_store.h"
 #include "keys/key_text.h"
-#include "system/notices.h"
-#include "system/user_dirs.h"
+#include "system/files/notices.h"
+#include "system/files/user_dirs.h"
 
 namespace qv {
 namespace {

@@ -1,8 +1,8 @@
 #include "targets/claude_app_desktop.h"
 
 #include "platform/file_system.h"
-#include "system/app_scripts.h"
-#include "system/powershell.h"
+#include "system/processes/app_scripts.h"
+#include "system/processes/powershell.h"
 
 namespace qv {
 

@@ -4,8 +4,8 @@
 
 #include "net/remote_config.h"
 #include "platform/file_system.h"
-#include "system/own_leftovers.h"
-#include "system/settings_file.h"
+#include "system/files/own_leftovers.h"
+#include "system/files/settings_file.h"
 #include "targets/claude_app_library.h"
 
 namespace qv {

@@ -5,9 +5,9 @@
 
 #include "core/utf8.h"
 #include "platform/file_system.h"
-#include "system/ordered_object.h"
-#include "system/settings_file.h"
-#include "system/settings_json.h"
+#include "system/formats/ordered_object.h"
+#include "system/files/settings_file.h"
+#include "system/formats/settings_json.h"
 
 namespace qv {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/utf8.h"
 #include "net/remote_config.h"
-#include "system/ordered_object.h"
+#include "system/formats/ordered_object.h"
 
 namespace qv {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/utf8.h"
 #include "platform/file_system.h"
-#include "system/settings_file.h"
+#include "system/files/settings_file.h"
 #include "targets/codex_profile.h"
 
 namespace qv {

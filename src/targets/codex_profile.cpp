@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "net/remote_config.h"
-#include "system/toml_statements.h"
+#include "system/formats/toml_statements.h"
 
 namespace qv {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "system/package_channels.h"
+#include "system/processes/package_channels.h"
 
 namespace qv {
 namespace {

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "platform/file_system.h"
-#include "system/tool_files_change.h"
-#include "system/user_dirs.h"
+#include "system/files/tool_files_change.h"
+#include "system/files/user_dirs.h"
 
 namespace qv {
 

@@ -19,7 +19,7 @@ const LAYERS = [
   { library: 'qv_brand', folder: 'src/brand', header: 'brand/brand_profile.h', below: [] },
   { library: 'qv_core', folder: 'src/core', header: 'core/setup_error.h', below: ['qv_brand'] },
   { library: 'qv_platform', folder: 'src/platform', header: 'platform/file_system.h', below: ['qv_brand', 'qv_core'] },
-  { library: 'qv_system', folder: 'src/system', header: 'system/user_dirs.h', below: ['qv_brand', 'qv_core', 'qv_platform'] },
+  { library: 'qv_system', folder: 'src/system', header: 'system/files/user_dirs.h', below: ['qv_brand', 'qv_core', 'qv_platform'] },
   { library: 'qv_net', folder: 'src/net', header: 'net/key_probe.h', below: ['qv_brand', 'qv_core', 'qv_platform'] },
   { library: 'qv_keys', folder: 'src/keys', header: 'keys/key_store.h', below: ['qv_brand', 'qv_core', 'qv_platform'] },
   {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "core/utf8.h"
-#include "system/ordered_object.h"
-#include "system/settings_json.h"
+#include "system/formats/ordered_object.h"
+#include "system/formats/settings_json.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <toml++/toml.h>
 
-#include "system/toml_document.h"
+#include "system/formats/toml_document.h"
 
 namespace {
 

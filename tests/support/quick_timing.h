@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "system/process_runner.h"
+#include "system/processes/process_runner.h"
 
 namespace qv::testing {
 

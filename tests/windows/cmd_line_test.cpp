@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/process.h"
-#include "system/powershell.h"
+#include "system/processes/powershell.h"
 #include "windows/windows_test_support.h"
 
 namespace qv {

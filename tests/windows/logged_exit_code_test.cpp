@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "support/recording_sink.h"
-#include "system/package_channels.h"
+#include "system/processes/package_channels.h"
 #include "windows/windows_test_support.h"
 
 namespace qv {

@@ -12,7 +12,7 @@
 
 #include "support/quick_timing.h"
 #include "support/recording_sink.h"
-#include "system/process_runner.h"
+#include "system/processes/process_runner.h"
 #include "windows/windows_test_support.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #include "shell/windows/app_startup.h"
 
-#include "system/user_dirs.h"
+#include "system/files/user_dirs.h"
 
 namespace qv::shell {
 namespace {

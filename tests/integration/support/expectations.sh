@@ -26,7 +26,7 @@ expect_file() { # PATH EXPECTED-FILE
   fi
 }
 # The arguments of every call of PROGRAM on the simulated machine, one JSON array per line.
-# What the product puts before every -Command script (UTF-8 output), as src/system/include/system/powershell.h.
+# What the product puts before every -Command script (UTF-8 output), as src/system/include/system/processes/powershell.h.
 ps_preamble='try{[Console]::OutputEncoding=[Text.UTF8Encoding]::new($false)}catch{};'
 # A -Command script without the preamble; one that lacks it is marked so a comparison fails.
 ps_script() { # SCRIPT

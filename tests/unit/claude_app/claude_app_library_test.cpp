@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
-#include "system/settings_json.h"
+#include "system/formats/settings_json.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "system/random_uuid.h"
+#include "system/formats/random_uuid.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "core/json.h"
 #include "support/toml_fixtures.h"
-#include "system/powershell.h"
+#include "system/processes/powershell.h"
 #include "targets/codex_app.h"
 #include "targets/codex_profile.h"
 #include "targets/record_recovery.h"

@@ -10,7 +10,7 @@
 #include "net/remote_config.h"
 #include "support/memory_registry.h"
 #include "support/recording_sink.h"
-#include "system/process_runner.h"
+#include "system/processes/process_runner.h"
 #include "unit/process/toolbox_machine.h"
 
 namespace qv::testing {

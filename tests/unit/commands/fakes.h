@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "system/tool_files_change.h"
-#include "system/user_dirs.h"
+#include "system/files/tool_files_change.h"
+#include "system/files/user_dirs.h"
 #include "targets/tool_target.h"
 
 namespace qv::testing_support {

@@ -10,7 +10,7 @@
 #include "support/memory_credential_store.h"
 #include "support/recording_sink.h"
 #include "support/same_secret.h"
-#include "system/notices.h"
+#include "system/files/notices.h"
 #include "unit/commands/fakes.h"
 
 namespace qv {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "support/quick_timing.h"
-#include "system/app_scripts.h"
-#include "system/powershell.h"
+#include "system/processes/app_scripts.h"
+#include "system/processes/powershell.h"
 #include "toolbox_machine.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 
 #include "support/quick_timing.h"
 #include "support/recording_sink.h"
-#include "system/git_for_windows.h"
+#include "system/processes/git_for_windows.h"
 #include "toolbox_machine.h"
 
 namespace qv {

@@ -2,9 +2,9 @@
 
 #include "support/quick_timing.h"
 #include "support/recording_sink.h"
-#include "system/failure_codes.h"
-#include "system/package_channels.h"
-#include "system/powershell.h"
+#include "system/processes/failure_codes.h"
+#include "system/processes/package_channels.h"
+#include "system/processes/powershell.h"
 #include "toolbox_machine.h"
 
 namespace qv {

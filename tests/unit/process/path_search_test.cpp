@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/process.h"
-#include "system/process_runner.h"
+#include "system/processes/process_runner.h"
 #include "toolbox_machine.h"
 
 namespace qv {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "support/quick_timing.h"
-#include "system/app_scripts.h"
-#include "system/powershell.h"
-#include "system/process_runner.h"
+#include "system/processes/app_scripts.h"
+#include "system/processes/powershell.h"
+#include "system/processes/process_runner.h"
 #include "toolbox_machine.h"
 
 namespace qv {

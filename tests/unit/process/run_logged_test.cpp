@@ -5,7 +5,7 @@
 #include "platform/file_system.h"
 #include "support/quick_timing.h"
 #include "support/recording_sink.h"
-#include "system/process_runner.h"
+#include "system/processes/process_runner.h"
 #include "toolbox_machine.h"
 
 namespace qv {

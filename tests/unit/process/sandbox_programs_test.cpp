@@ -8,7 +8,7 @@
 
 #include "platform/process.h"
 #include "support/temp_dir.h"
-#include "system/process_runner.h"
+#include "system/processes/process_runner.h"
 #include "toolbox_machine.h"
 
 namespace qv {

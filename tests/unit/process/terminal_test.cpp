@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "system/app_scripts.h"
-#include "system/powershell.h"
-#include "system/terminal.h"
-#include "system/text_encoding.h"
+#include "system/processes/app_scripts.h"
+#include "system/processes/powershell.h"
+#include "system/processes/terminal.h"
+#include "system/processes/text_encoding.h"
 #include "toolbox_machine.h"
 
 namespace qv {

@@ -1,4 +1,4 @@
-#include "system/backup.h"
+#include "system/files/backup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "system/git_for_windows.h"
+#include "system/processes/git_for_windows.h"
 
 #include <gtest/gtest.h>
 

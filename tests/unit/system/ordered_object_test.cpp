@@ -1,4 +1,4 @@
-#include "system/ordered_object.h"
+#include "system/formats/ordered_object.h"
 
 #include <gtest/gtest.h>
 

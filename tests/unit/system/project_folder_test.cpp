@@ -1,4 +1,4 @@
-#include "system/project_folder.h"
+#include "system/files/project_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "system/remove_paths.h"
+#include "system/files/remove_paths.h"
 
 #include <gtest/gtest.h>
 

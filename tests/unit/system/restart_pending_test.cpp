@@ -1,4 +1,4 @@
-#include "system/restart_pending.h"
+#include "system/files/restart_pending.h"
 
 #include <gtest/gtest.h>
 

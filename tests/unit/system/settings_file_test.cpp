@@ -1,4 +1,4 @@
-#include "system/settings_file.h"
+#include "system/files/settings_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "system/settings_json.h"
+#include "system/formats/settings_json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "system/state_file.h"
+#include "system/files/state_file.h"
 
 #include <sys/stat.h>
 
@@ -8,8 +8,8 @@
 
 #include "fault_file_system.h"
 #include "support/process_race.h"
-#include "system/notices.h"
-#include "system/settings_json.h"
+#include "system/files/notices.h"
+#include "system/formats/settings_json.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "system/target_lock.h"
+#include "system/files/target_lock.h"
 
 #include <gtest/gtest.h>
 

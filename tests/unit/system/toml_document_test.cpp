@@ -1,4 +1,4 @@
-#include "system/toml_document.h"
+#include "system/formats/toml_document.h"
 
 #include <functional>
 

@@ -1,11 +1,11 @@
-#include "system/tool_files_change.h"
+#include "system/files/tool_files_change.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "fault_file_system.h"
-#include "system/target_lock.h"
+#include "system/files/target_lock.h"
 
 namespace qv {
 namespace {

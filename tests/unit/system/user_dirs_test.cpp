@@ -1,4 +1,4 @@
-#include "system/user_dirs.h"
+#include "system/files/user_dirs.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "brand/brand_profile.h"
 #include "support/temp_dir.h"
-#include "system/user_dirs.h"
+#include "system/files/user_dirs.h"
 #include "targets/claude_app.h"
 #include "targets/claude_cli.h"
 #include "targets/codex_app.h"

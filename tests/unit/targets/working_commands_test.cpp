@@ -4,8 +4,8 @@
 #include "commands/folder_commands.h"
 #include "commands/working_commands.h"
 #include "support/sandbox_profile.h"
-#include "system/project_folder.h"
-#include "system/restart_pending.h"
+#include "system/files/project_folder.h"
+#include "system/files/restart_pending.h"
 #include "unit/commands/fakes.h"
 
 namespace qv {

@@ -13,7 +13,7 @@
 #include "core/json.h"
 #include "core/reports.h"
 #include "core/setup_error.h"
-#include "system/user_dirs.h"
+#include "system/files/user_dirs.h"
 
 namespace qv {
 

@@ -11,7 +11,7 @@
 
 #include "core/native_text.h"
 #include "platform/registry.h"
-#include "system/user_dirs.h"
+#include "system/files/user_dirs.h"
 
 namespace qv {
 

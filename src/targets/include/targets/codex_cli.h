@@ -12,7 +12,7 @@
 #include "brand/brand_profile.h"
 #include "net/remote_config.h"
 #include "platform/registry.h"
-#include "system/process_runner.h"
+#include "system/processes/process_runner.h"
 #include "targets/tool_target.h"
 
 namespace qv {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/reports.h"
-#include "system/process_runner.h"
+#include "system/processes/process_runner.h"
 
 namespace qv {
 
