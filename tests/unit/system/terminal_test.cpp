@@ -4,7 +4,7 @@
 #include "system/processes/powershell.h"
 #include "system/processes/terminal.h"
 #include "system/processes/text_encoding.h"
-#include "toolbox_machine.h"
+#include "support/toolbox_machine.h"
 
 namespace qv {
 namespace {

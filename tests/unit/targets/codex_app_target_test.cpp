@@ -12,7 +12,7 @@
 #include "targets/codex_app.h"
 #include "targets/codex_profile.h"
 #include "targets/record_recovery.h"
-#include "unit/codex/codex_sandbox.h"
+#include "unit/targets/codex_sandbox.h"
 
 namespace qv {
 namespace {

@@ -4,7 +4,7 @@
 #include "system/processes/app_scripts.h"
 #include "system/processes/powershell.h"
 #include "system/processes/process_runner.h"
-#include "toolbox_machine.h"
+#include "support/toolbox_machine.h"
 
 namespace qv {
 namespace {

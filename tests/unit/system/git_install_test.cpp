@@ -3,7 +3,7 @@
 #include "support/quick_timing.h"
 #include "support/recording_sink.h"
 #include "system/processes/git_for_windows.h"
-#include "toolbox_machine.h"
+#include "support/toolbox_machine.h"
 
 namespace qv {
 namespace {

@@ -3,7 +3,7 @@
 #include "support/quick_timing.h"
 #include "system/processes/app_scripts.h"
 #include "system/processes/powershell.h"
-#include "toolbox_machine.h"
+#include "support/toolbox_machine.h"
 
 namespace qv {
 namespace {

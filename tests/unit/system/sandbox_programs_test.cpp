@@ -9,7 +9,7 @@
 #include "platform/process.h"
 #include "support/temp_dir.h"
 #include "system/processes/process_runner.h"
-#include "toolbox_machine.h"
+#include "support/toolbox_machine.h"
 
 namespace qv {
 namespace {

@@ -5,7 +5,7 @@
 #include "system/processes/failure_codes.h"
 #include "system/processes/package_channels.h"
 #include "system/processes/powershell.h"
-#include "toolbox_machine.h"
+#include "support/toolbox_machine.h"
 
 namespace qv {
 namespace {

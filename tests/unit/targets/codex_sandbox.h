@@ -11,7 +11,7 @@
 #include "support/memory_registry.h"
 #include "support/recording_sink.h"
 #include "system/processes/process_runner.h"
-#include "unit/process/toolbox_machine.h"
+#include "support/toolbox_machine.h"
 
 namespace qv::testing {
 

@@ -2,7 +2,7 @@
 
 #include "platform/process.h"
 #include "system/processes/process_runner.h"
-#include "toolbox_machine.h"
+#include "support/toolbox_machine.h"
 
 namespace qv {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "targets/codex_cli.h"
 #include "targets/codex_profile.h"
-#include "unit/codex/codex_sandbox.h"
+#include "unit/targets/codex_sandbox.h"
 
 namespace qv {
 namespace {

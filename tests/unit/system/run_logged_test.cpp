@@ -6,7 +6,7 @@
 #include "support/quick_timing.h"
 #include "support/recording_sink.h"
 #include "system/processes/process_runner.h"
-#include "toolbox_machine.h"
+#include "support/toolbox_machine.h"
 
 namespace qv {
 namespace {
