@@ -10,8 +10,8 @@
 #include <string>
 
 #include "net/remote_config.h"
-#include "targets/claude_cli.h"
 #include "support/sandbox_profile.h"
+#include "targets/claude_cli.h"
 
 namespace qv {
 namespace {

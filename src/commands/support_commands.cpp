@@ -14,10 +14,10 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "system/processes/git_for_windows.h"
-#include "system/processes/process_runner.h"
 #include "system/files/restart_pending.h"
 #include "system/files/user_dirs.h"
+#include "system/processes/git_for_windows.h"
+#include "system/processes/process_runner.h"
 #include "targets/claude_app_desktop.h"
 #include "targets/claude_cli.h"
 

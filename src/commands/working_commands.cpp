@@ -3,9 +3,9 @@
 #include "commands/target_commands.h"
 #include "core/diagnostics.h"
 #include "platform/registry.h"
-#include "system/processes/git_for_windows.h"
 #include "system/files/restart_pending.h"
 #include "system/files/user_dirs.h"
+#include "system/processes/git_for_windows.h"
 
 namespace qv {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "core/utf8.h"
 #include "platform/file_system.h"
-#include "system/formats/ordered_object.h"
 #include "system/files/settings_file.h"
+#include "system/formats/ordered_object.h"
 #include "system/formats/settings_json.h"
 
 namespace qv {

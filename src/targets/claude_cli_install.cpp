@@ -4,8 +4,8 @@
 
 #include "platform/file_system.h"
 #include "platform/process.h"
-#include "system/processes/process_runner.h"
 #include "system/files/state_file.h"
+#include "system/processes/process_runner.h"
 #include "targets/user_path.h"
 
 namespace qv {

@@ -161,8 +161,7 @@ TEST(WindowsFileSystemTest, ACopyToANewFileTakesOnlyAFreeNameAndStaleTemporaries
   // write left it moments ago); names that only look alike stay.
   const auto look_alike = scratch.path() / L"settings.json.tmp-mine";
   ASSERT_TRUE(fs().write_file(look_alike, "user's", platform::FileAccess::keep));
-  EXPECT_EQ(fs().remove_own_temporaries(scratch.path()),
-            std::vector<std::filesystem::path>{fresh});
+  EXPECT_EQ(fs().remove_own_temporaries(scratch.path()), std::vector<std::filesystem::path>{fresh});
   EXPECT_FALSE(std::filesystem::exists(fresh));
   EXPECT_TRUE(std::filesystem::exists(look_alike));
 }

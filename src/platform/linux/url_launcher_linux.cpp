@@ -25,7 +25,8 @@ class XdgOpener final : public UrlOpener {
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
     if (rc != 0) {
-      return std::unexpected(std::string("não foi possível iniciar xdg-open: ") + std::strerror(rc));
+      return std::unexpected(std::string("não foi possível iniciar xdg-open: ") +
+                             std::strerror(rc));
     }
     // Some handlers stay in the foreground; a handler still running after a few seconds has
     // taken the address, and is reaped in the background.

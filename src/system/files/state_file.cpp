@@ -7,9 +7,9 @@
 #include "platform/local_time.h"
 #include "system/files/backup.h"
 #include "system/files/notices.h"
-#include "system/formats/ordered_object.h"
 #include "system/files/settings_file.h"
 #include "system/files/target_lock.h"
+#include "system/formats/ordered_object.h"
 
 namespace qv {
 namespace {

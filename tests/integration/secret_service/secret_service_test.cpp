@@ -132,10 +132,10 @@ TEST_F(ReachableSecretService, ConcurrentSavesAndLoadsEndWithOneOfTheWrittenKeys
 }
 
 // Sign-outs at once, the first use of the Secret Service in the process: a stored entry cleared
-// from several threads at once while others store and read it. The Secret Service library is not made for that, and once
-// answered one of its tasks twice (a GLib-GIO-CRITICAL on standard error). The store takes its
-// turns, so each call ends as it should and says nothing. The script runs it in a process of its
-// own, so no earlier test has already set the library up.
+// from several threads at once while others store and read it. The Secret Service library is not
+// made for that, and once answered one of its tasks twice (a GLib-GIO-CRITICAL on standard error).
+// The store takes its turns, so each call ends as it should and says nothing. The script runs it in
+// a process of its own, so no earlier test has already set the library up.
 TEST(FirstUseOfTheSecretService, ConcurrentClearsAndLoadsEndCleanlyAndQuietly) {
   const KeyStore keys = system_keys();
   ASSERT_TRUE(keys.save_key("sk-test-Zq9x-first"));

@@ -76,7 +76,9 @@ TEST(CheckKey, RefusesAControlCharacterAnywhereInTheKey) {
       {"header line pasted along", "sk-abc\r\nX-Injected: yes"},
       {"NUL inside", std::string("sk-abc\0def", 10)},
       {"NUL at the end", std::string("sk-abcdef\0", 10)},
-      {"DEL inside", "sk-abc\x7F" "def"},
+      {"DEL inside",
+       "sk-abc\x7F"
+       "def"},
       {"tab inside", "sk-abc\tdef"},
       {"escape at the start", "\x1B[0msk-abcdef"},
       {"C1 control inside", "sk-abc\u0085def"},

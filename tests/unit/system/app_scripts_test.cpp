@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "support/quick_timing.h"
+#include "support/toolbox_machine.h"
 #include "system/processes/app_scripts.h"
 #include "system/processes/powershell.h"
-#include "support/toolbox_machine.h"
 
 namespace qv {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "support/quick_timing.h"
 #include "support/recording_sink.h"
-#include "system/processes/git_for_windows.h"
 #include "support/toolbox_machine.h"
+#include "system/processes/git_for_windows.h"
 
 namespace qv {
 namespace {

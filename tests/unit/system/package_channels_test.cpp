@@ -2,10 +2,10 @@
 
 #include "support/quick_timing.h"
 #include "support/recording_sink.h"
+#include "support/toolbox_machine.h"
 #include "system/processes/failure_codes.h"
 #include "system/processes/package_channels.h"
 #include "system/processes/powershell.h"
-#include "support/toolbox_machine.h"
 
 namespace qv {
 namespace {

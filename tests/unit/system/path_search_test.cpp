@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/process.h"
-#include "system/processes/process_runner.h"
 #include "support/toolbox_machine.h"
+#include "system/processes/process_runner.h"
 
 namespace qv {
 namespace {

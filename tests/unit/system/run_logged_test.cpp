@@ -5,8 +5,8 @@
 #include "platform/file_system.h"
 #include "support/quick_timing.h"
 #include "support/recording_sink.h"
-#include "system/processes/process_runner.h"
 #include "support/toolbox_machine.h"
+#include "system/processes/process_runner.h"
 
 namespace qv {
 namespace {

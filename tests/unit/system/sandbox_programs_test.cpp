@@ -8,8 +8,8 @@
 
 #include "platform/process.h"
 #include "support/temp_dir.h"
-#include "system/processes/process_runner.h"
 #include "support/toolbox_machine.h"
+#include "system/processes/process_runner.h"
 
 namespace qv {
 namespace {

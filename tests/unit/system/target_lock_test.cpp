@@ -20,8 +20,8 @@ TEST(TargetFilesLock, AnotherHolderPastTheWaitIsNamedWithTheWholeWait) {
   auto other = platform::native_file_system().lock_file(lock_path, std::chrono::milliseconds(0));
   ASSERT_TRUE(other.has_value()) << other.error().text;
 
-  auto refused = lock_target_files(dirs, platform::native_file_system(),
-                                   std::chrono::milliseconds(2000));
+  auto refused =
+      lock_target_files(dirs, platform::native_file_system(), std::chrono::milliseconds(2000));
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(),
             SetupError::io(lock_path.string(),

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "support/toolbox_machine.h"
 #include "system/processes/app_scripts.h"
 #include "system/processes/powershell.h"
 #include "system/processes/terminal.h"
 #include "system/processes/text_encoding.h"
-#include "support/toolbox_machine.h"
 
 namespace qv {
 namespace {

@@ -9,9 +9,9 @@
 #include "platform/file_system.h"
 #include "support/recording_sink.h"
 #include "support/sandbox_profile.h"
+#include "system/files/state_file.h"
 #include "system/formats/ordered_object.h"
 #include "system/formats/settings_json.h"
-#include "system/files/state_file.h"
 #include "targets/record_recovery.h"
 #include "unit/system/fault_file_system.h"
 

@@ -263,9 +263,8 @@ TEST(CodexAppTarget, ADamagedRecordStillGivesBackTheUsersSelectionOrSaysSo) {
         break;
       case Lost::configured_twice:
         EXPECT_EQ(read_text(box.config_toml()), "# mine\n[x]\ny = 1\n");
-        EXPECT_EQ(removed->warning_details,
-                  std::vector<NativeText>{
-                      not_recovered_warning(removed->backups[0], configured->backups[0])});
+        EXPECT_EQ(removed->warning_details, std::vector<NativeText>{not_recovered_warning(
+                                                removed->backups[0], configured->backups[0])});
         break;
     }
     EXPECT_EQ(box.env("VANTREL_API_KEY"), "<absent>");

@@ -10,8 +10,8 @@
 #include "net/remote_config.h"
 #include "support/memory_registry.h"
 #include "support/recording_sink.h"
-#include "system/processes/process_runner.h"
 #include "support/toolbox_machine.h"
+#include "system/processes/process_runner.h"
 
 namespace qv::testing {
 

@@ -10,9 +10,9 @@
 
 #include "core/reports.h"
 #include "core/setup_error.h"
+#include "system/files/user_dirs.h"
 #include "system/processes/app_scripts.h"
 #include "system/processes/process_runner.h"
-#include "system/files/user_dirs.h"
 
 namespace qv {
 

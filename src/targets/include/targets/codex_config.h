@@ -14,8 +14,8 @@
 #include "core/reports.h"
 #include "core/setup_error.h"
 #include "net/remote_config.h"
-#include "system/formats/toml_document.h"
 #include "system/files/user_dirs.h"
+#include "system/formats/toml_document.h"
 
 namespace qv {
 

@@ -9,8 +9,8 @@
 
 #include "core/reports.h"
 #include "platform/registry.h"
-#include "system/processes/package_channels.h"
 #include "system/files/user_dirs.h"
+#include "system/processes/package_channels.h"
 
 namespace qv {
 
