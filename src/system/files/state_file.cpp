@@ -30,10 +30,10 @@ void write_line(const std::string& text) {
 
 SetupState::SetupState(const UserDirs& dirs, platform::FileSystem& fs,
                        std::chrono::milliseconds lock_wait)
-    : path_(dirs.local_app_data / "Quorvane Setup" / "state.json"),
-      lock_path_(dirs.local_app_data / "Quorvane Setup" / "state.json.lock"),
+    : path_(own_app_folder(dirs) / "state.json"),
+      lock_path_(own_app_folder(dirs) / "state.json.lock"),
       last_good_path_(
-          dirs.local_app_data / "Quorvane Setup" /
+          own_app_folder(dirs) /
           platform::path_from_utf8(std::string("state.json") + std::string(kLastGoodStateSuffix))),
       fs_(fs),
       lock_wait_(lock_wait) {}

@@ -76,7 +76,7 @@ Result<std::unique_ptr<platform::FileLock>> take_lock_file(const std::filesystem
 Result<std::unique_ptr<TargetFilesLock>> lock_target_files(const UserDirs& dirs,
                                                            platform::FileSystem& fs,
                                                            std::chrono::milliseconds wait) {
-  const auto lock_path = dirs.local_app_data / "Quorvane Setup" / "targets.lock";
+  const auto lock_path = own_app_folder(dirs) / "targets.lock";
   const SetupError held = target_files_still_held(lock_path, wait);
   const auto started = std::chrono::steady_clock::now();
   std::unique_lock in_process(process_lock(), std::defer_lock);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "brand/app_version.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 
@@ -24,6 +25,10 @@ Result<UserDirs> resolve_user_dirs() {
   auto local_app_data = folder_from("LOCALAPPDATA");
   if (!local_app_data) local_app_data = *home / "AppData/Local";
   return UserDirs{std::move(*home), std::move(*local_app_data)};
+}
+
+std::filesystem::path own_app_folder(const UserDirs& dirs) {
+  return dirs.local_app_data / platform::path_from_utf8(kAppName);
 }
 
 }  // namespace qv

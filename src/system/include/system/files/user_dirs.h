@@ -18,4 +18,7 @@ struct UserDirs {
 // A variable set to an empty text counts as unset. No home: kind `paths`.
 Result<UserDirs> resolve_user_dirs();
 
+// The app's own folder, LOCAL_APP_DATA/<app name>: its state file and the targets lock.
+std::filesystem::path own_app_folder(const UserDirs& dirs);
+
 }  // namespace qv
