@@ -19,6 +19,7 @@
 #include "system/processes/git_for_windows.h"
 #include "system/processes/process_runner.h"
 #include "targets/claude_app_desktop.h"
+#include "targets/claude_app_library.h"
 #include "targets/claude_cli.h"
 
 namespace qv {
@@ -96,10 +97,9 @@ void describe_claude_cli(ToolSummary& tool, const UserDirs& dirs) {
 void describe_claude_app(ToolSummary& tool, const UserDirs& dirs) {
   auto packaged = claude_app_packaged(kProductTiming);
   if (packaged) tool.packaged = *packaged;
-  const fs::path own = dirs.local_app_data / "Claude-3p" / "configLibrary";
+  const fs::path own = claude_app_library_folder(dirs);
   // A packaged app on Windows 10 writes, and then reads, its own copy of the folder.
-  const fs::path copy = dirs.local_app_data / "Packages" / "Claude_pzs8sxrjxfjjc" / "LocalCache" /
-                        "Local" / "Claude-3p" / "configLibrary";
+  const fs::path copy = claude_app_packaged_library_folder(dirs);
   std::error_code ec;
   const bool reads_copy = packaged && *packaged && fs::is_directory(copy, ec);
   tool.configuration_folder = platform::display_path(reads_copy ? copy : own);

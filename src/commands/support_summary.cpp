@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "brand/app_version.h"
 #include "keys/key_text.h"
 
 namespace qv {
@@ -164,7 +165,7 @@ Json SupportSummary::to_json() const {
 
 SupportSummary compose_support_summary(const SupportFacts& facts, const SupportScrub& scrub) {
   std::vector<std::string> lines{
-      "Quorvane Setup " + facts.app_version + " — informações para o suporte",
+      std::string(kAppName) + ' ' + facts.app_version + " — informações para o suporte",
       "Windows: " + facts.windows,
       "Chave: " + (facts.masked_key ? *facts.masked_key + " (guardada neste computador)"
                                     : std::string("nenhuma chave guardada")),
