@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bare_window.h"
+
 namespace {
 
 constexpr const char* kPage =
@@ -35,21 +37,7 @@ gboolean answer(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageR
 }  // namespace
 
 int main() {
-  if (!gtk_init_check(nullptr, nullptr)) return 1;
-  WebKitWebContext* context = webkit_web_context_get_default();
-  webkit_web_context_register_uri_scheme(context, "bench", serve, nullptr, nullptr);
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  g_signal_connect(content, "script-message-with-reply-received::bench", G_CALLBACK(answer),
-                   nullptr);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "bench", nullptr);
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "user-content-manager", content, nullptr));
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 960, 600);
-  gtk_container_add(GTK_CONTAINER(window), view);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bench://app/index.html");
-  gtk_widget_show_all(window);
-  gtk_main();
-  return 0;
+  return bench::run_bare_window("bench", serve, "bench", G_CALLBACK(answer),
+                                "bench://app/index.html",
+                                /*scheme_is_secure=*/false);
 }
