@@ -21,6 +21,7 @@
 #include "targets/claude_app_desktop.h"
 #include "targets/claude_app_library.h"
 #include "targets/claude_cli.h"
+#include "targets/claude_cli_install.h"
 
 namespace qv {
 namespace {
@@ -86,9 +87,12 @@ std::optional<std::string> command_version(const std::string& program) {
 }
 
 void describe_claude_cli(ToolSummary& tool, const UserDirs& dirs) {
-  const auto local_bin = platform::display_path(dirs.home / ".local" / "bin");
   auto on_path = find_command(kClaudeCommand, "");
-  auto anywhere = find_command(kClaudeCommand, local_bin);
+  // The path is searched once: what it holds comes first in any wider search.
+  auto anywhere = on_path
+                      ? on_path
+                      : find_command_in(kClaudeCommand,
+                                        {platform::display_path(claude_native_bin_folder(dirs))});
   tool.command_on_path = on_path.has_value();
   if (!on_path && anywhere) tool.command_found_at = *anywhere;
   if (anywhere) tool.version = command_version(*anywhere);
