@@ -169,16 +169,18 @@ Result<SupportSummary> support_summary(const BrandProfile& brand, const TargetRe
   SupportScrub scrub;
   facts.app_version = kAppVersion;
   facts.windows = windows_description(platform::system_registry());
-  if (auto stored = keys.load_key(); stored && *stored) {
-    facts.masked_key = mask_key(**stored);
-    scrub.secrets.push_back(**stored);
+  // Read once for every tool's detection.
+  const std::optional<std::string> stored = key_for_detection(keys);
+  if (stored) {
+    facts.masked_key = mask_key(*stored);
+    scrub.secrets.push_back(*stored);
   }
   for (TargetId id : brand.enabled_targets) {
     ToolTarget* target = targets.find(id);
     if (target == nullptr) continue;
     ToolSummary tool;
     tool.name = tool_name(id);
-    if (auto detected = detect_target(*target, keys)) {
+    if (auto detected = detect_target(*target, stored)) {
       tool.install = std::string(to_string(detected->install));
       tool.configuration = std::string(to_string(detected->configuration));
     } else {

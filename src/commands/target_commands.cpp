@@ -19,15 +19,19 @@ bool same_key(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-Result<DetectReport> detect_target(ToolTarget& target, KeyStore& keys) {
-  std::optional<std::string> stored;
-  if (auto loaded = keys.load_key()) {
-    stored = std::move(*loaded);
-  } else {
-    // Detection never fails because of the key store; it reports as if none were stored.
-    write_diagnostic_line(loaded.error().message());
-  }
+std::optional<std::string> key_for_detection(KeyStore& keys) {
+  auto loaded = keys.load_key();
+  if (loaded) return std::move(*loaded);
+  // Detection never fails because of the key store; it reports as if none were stored.
+  write_diagnostic_line(loaded.error().message());
+  return std::nullopt;
+}
 
+Result<DetectReport> detect_target(ToolTarget& target, KeyStore& keys) {
+  return detect_target(target, key_for_detection(keys));
+}
+
+Result<DetectReport> detect_target(ToolTarget& target, const std::optional<std::string>& stored) {
   DetectReport report;
   auto install = target.installation_state();
   if (!install) return std::unexpected(install.error());

@@ -12,7 +12,11 @@ namespace qv {
 
 class KeyStore;
 
+// The stored key, or none when the store holds none or could not be read (said on standard error).
+std::optional<std::string> key_for_detection(KeyStore& keys);
 Result<DetectReport> detect_target(ToolTarget& target, KeyStore& keys);
+// With the stored key already read, for callers that detect several tools at once.
+Result<DetectReport> detect_target(ToolTarget& target, const std::optional<std::string>& stored);
 // `detecting` is sent by the caller before the work starts.
 Result<InstallReport> install_target(ToolTarget& target, ProgressSink& progress);
 Result<ConfigureReport> configure_target(ToolTarget& target, KeyStore& keys,
