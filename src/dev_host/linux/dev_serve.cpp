@@ -156,7 +156,6 @@ int run_serve(const CommandTable& table, const BrandProfile& brand, int argc, ch
           refuse(res, 401, "missing or wrong secret");
         } else if (const auto length = declared_length(req); length && *length > kMaxBodyBytes) {
           refuse(res, 413, "request body too large");
-
         } else {
           return httplib::Server::HandlerResponse::Unhandled;
         }
