@@ -178,6 +178,19 @@ export async function openPage(browser, { script = {}, language, reducedMotion =
   return { page, context, consoleLines };
 }
 
+/** What detection answers for a tool: not installed, installed as it came, configured by this app. */
+export const MISSING = { install: 'not_installed', configuration: 'none', disk_key_masked: null, incomplete_reason: null };
+export const INSTALLED = { install: 'installed', configuration: 'none', disk_key_masked: null, incomplete_reason: null };
+export const OURS = { install: 'installed', configuration: 'vantrel', disk_key_masked: 'sk-****abcd', incomplete_reason: null };
+/** What the stored key's status answers: a key, or none. */
+export const KEY_OK = { resolve: { status: 'ok', key_masked: 'sk-****abcd' } };
+export const NO_KEY = { resolve: { status: 'none', key_masked: null } };
+
+/** Goes to a route as the page's own navigation does. */
+export const goTo = (page, route) => page.evaluate((r) => window.__qvPage.navigate(r), route);
+/** The addresses the page asked the browser to open, in order. */
+export const opened = (page) => page.evaluate(() => window.__qvCalls.filter((c) => c.command === '__open_url').map((c) => c.args.address));
+
 export const calls = (page) => page.evaluate(() => window.__qvCalls.map(({ command, args, rendered }) => ({ command, args, rendered })));
 export const setRule = (page, command, rule) => page.evaluate(([c, r]) => window.__qvSetRule(c, r), [command, rule]);
 export const emit = (page, event, payload) => page.evaluate(([e, p]) => window.__qvEmit(e, p), [event, payload]);
