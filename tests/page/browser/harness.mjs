@@ -61,7 +61,7 @@ const answers = ${JSON.stringify(answers)};
 export function invoke(command, args = {}) {
   const answer = answers[command];
   const value = answer && typeof answer === 'object' && 'perTarget' in answer ? answer.perTarget[args.id] : answer;
-  return value === undefined ? Promise.reject('unknown command: ' + command) : Promise.resolve(value);
+  return value === undefined ? Promise.reject('command ' + command + ' not found') : Promise.resolve(value);
 }
 export function listen() { return () => {}; }
 export function openUrl() { return Promise.resolve(); }
@@ -79,7 +79,8 @@ function installDouble(script) {
     invoke(command, args) {
       calls.push({ command, args, rendered: document.querySelector('.grid') !== null });
       const rule = script[command];
-      if (rule === undefined || rule === 'missing') return Promise.reject(`unknown command: ${command}`);
+      // A command without a rule is answered as the native side answers one it lacks.
+      if (rule === undefined || rule === 'missing') return Promise.reject(`command ${command} not found`);
       if (rule === 'hold') return new Promise((resolve, reject) => held.push({ command, args, resolve, reject }));
       if (rule && typeof rule === 'object' && 'reject' in rule) return Promise.reject(rule.reject);
       const value = rule && typeof rule === 'object' && 'perTarget' in rule ? rule.perTarget[args.id] : rule?.resolve;
