@@ -5,13 +5,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { calls, launch, openPage, release, setRule } from './harness.mjs';
+import { calls, goTo, INSTALLED, KEY_OK, launch, MISSING, NO_KEY, opened, openPage, OURS, release, setRule } from './harness.mjs';
 
-const MISSING = { install: 'not_installed', configuration: 'none', disk_key_masked: null, incomplete_reason: null };
-const INSTALLED = { install: 'installed', configuration: 'none', disk_key_masked: null, incomplete_reason: null };
-const OURS = { install: 'installed', configuration: 'vantrel', disk_key_masked: 'sk-****abcd', incomplete_reason: null };
-const KEY_OK = { resolve: { status: 'ok', key_masked: 'sk-****abcd' } };
-const NO_KEY = { resolve: { status: 'none', key_masked: null } };
 const REPORT = { restart_required: false, files: ['C:\\Users\\ana\\.claude\\settings.json'], backups: [], warnings: [] };
 
 let browser;
@@ -21,9 +16,6 @@ before(async () => {
 after(async () => {
   await browser?.close();
 });
-
-const goTo = (page, route) => page.evaluate((r) => window.__qvPage.navigate(r), route);
-const opened = (page) => page.evaluate(() => window.__qvCalls.filter((c) => c.command === '__open_url').map((c) => c.args.address));
 
 describe('accepting a key', () => {
   test('every frame from the press to the new screen shows the top bar and a pane', async () => {

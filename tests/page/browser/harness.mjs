@@ -61,7 +61,7 @@ const answers = ${JSON.stringify(answers)};
 export function invoke(command, args = {}) {
   const answer = answers[command];
   const value = answer && typeof answer === 'object' && 'perTarget' in answer ? answer.perTarget[args.id] : answer;
-  return value === undefined ? Promise.reject('unknown command: ' + command) : Promise.resolve(value);
+  return value === undefined ? Promise.reject('command ' + command + ' not found') : Promise.resolve(value);
 }
 export function listen() { return () => {}; }
 export function openUrl() { return Promise.resolve(); }
@@ -79,7 +79,8 @@ function installDouble(script) {
     invoke(command, args) {
       calls.push({ command, args, rendered: document.querySelector('.grid') !== null });
       const rule = script[command];
-      if (rule === undefined || rule === 'missing') return Promise.reject(`unknown command: ${command}`);
+      // A command without a rule is answered as the native side answers one it lacks.
+      if (rule === undefined || rule === 'missing') return Promise.reject(`command ${command} not found`);
       if (rule === 'hold') return new Promise((resolve, reject) => held.push({ command, args, resolve, reject }));
       if (rule && typeof rule === 'object' && 'reject' in rule) return Promise.reject(rule.reject);
       const value = rule && typeof rule === 'object' && 'perTarget' in rule ? rule.perTarget[args.id] : rule?.resolve;
@@ -177,6 +178,19 @@ export async function openPage(browser, { script = {}, language, reducedMotion =
   await page.waitForSelector('.screen');
   return { page, context, consoleLines };
 }
+
+/** What detection answers for a tool: not installed, installed as it came, configured by this app. */
+export const MISSING = { install: 'not_installed', configuration: 'none', disk_key_masked: null, incomplete_reason: null };
+export const INSTALLED = { install: 'installed', configuration: 'none', disk_key_masked: null, incomplete_reason: null };
+export const OURS = { install: 'installed', configuration: 'vantrel', disk_key_masked: 'sk-****abcd', incomplete_reason: null };
+/** What the stored key's status answers: a key, or none. */
+export const KEY_OK = { resolve: { status: 'ok', key_masked: 'sk-****abcd' } };
+export const NO_KEY = { resolve: { status: 'none', key_masked: null } };
+
+/** Goes to a route as the page's own navigation does. */
+export const goTo = (page, route) => page.evaluate((r) => window.__qvPage.navigate(r), route);
+/** The addresses the page asked the browser to open, in order. */
+export const opened = (page) => page.evaluate(() => window.__qvCalls.filter((c) => c.command === '__open_url').map((c) => c.args.address));
 
 export const calls = (page) => page.evaluate(() => window.__qvCalls.map(({ command, args, rendered }) => ({ command, args, rendered })));
 export const setRule = (page, command, rule) => page.evaluate(([c, r]) => window.__qvSetRule(c, r), [command, rule]);

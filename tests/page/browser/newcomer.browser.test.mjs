@@ -4,13 +4,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { launch, nextFrames, openPage } from './harness.mjs';
+import { goTo, INSTALLED, KEY_OK, launch, MISSING, nextFrames, NO_KEY, opened, openPage, OURS } from './harness.mjs';
 
-const MISSING = { install: 'not_installed', configuration: 'none', disk_key_masked: null, incomplete_reason: null };
-const INSTALLED = { install: 'installed', configuration: 'none', disk_key_masked: null, incomplete_reason: null };
-const OURS = { install: 'installed', configuration: 'vantrel', disk_key_masked: 'sk-****abcd', incomplete_reason: null };
-const KEY_OK = { resolve: { status: 'ok', key_masked: 'sk-****abcd' } };
-const NO_KEY = { resolve: { status: 'none', key_masked: null } };
 const LIBRARY = 'C:\\Users\\ana\\AppData\\Local\\Claude-3p\\configLibrary';
 const NEW_ENTRY = `${LIBRARY}\\5f0c2a71-9d4e-4b8a-a1c3-2e7f9b6d4c10.json`;
 const OLD_ENTRY = `${LIBRARY}\\d434d70c-1b2a-4c3d-9e8f-0a1b2c3d4e5f.json`;
@@ -41,9 +36,7 @@ after(async () => {
   await browser?.close();
 });
 
-const goTo = (page, route) => page.evaluate((r) => window.__qvPage.navigate(r), route);
 const route = (page) => page.evaluate(() => window.__qvPage.state.route);
-const opened = (page) => page.evaluate(() => window.__qvCalls.filter((c) => c.command === '__open_url').map((c) => c.args.address));
 const setLanguage = (page, language) => page.evaluate((l) => window.__qvPage.setLanguage(l), language);
 
 describe('without a key', () => {

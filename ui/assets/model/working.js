@@ -81,11 +81,11 @@ function update(ctx, change, { store = true } = {}) {
 
 /**
  * A native side older than the page answers a command it lacks with a plain text ("command NAME
- * not found"; the page tests' stand-ins say "unknown command: NAME").
+ * not found").
  * @param {unknown} raw
  */
 function unknownCommand(raw) {
-  return typeof raw === 'string' && (/^command \S+ not found$/.test(raw) || raw.startsWith('unknown command'));
+  return typeof raw === 'string' && /^command \S+ not found$/.test(raw);
 }
 
 /**
