@@ -65,11 +65,6 @@ bool is_npm_install(const UserDirs& dirs) {
   return false;
 }
 
-struct PathRecord {
-  SetupState state;
-  std::vector<std::string> added;
-};
-
 std::vector<std::string> added_of(const std::optional<Json>& record) {
   std::vector<std::string> added;
   if (!record || !record->is_object()) return added;
