@@ -85,8 +85,8 @@ std::function<bool(const Json&)> not_ours(const BrandProfile& brand) {
     return claude_env_gateway_state(env_of(object), brand) != GatewayState::ours;
   };
 }
-std::optional<FoundBackup> earlier_settings(const fs::path& path, const BrandProfile& brand) {
-  return newest_backup_where(path, not_ours(brand));
+JsonBackupSearch earlier_settings(const fs::path& path, const BrandProfile& brand) {
+  return search_json_backups(path, not_ours(brand));
 }
 
 // The record tells what to put back only when it is readable and holds "previous".
@@ -204,9 +204,12 @@ Status ClaudeCliTarget::edit_for_removal(ToolFilesChange& change) {
   // lost, and the backups beside the file still show what the user had.
   const bool recovering = !record_has_previous(lookup->record);
   bool recovered = false;
+  std::optional<std::string> restore_from;  // when not recovered: where the user may look
   const ClaudeRemoteConfig built_in = built_in_claude_config(brand_);
   if (recovering) {
-    if (auto earlier = earlier_settings(settings->path, brand_)) {
+    JsonBackupSearch search = earlier_settings(settings->path, brand_);
+    restore_from = std::move(search.restore_from);
+    if (const auto& earlier = search.before) {
       put_member(record, "previous", claude_previous_from(env_of(earlier->object), record));
       // Without the record, the ids we write by default are the ones to take out and put back.
       record =
@@ -235,7 +238,7 @@ Status ClaudeCliTarget::edit_for_removal(ToolFilesChange& change) {
   if (recovering && !recovered) {
     report.warn(not_recovered_warning(
         saved->backup ? std::optional(platform::display_path(*saved->backup)) : std::nullopt,
-        backup_to_restore_from(settings->path, not_ours(brand_))));
+        restore_from));
   }
   return {};
 }
