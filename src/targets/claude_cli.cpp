@@ -22,7 +22,6 @@
 #include "targets/claude_cli_env.h"
 #include "targets/claude_cli_install.h"
 #include "targets/record_recovery.h"
-#include "targets/user_path.h"
 
 namespace qv {
 namespace {
@@ -68,14 +67,6 @@ const Json& env_of(const Json& settings) {
 
 bool claude_found(const UserDirs& dirs) {
   return locate_claude(dirs).has_value();
-}
-
-// Found in the native folder: that folder belongs on the user's Path, which the official
-// installer leaves alone.
-bool in_native_folder(const UserDirs& dirs, const ClaudeInstall& install) {
-  return comparable_path_entry(
-             platform::display_path(platform::path_from_utf8(install.executable).parent_path())) ==
-         comparable_path_entry(platform::display_path(claude_native_bin_folder(dirs)));
 }
 
 // The user's "env" before any configuration: the newest backup of the settings file that does
@@ -176,7 +167,7 @@ Result<ToolTarget::FilesEdit> ClaudeCliTarget::prepare_configure(const UserDirs&
     }
     if (remote.warning) report.warn(*remote.warning);
     // A terminal as old as this app cannot see a tool found only in the native folder.
-    if (auto install = locate_claude(dirs); install && in_native_folder(dirs, *install)) {
+    if (auto install = locate_claude(dirs); install && claude_in_native_folder(dirs, *install)) {
       for (NativeText& warning : put_claude_folder_on_user_path(dirs, platform::system_registry(),
                                                                 !install->on_process_path)) {
         report.warn(std::move(warning));
@@ -265,7 +256,7 @@ Result<InstallReport> ClaudeCliTarget::install(ProgressSink& progress) {
   if (!installed) report.warn(NativeText(TextCode::warning_not_yet_found));
   // The official installer leaves its folder off the user's Path; new terminals need it there.
   // (Configure, which follows, tells about terminals opened before.)
-  if (installed && in_native_folder(*dirs, *installed)) {
+  if (installed && claude_in_native_folder(*dirs, *installed)) {
     for (NativeText& warning :
          put_claude_folder_on_user_path(*dirs, platform::system_registry(), false)) {
       report.warn(std::move(warning));

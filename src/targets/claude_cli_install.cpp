@@ -96,6 +96,12 @@ fs::path claude_native_executable(const UserDirs& dirs) {
   return claude_native_bin_folder(dirs) / "claude.exe";
 }
 
+bool claude_in_native_folder(const UserDirs& dirs, const ClaudeInstall& install) {
+  return same_folder(
+      platform::display_path(platform::path_from_utf8(install.executable).parent_path()),
+      claude_native_bin_folder(dirs));
+}
+
 std::optional<ClaudeInstall> locate_claude(const UserDirs& dirs) {
   const fs::path aliases = dirs.local_app_data / "Microsoft" / "WindowsApps";
   std::vector<std::string> folders;
