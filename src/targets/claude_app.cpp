@@ -132,8 +132,8 @@ std::vector<std::string> delete_entry_files(const fs::path& folder,
 bool not_ours(const Json& index) {
   return claude_app_gateway_state(std::optional<Json>(index)) != GatewayState::ours;
 }
-std::optional<FoundBackup> earlier_index(const fs::path& index_path) {
-  return newest_backup_where(index_path, not_ours);
+JsonBackupSearch earlier_index(const fs::path& index_path) {
+  return search_json_backups(index_path, not_ours);
 }
 
 // The installation is asked about through `dirs`, which must outlive the answer.
@@ -326,6 +326,7 @@ Status ClaudeAppTarget::edit_for_removal(ToolFilesChange& change) {
     Json& index = *library.index;
     std::optional<std::string> previous_applied_id;
     bool recovered = true;
+    std::optional<std::string> restore_from;  // when not recovered: where the user may look
     if (claude_app_gateway_state(index) == GatewayState::ours) {
       if (!lookup) {
         auto found = change.state().look_up_state_record(kTarget);
@@ -340,11 +341,13 @@ Status ClaudeAppTarget::edit_for_removal(ToolFilesChange& change) {
         }
       } else if (lookup->lost) {
         // The backups of the index still show which entry the user had applied before us.
-        if (auto earlier = earlier_index(library.index_path)) {
+        JsonBackupSearch search = earlier_index(library.index_path);
+        if (const auto& earlier = search.before) {
           previous_applied_id = applied_entry_id(earlier->object);
           report.warn(recovered_from_backup_warning(platform::display_path(earlier->path)));
         } else {
           recovered = false;
+          restore_from = std::move(search.restore_from);
         }
       }
     }
@@ -358,7 +361,7 @@ Status ClaudeAppTarget::edit_for_removal(ToolFilesChange& change) {
     if (!recovered) {
       not_recovered.push_back(not_recovered_warning(
           saved->backup ? std::optional(platform::display_path(*saved->backup)) : std::nullopt,
-          backup_to_restore_from(library.index_path, not_ours)));
+          restore_from));
     }
     report.files.insert(report.files.end(), deleted.begin(), deleted.end());
   }

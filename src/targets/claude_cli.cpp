@@ -22,7 +22,6 @@
 #include "targets/claude_cli_env.h"
 #include "targets/claude_cli_install.h"
 #include "targets/record_recovery.h"
-#include "targets/user_path.h"
 
 namespace qv {
 namespace {
@@ -70,14 +69,6 @@ bool claude_found(const UserDirs& dirs) {
   return locate_claude(dirs).has_value();
 }
 
-// Found in the native folder: that folder belongs on the user's Path, which the official
-// installer leaves alone.
-bool in_native_folder(const UserDirs& dirs, const ClaudeInstall& install) {
-  return comparable_path_entry(
-             platform::display_path(platform::path_from_utf8(install.executable).parent_path())) ==
-         comparable_path_entry(platform::display_path(claude_native_bin_folder(dirs)));
-}
-
 // The user's "env" before any configuration: the newest backup of the settings file that does
 // not point at the gateway.
 std::function<bool(const Json&)> not_ours(const BrandProfile& brand) {
@@ -85,8 +76,8 @@ std::function<bool(const Json&)> not_ours(const BrandProfile& brand) {
     return claude_env_gateway_state(env_of(object), brand) != GatewayState::ours;
   };
 }
-std::optional<FoundBackup> earlier_settings(const fs::path& path, const BrandProfile& brand) {
-  return newest_backup_where(path, not_ours(brand));
+JsonBackupSearch earlier_settings(const fs::path& path, const BrandProfile& brand) {
+  return search_json_backups(path, not_ours(brand));
 }
 
 // The record tells what to put back only when it is readable and holds "previous".
@@ -176,7 +167,7 @@ Result<ToolTarget::FilesEdit> ClaudeCliTarget::prepare_configure(const UserDirs&
     }
     if (remote.warning) report.warn(*remote.warning);
     // A terminal as old as this app cannot see a tool found only in the native folder.
-    if (auto install = locate_claude(dirs); install && in_native_folder(dirs, *install)) {
+    if (auto install = locate_claude(dirs); install && claude_in_native_folder(dirs, *install)) {
       for (NativeText& warning : put_claude_folder_on_user_path(dirs, platform::system_registry(),
                                                                 !install->on_process_path)) {
         report.warn(std::move(warning));
@@ -204,9 +195,12 @@ Status ClaudeCliTarget::edit_for_removal(ToolFilesChange& change) {
   // lost, and the backups beside the file still show what the user had.
   const bool recovering = !record_has_previous(lookup->record);
   bool recovered = false;
+  std::optional<std::string> restore_from;  // when not recovered: where the user may look
   const ClaudeRemoteConfig built_in = built_in_claude_config(brand_);
   if (recovering) {
-    if (auto earlier = earlier_settings(settings->path, brand_)) {
+    JsonBackupSearch search = earlier_settings(settings->path, brand_);
+    restore_from = std::move(search.restore_from);
+    if (const auto& earlier = search.before) {
       put_member(record, "previous", claude_previous_from(env_of(earlier->object), record));
       // Without the record, the ids we write by default are the ones to take out and put back.
       record =
@@ -235,7 +229,7 @@ Status ClaudeCliTarget::edit_for_removal(ToolFilesChange& change) {
   if (recovering && !recovered) {
     report.warn(not_recovered_warning(
         saved->backup ? std::optional(platform::display_path(*saved->backup)) : std::nullopt,
-        backup_to_restore_from(settings->path, not_ours(brand_))));
+        restore_from));
   }
   return {};
 }
@@ -262,7 +256,7 @@ Result<InstallReport> ClaudeCliTarget::install(ProgressSink& progress) {
   if (!installed) report.warn(NativeText(TextCode::warning_not_yet_found));
   // The official installer leaves its folder off the user's Path; new terminals need it there.
   // (Configure, which follows, tells about terminals opened before.)
-  if (installed && in_native_folder(*dirs, *installed)) {
+  if (installed && claude_in_native_folder(*dirs, *installed)) {
     for (NativeText& warning :
          put_claude_folder_on_user_path(*dirs, platform::system_registry(), false)) {
       report.warn(std::move(warning));

@@ -65,11 +65,6 @@ bool is_npm_install(const UserDirs& dirs) {
   return false;
 }
 
-struct PathRecord {
-  SetupState state;
-  std::vector<std::string> added;
-};
-
 std::vector<std::string> added_of(const std::optional<Json>& record) {
   std::vector<std::string> added;
   if (!record || !record->is_object()) return added;
@@ -99,6 +94,12 @@ fs::path claude_native_bin_folder(const UserDirs& dirs) {
 
 fs::path claude_native_executable(const UserDirs& dirs) {
   return claude_native_bin_folder(dirs) / "claude.exe";
+}
+
+bool claude_in_native_folder(const UserDirs& dirs, const ClaudeInstall& install) {
+  return same_folder(
+      platform::display_path(platform::path_from_utf8(install.executable).parent_path()),
+      claude_native_bin_folder(dirs));
 }
 
 std::optional<ClaudeInstall> locate_claude(const UserDirs& dirs) {

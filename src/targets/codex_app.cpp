@@ -196,6 +196,7 @@ Result<ToolTarget::FilesEdit> CodexAppTarget::prepare_configure(const UserDirs&,
     if (!config) return std::unexpected(std::move(config.error()));
     change.remove_own_temporaries(codex_folder(dirs));
     const std::string shown = platform::display_path(config->path);
+    const bool had_file = config->document.has_value();
     if (!config->document) {
       auto empty = TomlDocument::parse("", shown);
       if (!empty) return std::unexpected(std::move(empty.error()));
@@ -208,13 +209,10 @@ Result<ToolTarget::FilesEdit> CodexAppTarget::prepare_configure(const UserDirs&,
     std::string text = document.render();
     if (text.empty() || text.back() != '\n') text += '\n';
 
-    // Read again just before writing, so the record describes the file being replaced. Only a
+    // The values as read, before the edit: the record describes the file being replaced. Only a
     // file that is not ours yet is remembered: configuring twice keeps the first values.
-    auto on_disk = read_codex_config(dirs);
-    if (!on_disk) return std::unexpected(std::move(on_disk.error()));
-    if (on_disk->document &&
-        codex_app_gateway_state(on_disk->values, brand_) != GatewayState::ours) {
-      if (auto saved = change.record(previous_selection_record(on_disk->values)); !saved) {
+    if (had_file && codex_app_gateway_state(config->values, brand_) != GatewayState::ours) {
+      if (auto saved = change.record(previous_selection_record(config->values)); !saved) {
         return std::unexpected(std::move(saved.error()));
       }
     }

@@ -64,24 +64,19 @@ BackupSearch search_backups(const std::filesystem::path& path,
   return search;
 }
 
-std::optional<FoundBackup> newest_backup_where(const std::filesystem::path& path,
-                                               const std::function<bool(const Json&)>& earlier,
-                                               platform::FileSystem& fs) {
+JsonBackupSearch search_json_backups(const std::filesystem::path& path,
+                                     const std::function<bool(const Json&)>& earlier,
+                                     platform::FileSystem& fs) {
   auto search = search_backups(
       path, [&](const std::string& text) { return judge_json(text, earlier); }, fs);
-  if (!search.before) return std::nullopt;
-  auto object = parse_json_object(search.before_text);
-  if (!object) return std::nullopt;
-  return FoundBackup{std::move(*search.before), std::move(*object)};
-}
-
-std::optional<std::string> backup_to_restore_from(const std::filesystem::path& path,
-                                                  const std::function<bool(const Json&)>& earlier,
-                                                  platform::FileSystem& fs) {
-  auto search = search_backups(
-      path, [&](const std::string& text) { return judge_json(text, earlier); }, fs);
-  if (!search.restore_from) return std::nullopt;
-  return platform::display_path(*search.restore_from);
+  JsonBackupSearch found;
+  if (search.before) {
+    if (auto object = parse_json_object(search.before_text)) {
+      found.before = FoundBackup{std::move(*search.before), std::move(*object)};
+    }
+  }
+  if (search.restore_from) found.restore_from = platform::display_path(*search.restore_from);
+  return found;
 }
 
 }  // namespace qv

@@ -68,16 +68,21 @@ Result<SetupState::Contents> SetupState::read_for_change() const {
   auto contents = read();
   if (!contents) return std::unexpected(std::move(contents.error()));
   if (contents->unreadable) {
-    auto aside = copy_beside(path_, kUnreadableStateMark, platform::local_time_now(), fs_,
-                             platform::FileAccess::user_only);
-    if (!aside) return std::unexpected(std::move(aside.error()));
-    if (*aside) {
-      const std::string shown = platform::display_path(**aside);
-      write_line(std::string(kSetAsideStateLine) + shown);
-      tell_user(NativeText(TextCode::warning_state_set_aside, {{"path", Json(shown)}}));
-    }
+    if (auto aside = set_aside(); !aside) return std::unexpected(std::move(aside.error()));
   }
   return contents;
+}
+
+Status SetupState::set_aside() const {
+  auto aside = copy_beside(path_, kUnreadableStateMark, platform::local_time_now(), fs_,
+                           platform::FileAccess::user_only);
+  if (!aside) return std::unexpected(std::move(aside.error()));
+  if (*aside) {
+    const std::string shown = platform::display_path(**aside);
+    write_line(std::string(kSetAsideStateLine) + shown);
+    tell_user(NativeText(TextCode::warning_state_set_aside, {{"path", Json(shown)}}));
+  }
+  return {};
 }
 
 Status SetupState::write(const Json& state) const {
@@ -155,8 +160,7 @@ Status SetupState::remove_named_record(std::string_view key) const {
   if (contents->unreadable && !contents->from_last_good) return {};
   if (!contents->state.contains(std::string(key))) return {};
   if (contents->unreadable) {
-    contents = read_for_change();
-    if (!contents) return std::unexpected(std::move(contents.error()));
+    if (auto aside = set_aside(); !aside) return std::unexpected(std::move(aside.error()));
   }
   remove_member(contents->state, key);
   return write(contents->state);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "fault_file_system.h"
@@ -425,12 +426,17 @@ TEST(SetupState, ADamagedFileIsReadFromTheCopyKeptAfterItsLastSave) {
             std::vector<NativeText>{NativeText(TextCode::warning_state_set_aside,
                                                {{"path", Json(aside[0].string())}})});
 
-  // Removing a record of a damaged file works from the copy as well.
+  // Removing a record of a damaged file works from the copy as well, reading the damaged file
+  // once: it is told about once, then set aside.
   put_file(state.path(), std::string(8, '\0'));
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(state.remove_state_record(TargetId::claude_cli).has_value());
-  ::testing::internal::GetCapturedStderr();
+  const std::string diagnostics = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(read_file(state.path()), "{\n  \"codex_app\": {}\n}\n");
+  EXPECT_TRUE(diagnostics.starts_with(std::string(kUnreadableStateLine) + "\n" +
+                                      std::string(kSetAsideStateLine)))
+      << diagnostics;
+  EXPECT_EQ(std::ranges::count(diagnostics, '\n'), 2);
 }
 
 }  // namespace

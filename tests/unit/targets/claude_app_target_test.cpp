@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -498,6 +499,32 @@ TEST_F(ClaudeAppTargetTest, WithoutARecordTheEarlierEntryComesFromTheBackups) {
     }
     EXPECT_EQ(read_file(state_path), "[]") << "an unreadable state file is never overwritten";
   }
+}
+
+// Without a record and behind an unreadable newest backup there is no telling which entry the user
+// had applied: ours goes, and the warning names the older backup the user may restore from.
+TEST_F(ClaudeAppTargetTest, WithoutARecordTheWarningNamesTheBackupToRestoreFrom) {
+  const fs::path state_path = SetupState(UserDirs{profile_.home(), profile_.local()}).path();
+  put_user_library();
+  auto target = make_target();
+  auto configured = target.configure("sk-key", sink_);
+  ASSERT_TRUE(configured.has_value()) << configured.error().message();
+  ASSERT_EQ(configured->backups.size(), 1u);
+  AppProfile::put(platform::path_from_utf8(configured->backups[0]), "{\"entries\":");
+  const fs::path older = profile_.library() / "_meta.json.bak-20240101-000000";
+  AppProfile::put(older, kUserIndex);
+  fs::last_write_time(older, fs::file_time_type::clock::now() - std::chrono::hours(24 * 90));
+  AppProfile::put(state_path, "[]");
+  fs::remove(SetupState(UserDirs{profile_.home(), profile_.local()}).last_good_path());
+
+  ::testing::internal::CaptureStderr();
+  auto removed = target.unconfigure(sink_);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(removed.has_value()) << removed.error().message();
+  ASSERT_EQ(removed->backups.size(), 1u);
+  EXPECT_EQ(removed->warning_details, std::vector<NativeText>{not_recovered_warning(
+                                          removed->backups[0], platform::display_path(older))});
+  EXPECT_NE(target.gateway_state(), GatewayState::ours);
 }
 
 // The index is written before the files it no longer lists are deleted: a file that cannot be

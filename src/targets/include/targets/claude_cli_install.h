@@ -40,6 +40,10 @@ std::filesystem::path claude_native_executable(const UserDirs& dirs);
 // `claude` too, is not the command-line tool and is passed over.
 std::optional<ClaudeInstall> locate_claude(const UserDirs& dirs);
 
+// Whether the tool was found in the native folder: that folder belongs on the user's Path, which
+// the official installer leaves alone.
+bool claude_in_native_folder(const UserDirs& dirs, const ClaudeInstall& install);
+
 // After a native install, or on configure when the tool was found in the native folder: puts
 // that folder on the user's Path when neither saved Path holds it, remembering that it did. The
 // warnings: a failure to do so; and, with `note_older_terminals`, that terminals opened before now

@@ -41,15 +41,15 @@ BackupSearch search_backups(const std::filesystem::path& path,
                             const std::function<BackupContent(const std::string& text)>& judge,
                             platform::FileSystem& fs = platform::system_file_system());
 
-// For a JSON settings file: the newest backup, when it reads as a JSON object `earlier` accepts.
-std::optional<FoundBackup> newest_backup_where(
-    const std::filesystem::path& path, const std::function<bool(const Json&)>& earlier,
-    platform::FileSystem& fs = platform::system_file_system());
-
-// For a JSON settings file, when newest_backup_where found nothing: the backup the user may
-// restore from by hand (the newest one `earlier` accepts), as the user sees its path.
-std::optional<std::string> backup_to_restore_from(
-    const std::filesystem::path& path, const std::function<bool(const Json&)>& earlier,
-    platform::FileSystem& fs = platform::system_file_system());
+// For a JSON settings file, read as JSON objects `earlier` accepts or not.
+struct JsonBackupSearch {
+  // The newest backup, when `earlier` accepts it, as found.
+  std::optional<FoundBackup> before;
+  // Otherwise the backup the user may restore from by hand, as the user sees its path.
+  std::optional<std::string> restore_from;
+};
+JsonBackupSearch search_json_backups(const std::filesystem::path& path,
+                                     const std::function<bool(const Json&)>& earlier,
+                                     platform::FileSystem& fs = platform::system_file_system());
 
 }  // namespace qv

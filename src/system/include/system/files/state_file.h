@@ -90,6 +90,9 @@ class SetupState {
   // line, and a notice for the user, say where), so the write that follows loses nothing. A failed
   // copy: kind `io`.
   Result<Contents> read_for_change() const;
+  // Copies the unreadable file aside under a name of its own, saying where (the line, and a
+  // notice for the user). A failed copy: kind `io`.
+  Status set_aside() const;
   Status write(const Json& state) const;
   // The lock across processes, its folder created first. Another holder past the wait: kind `io`
   // naming the state file.
